@@ -1,0 +1,114 @@
+// The runtime services besides drawing: clock, random numbers, number conversions, events,
+// message box, settings, program directory, picture files and program end.
+//
+// The window object reaches the platform only through Services. The program passes the
+// SDL/Linux implementation (SdlServices); tests pass a fake with a scripted clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/error.hpp"
+#include "platform/surface.hpp"
+
+// ---- Number conversions ---------------------------------------------------------------------
+
+// Nearest 32-bit integer, a half to the even neighbour. NaN or a value outside the 32-bit
+// range raises an overflow RunError.
+std::int32_t RoundToLong(double value);
+// A decimal text with optional blanks around it and an optional sign to a 32-bit integer.
+// An empty text, a word, or a number outside the 32-bit range raises a RunError naming it.
+std::int32_t TextToLong(std::string_view text);
+// Decimal digits, a minus sign only when negative, no blanks.
+std::string IntegerText(std::int32_t value);
+// Decimal digits with zeros in front up to the width of the pattern ("000": 1 -> "001").
+std::string FormatDigits(std::int32_t value, std::string_view pattern);
+
+// ---- The program's version ------------------------------------------------------------------
+
+struct VersionNumbers {
+    std::int16_t Major;
+    std::int16_t Minor;
+    std::int16_t Revision;
+};
+VersionNumbers AppVersion();  // 0, 0, 1
+
+// ---- Random numbers -------------------------------------------------------------------------
+
+// A fast 64-bit generator. Reseed mixes a clock reading into the state without discarding
+// it, so reseeds with an unchanged clock still give new values.
+class RandomGenerator {
+public:
+    double Unit();  // uniform in [0, 1)
+    void Reseed(float clock);
+
+private:
+    std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
+};
+
+// ---- Message boxes --------------------------------------------------------------------------
+
+constexpr unsigned MB_OK = 0x00;
+constexpr unsigned MB_ICONINFORMATION = 0x40;
+constexpr const char* MessageBoxTitle = "mirdova";
+
+// ---- The window's side of the event pump ----------------------------------------------------
+
+// Mouse buttons as the handlers receive them.
+constexpr int LeftButton = 1;
+constexpr int RightButton = 2;
+constexpr int MiddleButton = 4;
+
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    virtual void MouseMove(int Button, int Shift, float X, float Y) = 0;
+    virtual void MouseDown(int Button, int Shift, float X, float Y) = 0;
+    // The window's size changed; the back image takes the new size.
+    virtual void Resized(int width, int height) = 0;
+};
+
+// ---- The services ---------------------------------------------------------------------------
+
+class Services {
+public:
+    virtual ~Services() = default;
+
+    // Seconds since local midnight at single precision.
+    virtual float Clock() = 0;
+    virtual double RandomUnit() = 0;
+    // Reseeds the generator from Clock.
+    virtual void Reseed() = 0;
+
+    // Delivers all pending window events; the handlers run to their end inside. A close
+    // request ends the program as EXIT does.
+    virtual void PumpEvents(EventSink& window) = 0;
+    // Modal box with the text, an OK button and, with MB_ICONINFORMATION, the information
+    // icon; caption "mirdova". Returns when dismissed.
+    virtual void MessageBox(std::string_view text, unsigned style) = 0;
+
+    // The stored text, or fallback when none is stored. Reading creates nothing.
+    virtual std::string ReadSetting(std::string_view app, std::string_view section,
+                                    std::string_view key, std::string_view fallback) = 0;
+    // Stores the text. A failed write leaves the old store whole, reports on standard error
+    // and returns.
+    virtual void WriteSetting(std::string_view app, std::string_view section,
+                              std::string_view key, std::string_view text) = 0;
+
+    // The directory that holds the program file.
+    virtual std::string AppDirectory() = 0;
+    virtual void ChangeDirectory(const std::string& directory) = 0;
+    // Loads the picture file at path (relative to the current directory) into the picture,
+    // which takes its size. A missing or unreadable file raises a RunError naming the file
+    // and the reason.
+    virtual void LoadPictureFile(const std::string& path, Picture& into) = 0;
+
+    // Ends the program at once, also from inside a handler.
+    [[noreturn]] virtual void EndProgram() = 0;
+
+    // The window becomes visible.
+    virtual void ShowSurface() = 0;
+    // The screen shows the back image.
+    virtual void Present(const Picture& back) = 0;
+};

@@ -1,0 +1,127 @@
+// The window's back image and the off-screen pictures, and the drawing operations on them.
+//
+// Pixels are 32-bit 0x00RRGGBB words. Colours passed to drawing are COLORREF values (red in
+// the low byte) or system-colour references (top bit set, index in the low byte); they are
+// converted once per call.
+//
+// Coordinates are pixels, origin top-left, y down; positions are reals. A real coordinate
+// goes to the nearest pixel, a half to the even neighbour (as RoundToLong); values beyond
+// +-2^30 are clamped first. Every operation clips to its target: drawing partly or wholly
+// outside draws what lies inside and never fails.
+//
+// DrawLine is one pixel wide and leaves out its end point. FillBox covers both corners, given
+// in either order. A dot of pen width n is a disc of diameter n (1 pixel at width 1).
+// DrawCircle covers the pixels whose centres lie within radius + 1/2 of the centre (radius 0:
+// the one centre pixel); its outline is the pixels of that disc with a 4-neighbour outside
+// it, drawn in InkColor, and the rest is filled with BrushColor when BrushSolid.
+// BitBlt is an exact bitwise copy, OR or AND, clipped to source and target. StretchPicture
+// samples source pixel centres (nearest neighbour); source pixels outside the picture are
+// black. PrintText blends glyph coverage in InkColor and changes no other pixel; it does not
+// move TextX and TextY.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using Pixel = std::uint32_t;
+
+// Raster codes of a block transfer, with their Windows values.
+constexpr std::uint32_t SRCCOPY = 0x00CC0020;
+constexpr std::uint32_t SRCPAINT = 0x00EE0086;
+constexpr std::uint32_t SRCAND = 0x008800C6;
+
+// System colours: the top bit set, the system-colour index in the low byte.
+constexpr std::uint32_t COLOR_ACTIVECAPTION = 0x80000002;
+constexpr std::uint32_t COLOR_BTNFACE = 0x8000000F;
+constexpr std::uint32_t COLOR_BTNSHADOW = 0x80000010;
+
+// A COLORREF or system-colour reference as the 0x00RRGGBB pixel it draws.
+Pixel PixelOf(std::uint32_t colour);
+
+// A 32-bit picture: a pixel buffer with a size. Rows are padded so that a row never spans a
+// multiple of 4 KiB (a column walk over such rows thrashes the cache) and start 64-byte aligned.
+class Picture {
+public:
+    Picture() = default;
+    Picture(int width, int height, Pixel fill = 0);
+    Picture(const Picture& other);
+    Picture& operator=(const Picture& other);
+    Picture(Picture&&) noexcept = default;
+    Picture& operator=(Picture&&) noexcept = default;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    bool Empty() const { return width_ == 0 || height_ == 0; }
+    std::ptrdiff_t Stride() const { return stride_; }  // in pixels
+    Pixel* Row(int y) { return pixels_.get() + y * stride_; }
+    const Pixel* Row(int y) const { return pixels_.get() + y * stride_; }
+    Pixel& At(int x, int y) { return Row(y)[x]; }
+    Pixel At(int x, int y) const { return Row(y)[x]; }
+
+    // New size; the overlapping content is kept, new pixels are black.
+    void Resize(int width, int height);
+    void Fill(Pixel value);
+
+private:
+    struct FreeDeleter {
+        void operator()(Pixel* p) const;
+    };
+    int width_ = 0;
+    int height_ = 0;
+    std::ptrdiff_t stride_ = 0;
+    std::unique_ptr<Pixel[], FreeDeleter> pixels_;
+};
+
+// The handle of a picture's image for BitBlt.
+using HDC = Picture*;
+inline HDC DeviceContext(Picture& picture) { return &picture; }
+inline int SurfaceWidth(const Picture& picture) { return picture.Width(); }
+inline int SurfaceHeight(const Picture& picture) { return picture.Height(); }
+
+// Block transfer of w x h pixels from (sx, sy) of the source to (x, y) of the target with
+// SRCCOPY, SRCPAINT or SRCAND; any other code is a RunError. Returns nonzero, as GDI does.
+int BitBlt(HDC target, int x, int y, int w, int h, HDC source, int sx, int sy, std::uint32_t rop);
+
+// A window's persistent back image with the drawing state kept between calls.
+class Surface {
+public:
+    Surface(int width, int height);
+    ~Surface();
+
+    // Drawing state.
+    double TextX = 0;
+    double TextY = 0;
+    double TextSize = 10;               // points at 96 DPI
+    std::uint32_t InkColor = 0xFFFFFF;  // text and circle outlines
+    std::uint32_t BrushColor = 0;       // circle fill
+    bool BrushSolid = false;
+    int PenWidth = 1;                   // diameter of a dot
+
+    int SurfaceWidth() const { return image_.Width(); }
+    int SurfaceHeight() const { return image_.Height(); }
+    HDC DeviceContext() { return &image_; }
+    Picture& Image() { return image_; }
+    const Picture& Image() const { return image_; }
+    void Resize(int width, int height) { image_.Resize(width, height); }
+
+    void DrawLine(double x1, double y1, double x2, double y2, std::uint32_t colour);
+    void FillBox(double x1, double y1, double x2, double y2, std::uint32_t colour);
+    void DrawPoint(double x, double y, std::uint32_t colour);
+    void DrawCircle(double x, double y, double radius);
+    void ClearSurface();  // the whole image black
+    void PrintText(std::string_view text);
+    void PrintText(std::int32_t number);  // " 7 ", "-7 "
+    // The source rectangle scaled onto the target rectangle; only SRCCOPY is supported.
+    void StretchPicture(const Picture& source, double x, double y, double width, double height,
+                        double sx, double sy, double swidth, double sheight, std::uint32_t rop);
+
+private:
+    Picture image_;
+    // Scratch kept between calls so that no drawing call allocates.
+    std::vector<int> scratch_columns_;
+    std::vector<int> scratch_rows_;
+};
