@@ -1,0 +1,24 @@
+// Rendered texts: glyph coverage of a text in a font face at a size, found through fontconfig
+// and rendered with SDL_ttf at 96 DPI. Rendered texts are cached, so a text drawn on every pass
+// is rendered once.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+enum class FontStyle { Regular, Bold };
+
+// Coverage of one rendered line of text: 0 (no ink) to 255 (full ink), row by row. The top-left
+// of the mask is the top-left of the line (the point TextX, TextY names).
+struct TextMask {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> coverage;  // width * height
+};
+
+// The face is "Liberation Sans" (falling back to "sans-serif"); a text that face cannot show is
+// rendered with the first sans-serif face whose character set covers all of it. A face that
+// cannot be found or opened raises a RunError naming it. The reference stays valid for the life
+// of the program.
+const TextMask& RenderText(std::string_view utf8, double points, FontStyle style = FontStyle::Regular);
