@@ -95,6 +95,9 @@ public:
     // and returns.
     virtual void WriteSetting(std::string_view app, std::string_view section,
                               std::string_view key, std::string_view text) = 0;
+    // Where the settings are kept, as a reader would look for them (the settings file's path),
+    // for error reports about a stored value.
+    virtual std::string SettingsLocation() { return "the settings file"; }
 
     // The directory that holds the program file.
     virtual std::string AppDirectory() = 0;
