@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "platform/services.hpp"
 #include "platform/surface.hpp"
@@ -76,4 +77,36 @@ public:
     std::int32_t Total = 0;
 
     Services& services;
+
+private:
+    // ---- measure/: the slice protocol, shared by the eight tests ---------------------------
+    // One slice of test k: the set-up, then the operation until the clock passes Deadline;
+    // defined in measure/slice_protocol.hpp.
+    template <class SetUp, class Operation>
+    void RunSlice(std::int32_t k, std::int32_t next, float& Deadline, SetUp setUp,
+                  Operation operation);
+    // One random value r in [0, 1), the generator reseeded at once.
+    double DrawRandom();
+
+    // ---- app/: clock readings of the waits and slices --------------------------------------
+    // A reading of the clock, kept as the last one.
+    float ReadClock();
+    // Reads the clock: true when the reading is strictly greater than the deadline, or lower
+    // than the reading before it (the clock went back at midnight or was set back, so a
+    // deadline from before the jump would lie a day ahead).
+    bool ClockPassed(float deadline);
+    // The last clock reading of a wait or a slice; the lowest float before the first.
+    float LastClockReading = std::numeric_limits<float>::lowest();
 };
+
+inline float frmMain::ReadClock() {
+    LastClockReading = services.Clock();
+    return LastClockReading;
+}
+
+inline bool frmMain::ClockPassed(float deadline) {
+    const float reading = services.Clock();
+    const bool wentBack = reading < LastClockReading;
+    LastClockReading = reading;
+    return reading > deadline || wentBack;
+}
