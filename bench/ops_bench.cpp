@@ -1,0 +1,341 @@
+// The cost of one operation of each test at 1920 x 1080: as the tests perform it (random draws,
+// each followed by a reseed from the real clock) and the drawing alone on precomputed random
+// shapes; and the cost of one results panel, one clock reading and one random draw with its
+// reseed.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/frm_main.hpp"
+#include "platform/clock.hpp"
+#include "platform/error.hpp"
+#include "platform/services.hpp"
+#include "platform/surface.hpp"
+
+namespace {
+
+constexpr int Width = 1920;
+constexpr int Height = 1080;
+constexpr double ColourScale = 16777215.0;
+
+// The services the window needs to draw: the real clock and generator, and nothing else.
+class BenchServices final : public Services {
+public:
+    float Clock() override { return clock_.Read(); }
+    double RandomUnit() override { return random_.Unit(); }
+    void Reseed() override { random_.Reseed(Clock()); }
+    void PumpEvents(EventSink&) override {}
+    void MessageBox(std::string_view, unsigned) override {}
+    std::string ReadSetting(std::string_view, std::string_view, std::string_view,
+                            std::string_view fallback) override {
+        return std::string(fallback);
+    }
+    void WriteSetting(std::string_view, std::string_view, std::string_view, std::string_view) override {}
+    std::string AppDirectory() override { return "."; }
+    void ChangeDirectory(const std::string&) override {}
+    void LoadPictureFile(const std::string& path, Picture&) override {
+        throw RunError("the benchmark loads no picture files: " + path);
+    }
+    [[noreturn]] void EndProgram() override { std::exit(0); }
+    void ShowSurface() override {}
+    void Present(const Picture&) override {}
+
+private:
+    DayClock clock_;
+    RandomGenerator random_;
+};
+
+BenchServices& TheServices() {
+    static BenchServices services;
+    return services;
+}
+
+frmMain& TheWindow() {
+    static frmMain window(TheServices(), Width, Height);
+    return window;
+}
+
+// A frame like the animation's: 160 x 120 with some content.
+const Picture& TheFrame() {
+    static const Picture frame = [] {
+        Picture p(160, 120);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) p.At(x, y) = static_cast<Pixel>((x * 1601 + y * 0x0100A0) & 0xFFFFFF);
+        return p;
+    }();
+    return frame;
+}
+
+// One random value as the tests draw it: RandomUnit, then Reseed at once.
+inline double DrawRandom(Services& services) {
+    const double r = services.RandomUnit();
+    services.Reseed();
+    return r;
+}
+
+inline std::uint32_t ColourOf(double r) { return static_cast<std::uint32_t>(RoundToLong(r * ColourScale)); }
+
+// ---- As the tests perform them ---------------------------------------------------------------
+
+void BM_Test1HorizontalLine(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    Services& s = TheServices();
+    for (auto _ : state) {
+        const std::uint32_t colour = ColourOf(DrawRandom(s));
+        const std::int32_t y = RoundToLong(DrawRandom(s) * w.SurfaceHeight());
+        w.DrawLine(0, y, w.SurfaceWidth(), y, colour);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Test2VerticalLine(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    Services& s = TheServices();
+    for (auto _ : state) {
+        const std::uint32_t colour = ColourOf(DrawRandom(s));
+        const std::int32_t x = RoundToLong(DrawRandom(s) * w.SurfaceWidth());
+        w.DrawLine(x, 0, x, w.SurfaceHeight(), colour);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Test3Point(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    Services& s = TheServices();
+    w.PenWidth = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const std::uint32_t colour = ColourOf(DrawRandom(s));
+        const std::int32_t y = RoundToLong(DrawRandom(s) * w.SurfaceHeight());
+        const std::int32_t x = RoundToLong(DrawRandom(s) * w.SurfaceWidth());
+        w.DrawPoint(x, y, colour);
+    }
+    w.PenWidth = 1;
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Test4Box(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    Services& s = TheServices();
+    for (auto _ : state) {
+        const std::uint32_t colour = ColourOf(DrawRandom(s));
+        const std::int32_t y1 = RoundToLong(DrawRandom(s) * w.SurfaceHeight());
+        const std::int32_t x1 = RoundToLong(DrawRandom(s) * w.SurfaceWidth());
+        const std::int32_t y2 = RoundToLong(DrawRandom(s) * w.SurfaceHeight());
+        const std::int32_t x2 = RoundToLong(DrawRandom(s) * w.SurfaceWidth());
+        w.FillBox(x1, y1, x2, y2, colour);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Test5Circle(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    Services& s = TheServices();
+    w.BrushSolid = true;
+    w.InkColor = 0xFFFFFF;
+    for (auto _ : state) {
+        const std::uint32_t fill = ColourOf(DrawRandom(s));
+        const std::int32_t y = RoundToLong(DrawRandom(s) * w.SurfaceHeight());
+        const std::int32_t x = RoundToLong(DrawRandom(s) * w.SurfaceWidth());
+        const std::int32_t radius = RoundToLong(DrawRandom(s) * 100.0);
+        w.BrushColor = fill;
+        w.DrawCircle(x, y, radius);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Test6LogoBlit(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    Services& s = TheServices();
+    for (auto _ : state) {
+        const std::int32_t y = RoundToLong(DrawRandom(s) * w.SurfaceHeight() - 100.0);
+        const std::int32_t x = RoundToLong(DrawRandom(s) * w.SurfaceWidth() - 100.0);
+        BitBlt(w.DeviceContext(), x, y, 200, 200, DeviceContext(w.picLogo), 0, 0, SRCCOPY);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Test7SpriteBlit(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    Services& s = TheServices();
+    for (auto _ : state) {
+        const std::int32_t y = RoundToLong(DrawRandom(s) * w.SurfaceHeight() - 40.0);
+        const std::int32_t x = RoundToLong(DrawRandom(s) * w.SurfaceWidth() - 100.0);
+        BitBlt(w.DeviceContext(), x, y, 200, 40, DeviceContext(w.picSprite), 0, 40, SRCPAINT);
+        BitBlt(w.DeviceContext(), x, y, 200, 40, DeviceContext(w.picSprite), 0, 0, SRCAND);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Test8Stretch(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    const Picture& frame = TheFrame();
+    for (auto _ : state)
+        w.StretchPicture(frame, 0, 0, w.SurfaceWidth(), w.SurfaceHeight(), 0, 0, 160, 120, SRCCOPY);
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_Test1HorizontalLine);
+BENCHMARK(BM_Test2VerticalLine);
+BENCHMARK(BM_Test3Point)->Arg(1)->Arg(5)->Arg(10)->Arg(20);
+BENCHMARK(BM_Test4Box);
+BENCHMARK(BM_Test5Circle);
+BENCHMARK(BM_Test6LogoBlit);
+BENCHMARK(BM_Test7SpriteBlit);
+BENCHMARK(BM_Test8Stretch);
+
+// ---- The drawing alone, on precomputed random shapes ---------------------------------------
+
+struct Shape {
+    std::int32_t x1, y1, x2, y2, radius;
+    std::uint32_t colour;
+};
+
+// Random shapes drawn by the tests' rules from a fixed seed: 4096 of them, used in turn.
+const std::vector<Shape>& Shapes() {
+    static const std::vector<Shape> shapes = [] {
+        std::mt19937_64 engine(20240601);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::vector<Shape> v(4096);
+        for (Shape& s : v) {
+            s.colour = ColourOf(unit(engine));
+            s.y1 = RoundToLong(unit(engine) * Height);
+            s.x1 = RoundToLong(unit(engine) * Width);
+            s.y2 = RoundToLong(unit(engine) * Height);
+            s.x2 = RoundToLong(unit(engine) * Width);
+            s.radius = RoundToLong(unit(engine) * 100.0);
+        }
+        return v;
+    }();
+    return shapes;
+}
+
+// The logo's and sprite's corners: r x H - 100 and r x W - 100, r x H - 40 and r x W - 100.
+inline std::int32_t LogoY(const Shape& s) { return s.y1 - 100; }
+inline std::int32_t LogoX(const Shape& s) { return s.x1 - 100; }
+inline std::int32_t SpriteY(const Shape& s) { return s.y1 - 40; }
+
+template <class Draw>
+void RunShapes(benchmark::State& state, Draw draw) {
+    const std::vector<Shape>& shapes = Shapes();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        draw(shapes[i]);
+        i = (i + 1) & (shapes.size() - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_DrawHorizontalLine(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    RunShapes(state, [&](const Shape& s) { w.DrawLine(0, s.y1, Width, s.y1, s.colour); });
+}
+
+void BM_DrawVerticalLine(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    RunShapes(state, [&](const Shape& s) { w.DrawLine(s.x1, 0, s.x1, Height, s.colour); });
+}
+
+void BM_DrawPoint(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    w.PenWidth = static_cast<int>(state.range(0));
+    RunShapes(state, [&](const Shape& s) { w.DrawPoint(s.x1, s.y1, s.colour); });
+    w.PenWidth = 1;
+}
+
+void BM_DrawBox(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    RunShapes(state, [&](const Shape& s) { w.FillBox(s.x1, s.y1, s.x2, s.y2, s.colour); });
+}
+
+void BM_DrawCircle(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    w.BrushSolid = true;
+    w.InkColor = 0xFFFFFF;
+    RunShapes(state, [&](const Shape& s) {
+        w.BrushColor = s.colour;
+        w.DrawCircle(s.x1, s.y1, s.radius);
+    });
+}
+
+void BM_DrawLogoBlit(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    RunShapes(state, [&](const Shape& s) {
+        BitBlt(w.DeviceContext(), LogoX(s), LogoY(s), 200, 200, DeviceContext(w.picLogo), 0, 0, SRCCOPY);
+    });
+}
+
+void BM_DrawSpriteBlit(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    RunShapes(state, [&](const Shape& s) {
+        BitBlt(w.DeviceContext(), LogoX(s), SpriteY(s), 200, 40, DeviceContext(w.picSprite), 0, 40, SRCPAINT);
+        BitBlt(w.DeviceContext(), LogoX(s), SpriteY(s), 200, 40, DeviceContext(w.picSprite), 0, 0, SRCAND);
+    });
+}
+
+BENCHMARK(BM_DrawHorizontalLine);
+BENCHMARK(BM_DrawVerticalLine);
+BENCHMARK(BM_DrawPoint)->Arg(1)->Arg(5)->Arg(10)->Arg(20);
+BENCHMARK(BM_DrawBox);
+BENCHMARK(BM_DrawCircle);
+BENCHMARK(BM_DrawLogoBlit);
+BENCHMARK(BM_DrawSpriteBlit);
+
+// ---- The panel, the clock and the generator ----------------------------------------------------
+
+// Counts as they stand in the menu after a run: the same numbers on every pass.
+void BM_DrawResultsPanel(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    const std::int32_t counts[9] = {0, 310000, 95000, 1200000, 21000, 52000, 160000, 240000, 1900};
+    for (int k = 1; k <= 8; ++k) w.OpCount[k] = counts[k];
+    w.TextSize = 10;
+    for (auto _ : state) w.DrawResultsPanel();
+    benchmark::DoNotOptimize(w.Total);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Counts as they grow during a run: a test's count and the total are new numbers on every pass.
+void BM_DrawResultsPanelGrowingCount(benchmark::State& state) {
+    frmMain& w = TheWindow();
+    for (int k = 1; k <= 8; ++k) w.OpCount[k] = 0;
+    w.TextSize = 10;
+    for (auto _ : state) {
+        w.OpCount[1] += 1234;
+        w.DrawResultsPanel();
+    }
+    benchmark::DoNotOptimize(w.Total);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ClockReading(benchmark::State& state) {
+    DayClock clock;
+    for (auto _ : state) benchmark::DoNotOptimize(clock.Read());
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Through the services, as the window reads it.
+void BM_ServicesClock(benchmark::State& state) {
+    Services& s = TheServices();
+    for (auto _ : state) benchmark::DoNotOptimize(s.Clock());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RandomUnitAndReseed(benchmark::State& state) {
+    Services& s = TheServices();
+    for (auto _ : state) benchmark::DoNotOptimize(DrawRandom(s));
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_DrawResultsPanel);
+BENCHMARK(BM_DrawResultsPanelGrowingCount)->Iterations(2000);
+BENCHMARK(BM_ClockReading);
+BENCHMARK(BM_ServicesClock);
+BENCHMARK(BM_RandomUnitAndReseed);
+
+}  // namespace
+
+BENCHMARK_MAIN();

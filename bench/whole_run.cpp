@@ -1,0 +1,188 @@
+// A headless measuring run of the real window: the eight tests' 160 slices with the results
+// panel between them, on an off-screen back image, timed by the real clock and loading the
+// frame files that the build writes beside the program. Nothing is shown: Present, the event
+// pump and the message box do nothing, so the counts are those of the drawing alone.
+//
+//   whole_run [--runs N] [--sizes 1920x1080,1024x768] [--frames DIR] [--csv FILE]
+//
+// Prints each run's eight counts and total, then per size the median and the spread
+// (lowest to highest, and that range as a share of the median).
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/frm_main.hpp"
+#include "platform/bmp.hpp"
+#include "platform/clock.hpp"
+#include "platform/error.hpp"
+#include "platform/services.hpp"
+
+#ifndef MIRDOVA_PROGRAM_DIR
+#define MIRDOVA_PROGRAM_DIR "."
+#endif
+
+namespace {
+
+// The real clock, generator and picture loader; no screen, no events, no stored values.
+class RunServices final : public Services {
+public:
+    explicit RunServices(std::string frames) : frames_(std::move(frames)) {}
+
+    float Clock() override { return clock_.Read(); }
+    double RandomUnit() override { return random_.Unit(); }
+    void Reseed() override { random_.Reseed(Clock()); }
+    void PumpEvents(EventSink&) override {}
+    void MessageBox(std::string_view, unsigned) override {}
+    std::string ReadSetting(std::string_view, std::string_view, std::string_view,
+                            std::string_view fallback) override {
+        return std::string(fallback);
+    }
+    void WriteSetting(std::string_view, std::string_view, std::string_view, std::string_view) override {}
+    std::string AppDirectory() override { return frames_; }
+    void ChangeDirectory(const std::string& directory) override {
+        if (chdir(directory.c_str()) != 0)
+            throw RunError("cannot change to the directory \"" + directory + "\": " + std::strerror(errno));
+    }
+    void LoadPictureFile(const std::string& path, Picture& into) override { LoadBmpFile(path, into); }
+    [[noreturn]] void EndProgram() override { std::exit(0); }
+    void ShowSurface() override {}
+    void Present(const Picture&) override {}
+
+private:
+    std::string frames_;
+    DayClock clock_;
+    RandomGenerator random_;
+};
+
+using Counts = std::array<std::int64_t, 9>;  // tests 1 to 8, then the total
+
+// One run as START begins it: the click arrives during a menu wait, which ends at its deadline;
+// the menu and the panel are drawn once more, then the passes run the 160 slices.
+Counts OneRun(RunServices& services, int width, int height, double& seconds) {
+    frmMain window(services, width, height);
+    window.StartUp();
+    for (int k = 1; k <= 15; ++k) {
+        window.OpCount[k] = 0;
+        window.SliceCount[k] = 0;
+    }
+    window.State = 1;
+    const auto start = std::chrono::steady_clock::now();
+    window.MenuWait();
+    window.DrawMenu();
+    window.DrawResultsPanel();
+    services.Present(window.Image());
+    while (window.State != 99) window.RunPass();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Counts counts{};
+    for (int k = 1; k <= 8; ++k) {
+        counts[k - 1] = window.OpCount[k];
+        counts[8] += window.OpCount[k];
+    }
+    if (counts[8] != window.Total) throw std::runtime_error("the panel's total differs from the sum of the counts");
+    return counts;
+}
+
+template <class T>
+T Median(std::vector<T> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int Main(int argc, char** argv) {
+    int runs = 5;
+    std::vector<std::pair<int, int>> sizes = {{1920, 1080}, {1024, 768}};
+    std::string frames = MIRDOVA_PROGRAM_DIR;
+    std::string csvPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--runs" && hasValue) runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--frames" && hasValue) frames = argv[++i];
+        else if (arg == "--csv" && hasValue) csvPath = argv[++i];
+        else if (arg == "--sizes" && hasValue) {
+            sizes.clear();
+            const std::string list = argv[++i];
+            std::size_t pos = 0;
+            while (pos <= list.size()) {
+                const std::size_t comma = std::min(list.find(',', pos), list.size());
+                int w = 0, h = 0;
+                if (std::sscanf(list.substr(pos, comma - pos).c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0)
+                    sizes.emplace_back(w, h);
+                pos = comma + 1;
+            }
+            if (sizes.empty()) throw std::runtime_error("--sizes: expected WxH[,WxH...]");
+        } else {
+            throw std::runtime_error("usage: whole_run [--runs N] [--sizes WxH,...] [--frames DIR] [--csv FILE]");
+        }
+    }
+    std::ofstream csv;
+    if (!csvPath.empty()) {
+        csv.open(csvPath);
+        if (!csv) throw std::runtime_error("cannot write " + csvPath);
+        csv << "size,run,test1,test2,test3,test4,test5,test6,test7,test8,total,seconds\n";
+    }
+
+    RunServices services(frames);
+    std::printf("Headless whole runs (no present, no events); frame files from %s\n", frames.c_str());
+    for (const auto& [W, H] : sizes) {
+        const std::string size = std::to_string(W) + "x" + std::to_string(H);
+        std::printf("\n== %s\n%-6s", size.c_str(), "run");
+        for (int k = 1; k <= 8; ++k) std::printf(" %9s%d", "test", k);
+        std::printf(" %11s %8s\n", "total", "seconds");
+        std::vector<Counts> all;
+        for (int run = 1; run <= runs; ++run) {
+            double seconds = 0;
+            const Counts c = OneRun(services, W, H, seconds);
+            all.push_back(c);
+            std::printf("%-6d", run);
+            for (int k = 0; k < 8; ++k) std::printf(" %10lld", static_cast<long long>(c[k]));
+            std::printf(" %11lld %8.2f\n", static_cast<long long>(c[8]), seconds);
+            std::fflush(stdout);
+            if (csv) {
+                csv << size << "," << run;
+                for (std::int64_t v : c) csv << "," << v;
+                csv << "," << seconds << "\n";
+            }
+        }
+        std::array<std::int64_t, 9> med{}, lo{}, hi{};
+        for (int k = 0; k < 9; ++k) {
+            std::vector<std::int64_t> v;
+            for (const Counts& c : all) v.push_back(c[k]);
+            med[k] = Median(v);
+            lo[k] = *std::min_element(v.begin(), v.end());
+            hi[k] = *std::max_element(v.begin(), v.end());
+        }
+        std::printf("%-6s", "median");
+        for (int k = 0; k < 8; ++k) std::printf(" %10lld", static_cast<long long>(med[k]));
+        std::printf(" %11lld\n%-6s", static_cast<long long>(med[8]), "spread");
+        for (int k = 0; k < 9; ++k)
+            std::printf(k == 8 ? " %10.1f%%" : " %9.1f%%", med[k] ? 100.0 * (hi[k] - lo[k]) / med[k] : 0.0);
+        std::printf("   (highest - lowest, as a share of the median)\n");
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "whole_run: %s\n", e.what());
+        return 1;
+    }
+}
