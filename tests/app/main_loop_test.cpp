@@ -1,0 +1,255 @@
+// Start-up and the main loop: the start delay, the menu wait and its deadline, the dispatch of
+// the run states, and a whole run from START back to the menu.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/frm_main.hpp"
+#include "support/fake_services.hpp"
+
+namespace {
+
+constexpr Pixel Navy = 0x000080;  // the panel's title bar, COLOR_ACTIVECAPTION
+
+bool RectsAreZero(const frmMain& window) {
+    for (const MenuItemRect& rect : window.MenuRects) {
+        if (rect.Top != 0 || rect.Left != 0 || rect.Right != 0 || rect.Bottom != 0) return false;
+    }
+    return true;
+}
+
+// A picture whose every pixel tells where it came from.
+Picture Pattern(int width, int height, Pixel tag) {
+    Picture picture(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) picture.At(x, y) = tag | static_cast<Pixel>(x << 8 | y);
+    }
+    return picture;
+}
+
+TEST(StartUp, ShowsTheWindowAndSetsTheFirstDeadlineTheHoverAndTheHighScore) {
+    FakeServices fake;
+    fake.settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")] = "42";
+    fake.clockNow = 100.0;
+    frmMain window(fake, 400, 400);
+    window.Total = 5;
+
+    window.StartUp();
+
+    EXPECT_EQ(fake.shows, 1);
+    EXPECT_EQ(window.HoverItem, -1);
+    // 100.1 to the nearest multiple of 2^-17: 13120307 / 2^17.
+    EXPECT_EQ(window.Deadline, 100.0999984741210937500f);
+    EXPECT_EQ(window.HighScore, 42);
+    EXPECT_EQ(window.Total, 0);
+    EXPECT_EQ(window.State, 0);
+    EXPECT_EQ(fake.presents, 0);
+}
+
+TEST(MainLoop, FirstMenuFrameComesOnlyAfterTheStartDelay) {
+    FakeServices fake;
+    fake.clockNow = 100.0;
+    fake.clockStep = 0.03125;
+    frmMain window(fake, 400, 400);
+    window.StartUp();  // reading 100: deadline 100.1 at single precision
+    bool drawnEarly = false;
+    fake.onPump = [&](int) { drawnEarly = drawnEarly || !RectsAreZero(window) || fake.presents; };
+
+    window.RunPass();
+
+    EXPECT_FALSE(drawnEarly);
+    // The head pump, then one pump per reading: 100.03125, 100.0625, 100.09375, 100.125.
+    EXPECT_EQ(fake.pumps, 5);
+    EXPECT_EQ(fake.presents, 1);
+    EXPECT_EQ(window.MenuRects[0].Left, 100);
+    EXPECT_EQ(window.MenuRects[0].Top, 240);
+    // The closing reading 100.15625 + 0.001 to the nearest multiple of 2^-17: 13127811 / 2^17.
+    EXPECT_EQ(window.Deadline, 100.1572494506835937500f);
+}
+
+TEST(MainLoop, FromSecond32768OnTheMenuDeadlineEqualsTheReadingAndTheWaitEndsAtTheNextGreater) {
+    FakeServices fake;
+    frmMain window(fake, 400, 400);
+    window.Deadline = 32768.0f;
+    fake.clockNow = 32768.0;
+    fake.clockStep = 0.00390625;  // the clock's resolution here, 2^-8
+
+    window.RunPass();
+    // 32768 has not passed the deadline, 32768.00390625 has; the closing reading
+    // 32768.0078125 + 0.001 rounds back to the reading.
+    EXPECT_EQ(window.Deadline, 32768.0078125f);
+    EXPECT_EQ(fake.pumps, 3);
+
+    fake.pumps = 0;
+    fake.clockScript = {32768.0078125f, 32768.0078125f};
+    window.RunPass();
+    // Two readings equal to the deadline, then 32768.01171875 passes it; the closing reading
+    // 32768.015625 is the new deadline.
+    EXPECT_EQ(fake.pumps, 4);
+    EXPECT_EQ(window.Deadline, 32768.015625f);
+}
+
+TEST(MainLoop, AMenuWaitWhoseClockGoesBackEnds) {
+    FakeServices fake;
+    frmMain window(fake, 400, 400);
+    window.Deadline = 86399.9921875f;  // just before midnight
+    fake.clockScript = {86399.96875f, 86399.984375f, 0.0f};
+    fake.clockNow = 0.03125;
+    fake.clockStep = 0.03125;
+
+    window.RunPass();
+
+    EXPECT_EQ(fake.pumps, 4);
+    EXPECT_EQ(fake.presents, 1);
+    // The closing reading 0.03125 + 0.001 to the nearest multiple of 2^-28: 8657043 / 2^28.
+    EXPECT_EQ(window.Deadline, 0.0322499983012676239013672f);
+}
+
+TEST(MainLoop, EveryPassEndsWithThePanelAndAPresentAndAnUnknownStateRunsNoStep) {
+    struct Case {
+        std::int32_t state;
+        int clockReadings;  // what the step read
+    };
+    for (const Case c : {Case{0, 2}, Case{1, 2}, Case{99, 0}, Case{7777, 0}}) {
+        SCOPED_TRACE(c.state);
+        FakeServices fake;
+        frmMain window(fake, 300, 300);
+        window.Image().Fill(0x123456);
+        window.State = c.state;
+        window.Total = 0;
+        fake.clockNow = 10.0;
+        fake.clockStep = 1.0;
+        window.Deadline = 9.0f;  // passed: the menu wait and the slice end at once
+        // A black line across row 10, under the title bar, in test 1.
+        fake.randomScript = {0.0, 1.0 / 30};
+        std::vector<Pixel> atPresent;
+        fake.onPresent = [&](const Picture& back) {
+            atPresent = {back.At(150, 10), back.At(250, 250)};
+        };
+
+        window.RunPass();
+
+        EXPECT_EQ(fake.presents, 1);
+        EXPECT_EQ(fake.pumps, c.state == 0 ? 2 : 1);
+        EXPECT_EQ(fake.clockReadings, c.clockReadings);
+        ASSERT_EQ(atPresent.size(), 2u);
+        EXPECT_EQ(atPresent[0], Navy);
+        if (c.state == 7777) {
+            EXPECT_EQ(atPresent[1], 0x123456u);  // nothing but the panel was drawn
+            EXPECT_EQ(window.State, 7777);
+            EXPECT_TRUE(RectsAreZero(window));
+            EXPECT_TRUE(fake.messages.empty());
+        }
+    }
+}
+
+TEST(MainLoop, StartDuringAMenuWaitGivesOneMoreMenuFrameThenAShortFirstSlice) {
+    FakeServices fake;
+    fake.clockNow = 100.0;
+    fake.clockStep = 0.03125;
+    frmMain window(fake, 400, 400);  // anchor (100, 40): START covers rows 240 to 280
+    window.picmenu = Pattern(400, 120, 0x400000);
+    window.StartUp();
+    window.RunPass();  // the first menu frame; deadline 100.15725; pumps 1 to 5
+    ASSERT_EQ(fake.pumps, 5);
+
+    fake.QueueDown(RightButton, 200, 260, 7);  // the first pump of the next menu wait
+    std::int32_t stateAtPresent = -1;
+    Pixel highlightAtPresent = 0;
+    fake.onPresent = [&](const Picture& back) {
+        stateAtPresent = window.State;
+        highlightAtPresent = back.At(200, 260);
+    };
+    window.RunPass();
+
+    EXPECT_EQ(stateAtPresent, 1);
+    // The menu was drawn once more, with START highlighted: strip column 300, row 20.
+    EXPECT_EQ(highlightAtPresent, 0x400000u | 300u << 8 | 20u);
+    // The wait ended at reading 100.1875; the closing reading 100.21875 + 0.001 to the
+    // nearest multiple of 2^-17 is 13136003 / 2^17.
+    EXPECT_EQ(window.Deadline, 100.2197494506835937500f);
+
+    window.RunPass();  // test 1's first slice: its first reading, 100.25, has passed
+    EXPECT_EQ(window.OpCount[1], 0);
+    EXPECT_EQ(window.SliceCount[1], 1);
+    EXPECT_EQ(window.State, 1);
+}
+
+TEST(MainLoop, APressAtTheOriginBeforeTheFirstMenuFrameIsExit) {
+    FakeServices fake;
+    fake.clockNow = 100.0;
+    fake.clockStep = 0.03125;
+    frmMain window(fake, 400, 400);
+    fake.QueueMove(5, 5, 2);
+    fake.QueueDown(LeftButton, 0, 0, 3);
+
+    EXPECT_THROW(window.Load(), ProgramEnded);
+
+    EXPECT_EQ(fake.shows, 1);
+    EXPECT_EQ(fake.presents, 0);
+    EXPECT_EQ(fake.endCalls, 1);
+    EXPECT_EQ(window.HoverItem, 2);
+}
+
+TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
+    FakeServices fake;
+    fake.settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")] = "1000";
+    for (int n = 1; n <= 20; ++n) {
+        const std::string digits = std::to_string(n);
+        fake.AddFile("/opt/mirdova", "anim" + std::string(3 - digits.size(), '0') + digits + ".bmp",
+                     Picture(160, 120, 0x102030));
+    }
+    fake.clockNow = 64.0;
+    fake.clockStep = 0.03125;
+    frmMain window(fake, 200, 220);
+    window.StartUp();  // reads 64
+    window.DrawMenu();
+    window.OpCount.fill(5);
+    window.SliceCount.fill(5);
+    window.OpCount[0] = 7;
+    window.MouseDown(LeftButton, 0, 100, 170);  // START: anchor (0, -50), START rows 150 to 190
+    ASSERT_EQ(window.State, 1);
+    // As a menu wait could leave it: readings 64.03125, 64.0625 and 64.09375 count. From then
+    // on each slice's deadline is its closing reading + 0.1, so each slice counts three readings
+    // (+1/32, +2/32, +3/32) and the fourth (+4/32) ends it.
+    window.Deadline = 64.09375f;
+
+    std::vector<std::int32_t> states;
+    std::int32_t totalAtPresentOf99 = -1;
+    fake.onPresent = [&](const Picture&) {
+        EXPECT_EQ(window.PenWidth, 1);
+        if (window.State == 99) totalAtPresentOf99 = window.Total;
+    };
+    fake.onMessage = [&](const FakeServices::Message&) {
+        EXPECT_TRUE(fake.settingWrites.empty());
+        EXPECT_EQ(window.Total, 480);
+    };
+    while (window.State != 0 && states.size() < 200) {
+        states.push_back(window.State);
+        window.RunPass();
+    }
+
+    std::vector<std::int32_t> expected;
+    for (std::int32_t k = 1; k <= 8; ++k) expected.insert(expected.end(), 20, k);
+    expected.push_back(99);
+    EXPECT_EQ(states, expected);
+    for (std::int32_t k = 1; k <= 8; ++k) {
+        EXPECT_EQ(window.SliceCount[k], 20) << k;
+        EXPECT_EQ(window.OpCount[k], 60) << k;
+    }
+    EXPECT_EQ(window.OpCount[0], 7);
+    for (std::int32_t k = 9; k <= 15; ++k) {
+        EXPECT_EQ(window.OpCount[k], 0) << k;
+        EXPECT_EQ(window.SliceCount[k], 0) << k;
+    }
+    EXPECT_EQ(totalAtPresentOf99, 480);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "Total Score:480");
+    EXPECT_EQ(fake.settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")], "480");
+    EXPECT_EQ(window.HighScore, 480);
+    EXPECT_EQ(fake.loads.size(), 20u);
+}
+
+}  // namespace

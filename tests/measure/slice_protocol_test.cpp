@@ -1,0 +1,175 @@
+// The slice protocol: which operations count, the next deadline, the step to the next test, and
+// a clock that goes back.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "app/frm_main.hpp"
+#include "platform/error.hpp"
+#include "support/fake_services.hpp"
+
+namespace {
+
+// The calls of n operations of test 1 (two random values, each reseeded at once, then the
+// clock) and the slice's closing reading.
+std::string LineSliceCalls(int operations) {
+    std::string calls;
+    for (int i = 0; i < operations; ++i) calls += "RSRSC";
+    return calls + "C";
+}
+
+struct CountCase {
+    const char* name;
+    double start, step;  // the clock's first reading in the slice and its step
+    float deadline;
+    std::int32_t counted;
+    float nextDeadline;  // the closing reading + 0.1, rounded to single precision by hand
+};
+
+const CountCase countCases[] = {
+    // Readings 10, 10.03125, ..., 10.125 (equal: not passed), 10.15625 passes; closing
+    // reading 10.1875; 10.2875 to the nearest multiple of 2^-20 is 10787226 / 2^20.
+    {"reading equal to the deadline counts", 10.0, 0.03125, 10.125f, 5, 10.2875003814697265625f},
+    // Already passed: one operation drawn, none counted; closing reading 100.03125, and
+    // 100.13125 to the nearest multiple of 2^-17 is 13124403 / 2^17.
+    {"deadline passed on entry", 100.0, 0.03125, 99.5f, 0, 100.1312484741210937500f},
+    // The first reading equals the deadline, the second passes it; closing reading 50.5,
+    // 50.6 to the nearest multiple of 2^-18 is 13264486 / 2^18.
+    {"one counted", 50.0, 0.25, 50.0f, 1, 50.59999847412109375f},
+};
+
+class SliceProtocol : public ::testing::Test {
+protected:
+    FakeServices fake;
+    frmMain window{fake, 16, 8};
+};
+
+TEST_F(SliceProtocol, CountsExactlyTheOperationsBeforeTheDeadlinePassed) {
+    for (const CountCase& c : countCases) {
+        SCOPED_TRACE(c.name);
+        FakeServices services;
+        frmMain w(services, 16, 8);
+        w.State = 1;
+        services.clockNow = c.start;
+        services.clockStep = c.step;
+        float deadline = c.deadline;
+
+        w.TestHorizontalLines(deadline);
+
+        EXPECT_EQ(w.OpCount[1], c.counted);
+        EXPECT_EQ(w.SliceCount[1], 1);
+        EXPECT_EQ(deadline, c.nextDeadline);
+        // The operation that passed the deadline was drawn: one more than counted.
+        EXPECT_EQ(services.calls, LineSliceCalls(c.counted + 1));
+        EXPECT_EQ(w.State, 1);
+    }
+}
+
+TEST_F(SliceProtocol, ClockGoingBackInsideASliceEndsIt) {
+    window.State = 1;
+    float deadline = 300.0f;  // far ahead: only the jump back can end the slice
+    fake.clockScript = {100.0f, 100.5f, 3.0f};
+    fake.clockNow = 3.25;
+    fake.clockStep = 0.25;
+
+    window.TestHorizontalLines(deadline);
+
+    EXPECT_EQ(window.OpCount[1], 2);
+    EXPECT_EQ(window.SliceCount[1], 1);
+    // Closing reading 3.25; 3.35 to the nearest multiple of 2^-22 is 14050918 / 2^22.
+    EXPECT_EQ(deadline, 3.349999904632568359375f);
+    EXPECT_EQ(fake.clockReadings, 4);
+}
+
+TEST_F(SliceProtocol, ClockWrappingAtMidnightBetweenSlicesEndsTheNextSlice) {
+    window.State = 1;
+    float deadline = 86399.5f;
+    fake.clockNow = 86399.75;
+    fake.clockStep = 0.125;
+    window.TestHorizontalLines(deadline);
+    // Closing reading 86399.875; 86399.975 to the nearest multiple of 2^-7.
+    ASSERT_EQ(deadline, 86399.9765625f);
+
+    fake.clockNow = 0.5;  // midnight: the deadline now lies a day ahead
+    window.TestHorizontalLines(deadline);
+
+    EXPECT_EQ(window.OpCount[1], 0);
+    EXPECT_EQ(window.SliceCount[1], 2);
+    // Closing reading 0.625; 0.725 to the nearest multiple of 2^-24 is 12163482 / 2^24.
+    EXPECT_EQ(deadline, 0.725000023841857910156f);
+}
+
+// Each test's own counters, its next state, and its random values per operation.
+struct TestWiring {
+    const char* name;
+    void (frmMain::*slice)(float&);
+    std::int32_t k, next;
+    int randomsPerOperation;
+};
+
+const TestWiring wirings[] = {
+    {"horizontal lines", &frmMain::TestHorizontalLines, 1, 2, 2},
+    {"vertical lines", &frmMain::TestVerticalLines, 2, 3, 2},
+    {"points", &frmMain::TestPoints, 3, 4, 3},
+    {"boxes", &frmMain::TestBoxes, 4, 5, 5},
+    {"circles", &frmMain::TestCircles, 5, 6, 4},
+    {"logo", &frmMain::TestLogoBlit, 6, 7, 2},
+    {"sprite", &frmMain::TestSpriteBlit, 7, 8, 2},
+    {"animation", &frmMain::TestAnimation, 8, 99, 0},
+};
+
+TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiethSlice) {
+    for (const TestWiring& t : wirings) {
+        SCOPED_TRACE(t.name);
+        for (const std::int32_t slicesBefore : {18, 19}) {
+            FakeServices services;
+            services.AddFile(services.appDirectory, "anim019.bmp", Picture(160, 120));
+            services.AddFile(services.appDirectory, "anim020.bmp", Picture(160, 120));
+            frmMain w(services, 16, 8);
+            w.OpCount.fill(7);
+            w.SliceCount.fill(9);
+            w.SliceCount[t.k] = slicesBefore;
+            w.State = t.k;
+            // Three readings up to the deadline count, the fourth passes it.
+            services.clockNow = 20.0;
+            services.clockStep = 0.5;
+            float deadline = 21.0f;
+
+            (w.*t.slice)(deadline);
+
+            std::array<std::int32_t, 16> ops;
+            ops.fill(7);
+            ops[t.k] = 7 + 3;
+            std::array<std::int32_t, 16> slices;
+            slices.fill(9);
+            slices[t.k] = slicesBefore + 1;
+            EXPECT_EQ(w.OpCount, ops);
+            EXPECT_EQ(w.SliceCount, slices);
+            EXPECT_EQ(w.State, slicesBefore + 1 >= 20 ? t.next : t.k);
+            // Every operation draws its random values (each reseeded at once) before the
+            // clock is read: four operations, then the closing reading.
+            std::string perOperation;
+            for (int i = 0; i < t.randomsPerOperation; ++i) perOperation += "RS";
+            std::string expected;
+            for (int i = 0; i < 4; ++i) expected += perOperation + "C";
+            EXPECT_EQ(services.calls, expected + "C");
+            EXPECT_EQ(w.PenWidth, 1);
+        }
+    }
+}
+
+TEST_F(SliceProtocol, ACountBeyondTheIntegerRangeIsAnError) {
+    window.State = 1;
+    window.OpCount[1] = std::numeric_limits<std::int32_t>::max();
+    fake.clockNow = 1.0;
+    fake.clockStep = 1.0;
+    float deadline = 5.0f;
+
+    EXPECT_THROW(window.TestHorizontalLines(deadline), RunError);
+    EXPECT_EQ(window.OpCount[1], std::numeric_limits<std::int32_t>::max());
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// The start menu: its layout, the hit rectangles, the highlight, the high score and the
+// commands.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/frm_main.hpp"
+#include "support/fake_services.hpp"
+
+namespace {
+
+// A picture whose every pixel tells where it came from.
+Picture Pattern(int width, int height, Pixel tag) {
+    Picture picture(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) picture.At(x, y) = tag | static_cast<Pixel>(x << 8 | y);
+    }
+    return picture;
+}
+
+constexpr Pixel LogoTag = 0x800000;
+constexpr Pixel StripTag = 0x400000;
+
+struct LayoutCase {
+    int width, height;
+    std::int32_t x, y;  // the anchor, worked out by hand
+    std::int32_t hover;
+};
+
+const LayoutCase layoutCases[] = {
+    {1024, 768, 412, 224, -1},
+    {1024, 768, 412, 224, 1},
+    {401, 300, 100, -10, 2},   // under 320 high: the logo's top is cut off
+    {400, 99, 100, -111, 0},
+};
+
+TEST(DrawMenu, PlacesLogoItemsRectanglesAndHighlightAroundTheAnchor) {
+    for (const LayoutCase& c : layoutCases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " hover " +
+                     std::to_string(c.hover));
+        FakeServices fake;
+        frmMain window(fake, c.width, c.height);
+        window.picLogo = Pattern(200, 200, LogoTag);
+        window.picmenu = Pattern(400, 120, StripTag);
+        window.Image().Fill(0x123456);
+        window.HoverItem = c.hover;
+
+        window.DrawMenu();
+
+        for (std::int32_t i = 0; i < 3; ++i) {
+            const MenuItemRect& rect = window.MenuRects[i];
+            EXPECT_EQ(rect.Left, c.x);
+            EXPECT_EQ(rect.Right, c.x + 200);
+            EXPECT_EQ(rect.Top, c.y + 200 + 40 * i);
+            EXPECT_EQ(rect.Bottom, c.y + 240 + 40 * i);
+        }
+        // Every pixel above the texts: the logo, the items (one highlighted), black elsewhere.
+        int wrong = 0;
+        for (int py = 0; py < c.height && py < c.y + 320; ++py) {
+            for (int px = 0; px < c.width; ++px) {
+                const int lx = px - c.x;
+                const int ly = py - c.y;
+                Pixel expected = 0;
+                if (lx >= 0 && lx < 200 && ly >= 0 && ly < 200) {
+                    expected = LogoTag | static_cast<Pixel>(lx << 8 | ly);
+                } else if (lx >= 0 && lx < 200 && ly >= 200 && ly < 320) {
+                    const int row = ly - 200;
+                    const bool lit = c.hover >= 0 && row / 40 == c.hover;
+                    expected = StripTag | static_cast<Pixel>((lx + (lit ? 200 : 0)) << 8 | row);
+                }
+                if (window.Image().At(px, py) != expected && wrong++ < 5) {
+                    ADD_FAILURE() << "pixel (" << px << ", " << py << ") is " << std::hex
+                                  << window.Image().At(px, py) << ", expected " << expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(window.TextSize, 10);
+    }
+}
+
+struct HitCase {
+    const char* name;
+    float x, y;
+    std::int32_t hover;
+};
+
+// 1024 x 768: anchor (412, 224); START rows 424-464, VERSION 464-504, EXIT 504-544.
+const HitCase hitCases[] = {
+    {"START's top-left corner", 412, 424, 0},
+    {"column x + 200 still selects", 612, 430, 0},
+    {"row y + 240, shared: VERSION", 612, 464, 1},
+    {"row y + 280, shared: EXIT", 500, 504, 2},
+    {"row y + 320, the label's top: EXIT", 500, 544, 2},
+    {"column x - 1", 411, 430, -1},
+    {"row y + 199, the logo's bottom", 500, 423, -1},
+    {"row y + 321", 500, 545, -1},
+    {"411.5 goes to 412", 411.5f, 430, 0},
+    {"410.5 goes to 410", 410.5f, 430, -1},
+    {"463.5 goes to 464: VERSION", 500, 463.5f, 1},
+};
+
+TEST(MenuPointer, HoverFollowsTheRectanglesAndPressesDoToo) {
+    FakeServices fake;
+    frmMain window(fake, 1024, 768);
+    window.DrawMenu();
+    window.State = 5;  // a run: presses only move the highlight
+    for (const HitCase& c : hitCases) {
+        SCOPED_TRACE(c.name);
+        window.HoverItem = 7;
+        window.MouseMove(0, 0, c.x, c.y);
+        EXPECT_EQ(window.HoverItem, c.hover);
+        window.HoverItem = 7;
+        window.MouseDown(LeftButton, 0, c.x, c.y);
+        EXPECT_EQ(window.HoverItem, c.hover);
+    }
+    EXPECT_EQ(window.State, 5);
+    EXPECT_TRUE(fake.messages.empty());
+}
+
+TEST(MenuPointer, BeforeTheFirstMenuFrameOnlyTheOriginHitsAndItIsExit) {
+    FakeServices fake;
+    frmMain window(fake, 1024, 768);
+    for (const HitCase& c : {HitCase{"origin", 0, 0, 2}, HitCase{"0.4 rounds to 0", 0.4f, 0, 2},
+                             HitCase{"right of it", 1, 0, -1}, HitCase{"below it", 0, 1, -1}}) {
+        SCOPED_TRACE(c.name);
+        window.MouseMove(0, 0, c.x, c.y);
+        EXPECT_EQ(window.HoverItem, c.hover);
+    }
+    EXPECT_THROW(window.MouseDown(RightButton, 0, 0, 0), ProgramEnded);
+}
+
+class MenuCommands : public ::testing::Test {
+protected:
+    MenuCommands() {
+        window.DrawMenu();  // anchor (412, 224)
+        window.OpCount.fill(3);
+        window.SliceCount.fill(4);
+    }
+    FakeServices fake;
+    frmMain window{fake, 1024, 768};
+};
+
+TEST_F(MenuCommands, StartByAnyButtonClearsTheCountersAndBeginsARun) {
+    for (const int button : {LeftButton, MiddleButton, RightButton}) {
+        SCOPED_TRACE(button);
+        window.State = 0;
+        window.OpCount.fill(3);
+        window.SliceCount.fill(4);
+        window.MouseDown(button, 0, 500, 440);
+        EXPECT_EQ(window.State, 1);
+        EXPECT_EQ(window.HoverItem, 0);
+        std::array<std::int32_t, 16> ops{};
+        ops[0] = 3;
+        std::array<std::int32_t, 16> slices{};
+        slices[0] = 4;
+        EXPECT_EQ(window.OpCount, ops);
+        EXPECT_EQ(window.SliceCount, slices);
+    }
+}
+
+TEST_F(MenuCommands, APressDuringARunOnlyMovesTheHighlightWhichTheNextMenuShows) {
+    window.State = 4;
+    window.MouseDown(LeftButton, 0, 500, 440);  // START
+    window.MouseDown(LeftButton, 0, 500, 480);  // VERSION
+    EXPECT_EQ(window.State, 4);
+    EXPECT_EQ(window.OpCount[1], 3);
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_EQ(window.HoverItem, 1);
+
+    window.picmenu = Pattern(400, 120, StripTag);
+    window.State = 0;  // the run ended
+    window.DrawMenu();
+    // VERSION's row in the strip's right column: strip (300, 60) lands at (512, 484).
+    EXPECT_EQ(window.Image().At(512, 484), StripTag | 300u << 8 | 60u);
+    EXPECT_EQ(window.Image().At(512, 444), StripTag | 100u << 8 | 20u);
+}
+
+TEST_F(MenuCommands, VersionShowsTheVersionWithoutIcon) {
+    window.MouseDown(MiddleButton, 0, 500, 480);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "MIRDOVA VERSION 0.0.1");
+    EXPECT_EQ(fake.messages[0].style, MB_OK);
+    EXPECT_EQ(window.State, 0);
+}
+
+TEST_F(MenuCommands, ExitEndsTheProgramAndAPressOutsideDoesNothing) {
+    window.MouseDown(LeftButton, 0, 100, 100);
+    EXPECT_EQ(window.HoverItem, -1);
+    EXPECT_EQ(window.State, 0);
+    EXPECT_EQ(window.OpCount[1], 3);
+    EXPECT_TRUE(fake.messages.empty());
+
+    EXPECT_THROW(window.MouseDown(LeftButton, 0, 500, 520), ProgramEnded);
+    EXPECT_EQ(fake.endCalls, 1);
+}
+
+// The label and the high score as DrawMenu prints them, against the same texts printed on a
+// plain surface: the number with a blank (or its minus sign) in front and a blank behind.
+TEST(DrawMenu, HighScoreIsPrintedByTheNumberRuleUnderTheLabel) {
+    struct Case {
+        std::int32_t score;
+        const char* asText;
+        const char* wrongText;
+    };
+    for (const Case c : {Case{0, " 0 ", "0"}, Case{-5, "-5 ", " 5 "}, Case{1234, " 1234 ", "1234"}}) {
+        SCOPED_TRACE(c.score);
+        FakeServices fake;
+        frmMain window(fake, 400, 400);  // anchor (100, 40)
+        window.HighScore = c.score;
+        window.HoverItem = -1;
+        window.DrawMenu();
+
+        const auto printed = [](const char* number) {
+            Surface reference(400, 400);
+            reference.ClearSurface();
+            reference.InkColor = 0xFFFFFF;
+            reference.TextSize = 10;
+            reference.TextX = 100;
+            reference.TextY = 360;
+            reference.PrintText("High Score");
+            reference.TextY = 370;
+            reference.TextSize = 20;
+            reference.PrintText(number);
+            return reference.Image();
+        };
+        const auto sameTextRows = [&](const Picture& reference) {
+            for (int y = 360; y < 400; ++y) {
+                for (int x = 0; x < 400; ++x) {
+                    if (window.Image().At(x, y) != reference.At(x, y)) return false;
+                }
+            }
+            return true;
+        };
+        EXPECT_TRUE(sameTextRows(printed(c.asText)));
+        EXPECT_FALSE(sameTextRows(printed(c.wrongText)));
+    }
+}
+
+}  // namespace

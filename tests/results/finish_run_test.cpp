@@ -1,0 +1,99 @@
+// The end of a run and the stored high score: the message, the stored text, and the read at
+// the next start.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/frm_main.hpp"
+#include "platform/error.hpp"
+#include "support/fake_services.hpp"
+
+namespace {
+
+const std::string StoredKey = FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0");
+
+struct FinishCase {
+    const char* name;
+    const char* stored;  // nullptr: nothing stored
+    std::int32_t total;
+    const char* message;
+    unsigned style;
+};
+
+const FinishCase finishCases[] = {
+    {"first run, nothing stored", nullptr, 480, "ハイスコアを計測しました", MB_ICONINFORMATION},
+    {"equal to the high score", "480", 480, "Total Score:480", MB_OK},
+    {"below the high score", "1000", 480, "Total Score:480", MB_OK},
+    {"above a negative high score", "-5", 0, "ハイスコアを計測しました", MB_ICONINFORMATION},
+};
+
+TEST(FinishRun, ReportsStoresTheTotalAndReturnsToTheMenu) {
+    for (const FinishCase& c : finishCases) {
+        SCOPED_TRACE(c.name);
+        FakeServices fake;
+        if (c.stored) fake.settings[StoredKey] = c.stored;
+        frmMain window(fake, 300, 240);
+        window.StartUp();
+        // The total as the panel of the pass before left it; the counts are not summed again.
+        window.State = 99;
+        window.Total = c.total;
+        fake.onMessage = [&](const FakeServices::Message&) {
+            EXPECT_TRUE(fake.settingWrites.empty());  // stored only after the box is closed
+        };
+
+        window.FinishRun();
+
+        ASSERT_EQ(fake.messages.size(), 1u);
+        EXPECT_EQ(fake.messages[0].text, c.message);
+        EXPECT_EQ(fake.messages[0].style, c.style);
+        ASSERT_EQ(fake.settingWrites.size(), 1u);
+        const FakeServices::SettingWrite& write = fake.settingWrites[0];
+        EXPECT_EQ(write.app, "MIRDOVA");
+        EXPECT_EQ(write.section, "HIGHSCORE");
+        EXPECT_EQ(write.key, "0");
+        EXPECT_EQ(write.text, std::to_string(c.total));
+        EXPECT_EQ(window.HighScore, c.total);
+        EXPECT_EQ(window.State, 0);
+        EXPECT_EQ(window.Total, c.total);
+    }
+}
+
+TEST(HighScoreStore, TheStoredTotalReadsBackAtTheNextStart) {
+    FakeServices fake;
+    {
+        frmMain first(fake, 300, 240);
+        first.StartUp();
+        EXPECT_EQ(first.HighScore, 0);
+        first.Total = 123456;
+        first.FinishRun();
+    }
+    EXPECT_EQ(fake.settings[StoredKey], "123456");
+    frmMain second(fake, 300, 240);
+    second.StartUp();
+    EXPECT_EQ(second.HighScore, 123456);
+}
+
+TEST(HighScoreStore, AStoredTextThatIsNoNumberEndsTheStartWithAClearReport) {
+    for (const char* stored : {"", "abc", "99999999999"}) {
+        SCOPED_TRACE(stored);
+        FakeServices fake;
+        fake.settings[StoredKey] = stored;
+        frmMain window(fake, 300, 240);
+        try {
+            window.StartUp();
+            ADD_FAILURE() << "no error";
+        } catch (const RunError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(fake.settingsLocation), std::string::npos) << message;
+            EXPECT_NE(message.find("\"" + std::string(stored) + "\""), std::string::npos)
+                << message;
+            EXPECT_NE(message.find("HIGHSCORE"), std::string::npos) << message;
+            EXPECT_NE(message.find("Correct it"), std::string::npos) << message;
+        }
+        EXPECT_EQ(fake.shows, 1);  // the window was shown, the menu never drawn
+        EXPECT_EQ(fake.presents, 0);
+    }
+}
+
+}  // namespace
