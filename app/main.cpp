@@ -1,0 +1,45 @@
+// The program's start: the services, the window, and the report of an error that ends it.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "app/frm_main.hpp"
+#include "assets/pictures.hpp"
+#include "platform/sdl_services.hpp"
+
+namespace {
+
+// On standard error, and in a message box when the window exists.
+int ReportError(SdlServices* services, const std::string& message) {
+    std::fprintf(stderr, "mirdova: %s\n", message.c_str());
+    std::fflush(stderr);
+    if (services != nullptr) {
+        // A close request while the report is open still ends the program as failed.
+        services->SetExitStatus(1);
+        try {
+            services->MessageBox(message, MB_OK);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "mirdova: cannot show the error: %s\n", error.what());
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+int main() {
+    std::unique_ptr<SdlServices> services;
+    // Outside the try block: a message box shows the window's last presented image.
+    std::unique_ptr<frmMain> window;
+    try {
+        services = std::make_unique<SdlServices>();
+        services->SetIcon(IconPicture(32));
+        window = std::make_unique<frmMain>(*services, services->Width(), services->Height());
+        window->Load();
+    } catch (const std::exception& error) {
+        return ReportError(services.get(), error.what());
+    } catch (...) {
+        return ReportError(services.get(), "an unknown error");
+    }
+}

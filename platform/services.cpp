@@ -1,0 +1,107 @@
+// Number conversions, the program's version and the random generator.
+#include "platform/services.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+// The finaliser of splitmix64: a bijection of 64-bit words whose every output bit depends on
+// every input bit.
+std::uint64_t Mix64(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+}  // namespace
+
+// ---- Number conversions ---------------------------------------------------------------------
+
+std::int32_t RoundToLong(double value) {
+    // Exactly the reals that round into the 32-bit range: 2147483647.5 goes to the even
+    // 2147483648 and overflows, -2147483648.5 goes to the even -2147483648 and fits. The
+    // comparisons are false for NaN.
+    if (!(value >= -2147483648.5 && value < 2147483647.5)) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", value);
+        throw RunError(std::string("overflow: ") + text + " does not round to a 32-bit integer");
+    }
+    // The default rounding mode, which the program never changes, takes halves to even.
+    return static_cast<std::int32_t>(std::nearbyint(value));
+}
+
+std::int32_t TextToLong(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    std::string_view number = text.substr(begin, end - begin);
+
+    bool negative = false;
+    if (!number.empty() && (number[0] == '+' || number[0] == '-')) {
+        negative = number[0] == '-';
+        number.remove_prefix(1);
+    }
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) {
+        throw RunError("not a number: " + Quoted(text));
+    }
+    // Capped just past the range, so that any number of digits cannot overflow.
+    std::int64_t magnitude = 0;
+    for (char c : number) magnitude = std::min<std::int64_t>(magnitude * 10 + (c - '0'), 1ll << 32);
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value < INT32_MIN || value > INT32_MAX) {
+        throw RunError("number out of the 32-bit range: " + Quoted(text));
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::string IntegerText(std::int32_t value) {
+    return std::to_string(value);
+}
+
+// The width is the pattern's length. A minus sign takes one place of it, so -1 with "000" is
+// "-01"; a number with more digits than the width is written whole.
+std::string FormatDigits(std::int32_t value, std::string_view pattern) {
+    const bool negative = value < 0;
+    std::string digits = std::to_string(negative ? -static_cast<std::int64_t>(value) : value);
+    const std::size_t width = pattern.size() - (negative && !pattern.empty() ? 1 : 0);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return negative ? "-" + digits : digits;
+}
+
+// ---- The program's version ------------------------------------------------------------------
+
+// The build's version is major.minor.patch.tweak (0.0.0.1); the program reports it as
+// major.minor.revision with the tweak number as the revision (0.0.1), as a Windows file version
+// 0.0.0.1 belongs to a program version 0.0.1.
+VersionNumbers AppVersion() {
+    return {MIRDOVA_VERSION_MAJOR, MIRDOVA_VERSION_MINOR, MIRDOVA_VERSION_TWEAK};
+}
+
+// ---- Random numbers -------------------------------------------------------------------------
+
+// splitmix64: a Weyl sequence through the finaliser.
+double RandomGenerator::Unit() {
+    state_ += 0x9E3779B97F4A7C15ull;
+    return static_cast<double>(Mix64(state_) >> 11) * 0x1.0p-53;
+}
+
+// The clock's bits are folded into the state, which is then mixed: an unchanged clock still
+// moves the generator on, and two different clocks lead to unrelated sequences.
+void RandomGenerator::Reseed(float clock) {
+    const std::uint64_t bits = std::bit_cast<std::uint32_t>(clock);
+    state_ = Mix64(state_ ^ (bits * 0xD6E8FEB86659FD93ull));
+}

@@ -1,0 +1,285 @@
+// The per-user settings store: locating, reading and safely rewriting the INI file.
+#include "platform/settings.hpp"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/error.hpp"
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// The name of a "[name]" line.
+std::optional<std::string_view> SectionOf(std::string_view line) {
+    line = Trim(line);
+    if (line.empty() || line.front() != '[') return std::nullopt;
+    const std::size_t close = line.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return Trim(line.substr(1, close - 1));
+}
+
+// The key and the value of a "key=value" line; comments (";") and section lines have none.
+bool SplitEntry(std::string_view line, std::string_view& key, std::string_view& value) {
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return false;
+    const std::size_t equals = trimmed.find('=');
+    if (equals == std::string_view::npos) return false;
+    key = Trim(trimmed.substr(0, equals));
+    value = Trim(trimmed.substr(equals + 1));
+    return true;
+}
+
+// The lines of a text without their '\n' (a '\r' before it stays with the line).
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.emplace_back(text, start, end - start);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The file's whole text; nullopt when there is no such file. Any other failure is an error,
+// with the reason in error_text.
+std::optional<std::string> ReadFileText(const std::string& path, std::string& error_text) {
+    // Non-blocking, so that a FIFO at the path cannot hold the program.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        error_text = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string text;
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        error_text = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        error_text = "is a directory";
+    } else if (!S_ISREG(info.st_mode)) {
+        error_text = "not a regular file";
+    } else {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                text.append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0) {
+                break;
+            } else if (errno != EINTR) {
+                error_text = std::strerror(errno);
+                break;
+            }
+        }
+    }
+    close(fd);
+    if (!error_text.empty()) return std::nullopt;
+    return text;
+}
+
+// Creates the folder and any missing folders above it, with mode 0700. Empty when it exists.
+std::string MakeFolders(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return "cannot create the folder \"" + part + "\": " + std::strerror(errno);
+        }
+        if (slash == std::string::npos) break;
+    }
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return "\"" + folder + "\" is not a folder";
+    }
+    return {};
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+// Writes the text to a temporary file beside path and renames it over path. Empty on success,
+// else the reason; the temporary file never stays behind.
+std::string ReplaceFile(const std::string& path, const std::string& text) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (std::string reason = MakeFolders(folder); !reason.empty()) return reason;
+
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return std::string("cannot create a temporary file: ") + std::strerror(errno);
+    std::string reason;
+    if (!WriteAll(fd, text)) {
+        reason = std::string("cannot write: ") + std::strerror(errno);
+    } else if (fsync(fd) != 0) {
+        reason = std::string("cannot flush to disk: ") + std::strerror(errno);
+    }
+    if (close(fd) != 0 && reason.empty()) {
+        reason = std::string("cannot write: ") + std::strerror(errno);
+    }
+    if (reason.empty() && rename(temporary.c_str(), path.c_str()) != 0) {
+        reason = std::string("cannot replace the file: ") + std::strerror(errno);
+    }
+    if (!reason.empty()) {
+        unlink(temporary.c_str());
+        return reason;
+    }
+    // The rename itself reaches the disk with the folder.
+    if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return {};
+}
+
+bool IsAbsolute(const char* path) {
+    return path != nullptr && path[0] == '/';
+}
+
+}  // namespace
+
+std::optional<std::string> SettingsFilePath(std::string_view app, const char* xdg_config_home,
+                                            const char* home) {
+    // Without trailing slashes; the root folder becomes "".
+    const auto trimmed = [](std::string path) {
+        while (!path.empty() && path.back() == '/') path.pop_back();
+        return path;
+    };
+    std::string config;
+    if (IsAbsolute(xdg_config_home)) {
+        config = trimmed(xdg_config_home);
+    } else if (IsAbsolute(home)) {
+        config = trimmed(home) + "/.config";
+    } else {
+        return std::nullopt;
+    }
+
+    std::string folder;
+    for (char c : app) folder += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c == '/' ? '_' : c;
+    if (folder.empty() || folder == "." || folder == "..") folder = "_" + folder;
+    return config + "/" + folder + "/settings.ini";
+}
+
+std::optional<std::string> SettingsFilePath(std::string_view app) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        const passwd* user = getpwuid(getuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    return SettingsFilePath(app, std::getenv("XDG_CONFIG_HOME"), home);
+}
+
+std::string IniFile::Read(std::string_view section, std::string_view key,
+                          std::string_view fallback) const {
+    std::string error_text;
+    const std::optional<std::string> text = ReadFileText(path_, error_text);
+    if (!error_text.empty()) {
+        throw RunError("cannot read the settings file \"" + path_ + "\": " + error_text);
+    }
+    if (!text) return std::string(fallback);
+
+    bool inside = false;
+    for (const std::string& line : SplitLines(*text)) {
+        std::string_view entry_key, entry_value;
+        if (const auto name = SectionOf(line)) {
+            inside = SameName(*name, section);
+        } else if (inside && SplitEntry(line, entry_key, entry_value) && SameName(entry_key, key)) {
+            return std::string(entry_value);
+        }
+    }
+    return std::string(fallback);
+}
+
+bool IniFile::Write(std::string_view section, std::string_view key, std::string_view value) const {
+    auto fail = [this](const std::string& reason) {
+        std::fprintf(stderr, "mirdova: cannot store the setting in \"%s\": %s\n", path_.c_str(),
+                     reason.c_str());
+        return false;
+    };
+    const auto breaks = [](std::string_view text) {
+        return text.find_first_of("\r\n") != std::string_view::npos;
+    };
+    if (breaks(section) || breaks(key) || breaks(value) || Trim(key).empty() ||
+        key.find('=') != std::string_view::npos || section.find(']') != std::string_view::npos) {
+        return fail("the section, key or value cannot be written as an INI line");
+    }
+
+    std::string error_text;
+    const std::optional<std::string> old_text = ReadFileText(path_, error_text);
+    if (!error_text.empty()) return fail("cannot read the old file: " + error_text);
+    std::vector<std::string> lines = old_text ? SplitLines(*old_text) : std::vector<std::string>{};
+    const std::string cr =
+        !lines.empty() && !lines[0].empty() && lines[0].back() == '\r' ? "\r" : "";
+    const std::string entry = std::string(key) + "=" + std::string(value) + cr;
+
+    // Where the entry goes: over the key's first line in the section, else after the section's
+    // last entry, else into a new section at the end.
+    bool inside = false;
+    bool found_section = false;
+    std::size_t insert_at = 0;
+    bool replaced = false;
+    for (std::size_t i = 0; i < lines.size() && !replaced; ++i) {
+        std::string_view entry_key, entry_value;
+        if (const auto name = SectionOf(lines[i])) {
+            if (inside) break;  // past the end of the first section of that name
+            inside = SameName(*name, section);
+            if (inside) {
+                found_section = true;
+                insert_at = i + 1;
+            }
+        } else if (inside && !Trim(lines[i]).empty()) {
+            if (SplitEntry(lines[i], entry_key, entry_value) && SameName(entry_key, key)) {
+                lines[i] = entry;
+                replaced = true;
+            }
+            insert_at = i + 1;
+        }
+    }
+    if (!replaced && found_section) {
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at), entry);
+    } else if (!replaced) {
+        if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back(cr);
+        lines.push_back("[" + std::string(section) + "]" + cr);
+        lines.push_back(entry);
+    }
+
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    if (std::string reason = ReplaceFile(path_, text); !reason.empty()) return fail(reason);
+    return true;
+}

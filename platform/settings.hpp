@@ -1,0 +1,43 @@
+// The per-user settings store: one INI file per application.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The settings file of an application: <config>/<folder>/settings.ini, where <config> is
+// xdg_config_home when it holds an absolute path and <home>/.config otherwise, and <folder> is
+// the application's name in lower case ("MIRDOVA" -> "mirdova"), with any '/' made '_' so that
+// the name stays one folder. No file when neither gives an absolute path.
+std::optional<std::string> SettingsFilePath(std::string_view app, const char* xdg_config_home,
+                                            const char* home);
+// The same from the environment: XDG_CONFIG_HOME, then HOME, then the user's home folder from
+// the password database.
+std::optional<std::string> SettingsFilePath(std::string_view app);
+
+// An INI file: "[section]" lines, each followed by "key=value" lines. Sections and keys match
+// without regard to case, blanks around names and values do not count, and CRLF line ends are
+// read as LF. Lines that are neither (comments, blank lines) are kept as they stand.
+class IniFile {
+public:
+    explicit IniFile(std::string path) : path_(std::move(path)) {}
+    const std::string& Path() const { return path_; }
+
+    // The value of the first entry of the key in the first section of that name, or fallback
+    // when the file, the section or the key is missing. Reading creates nothing. A file that
+    // exists but cannot be read (a folder at that path, no permission) is not missing: it
+    // raises a RunError naming the file and the reason.
+    std::string Read(std::string_view section, std::string_view key,
+                     std::string_view fallback) const;
+
+    // Stores the value, replacing the key's first entry in the section, or adding the entry
+    // (and the section) when missing; every other line stays as it was. The new text goes to a
+    // temporary file in the same folder (created with mode 0700 when missing), is flushed to
+    // disk and renamed over the old file, so the file is always either wholly old or wholly
+    // new. On failure the old file stays whole, a message naming the file and the reason goes to
+    // standard error, and false comes back.
+    bool Write(std::string_view section, std::string_view key, std::string_view value) const;
+
+private:
+    std::string path_;
+};
