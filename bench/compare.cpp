@@ -40,9 +40,12 @@ using Clock = std::chrono::steady_clock;
 
 // ---- The operations and their random shapes ------------------------------------------------
 
-enum class Op { HLine, VLine, Dot1, Dot5, Dot20, Box, Circle, Copy, Sprite, Stretch };
-constexpr std::array<Op, 10> AllOps = {Op::HLine, Op::VLine, Op::Dot1, Op::Dot5,   Op::Dot20,
-                                       Op::Box,   Op::Circle, Op::Copy, Op::Sprite, Op::Stretch};
+// SpriteAlpha is the sprite again, drawn by the libraries the way they draw a sprite best: one
+// OVER of a picture with an alpha channel (ours still makes its two bitwise copies).
+enum class Op { HLine, VLine, Dot1, Dot5, Dot20, Box, Circle, Copy, Sprite, Stretch, SpriteAlpha };
+constexpr std::array<Op, 11> AllOps = {Op::HLine,  Op::VLine,  Op::Dot1,    Op::Dot5,
+                                       Op::Dot20,  Op::Box,    Op::Circle,  Op::Copy,
+                                       Op::Sprite, Op::Stretch, Op::SpriteAlpha};
 
 const char* OpName(Op op) {
     switch (op) {
@@ -56,6 +59,7 @@ const char* OpName(Op op) {
     case Op::Copy: return "copy";
     case Op::Sprite: return "sprite";
     case Op::Stretch: return "stretch";
+    case Op::SpriteAlpha: return "sprite_alpha";
     }
     return "?";
 }
@@ -115,7 +119,7 @@ std::vector<Shape> MakeShapes(Op op, int W, int H, std::uint64_t seed) {
             s.y = Round(unit(engine) * H - 100);
             s.x = Round(unit(engine) * W - 100);
             break;
-        case Op::Sprite:
+        case Op::Sprite: case Op::SpriteAlpha:
             s.y = Round(unit(engine) * H - 40);
             s.x = Round(unit(engine) * W - 100);
             break;
@@ -185,8 +189,9 @@ const DiscTables& Discs() {
 struct Sources {
     std::vector<std::uint32_t> logo;    // 200 x 200
     std::vector<std::uint32_t> sprite;  // 200 x 80: image on white above, mask white on black below
+    std::vector<std::uint32_t> spriteAlpha;  // 200 x 40: the image's letters opaque, the rest transparent
     std::vector<std::uint32_t> frame;   // 160 x 120
-    Sources() : logo(200 * 200), sprite(200 * 80), frame(160 * 120) {
+    Sources() : logo(200 * 200), sprite(200 * 80), spriteAlpha(200 * 40), frame(160 * 120) {
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 200; ++x)
                 logo[y * 200 + x] = static_cast<std::uint32_t>((x * 0x010203 + y * 0x030201) & 0xFFFFFF);
@@ -195,6 +200,7 @@ struct Sources {
                 const bool letter = ((x / 8) % 3 != 0) && ((y / 5) % 4 != 0) && x > 4 && x < 196;
                 sprite[y * 200 + x] = letter ? 0xFF2040u + static_cast<std::uint32_t>(x) * 0x100u : 0xFFFFFF;
                 sprite[(y + 40) * 200 + x] = letter ? 0xFFFFFF : 0x000000;
+                spriteAlpha[y * 200 + x] = letter ? 0xFF000000u | sprite[y * 200 + x] : 0;
             }
         for (int y = 0; y < 120; ++y)
             for (int x = 0; x < 160; ++x)
@@ -264,7 +270,7 @@ public:
         case Op::Copy:
             for (int i = 0; i < count; ++i) BitBlt(target, s[i].x, s[i].y, 200, 200, &logo_, 0, 0, SRCCOPY);
             break;
-        case Op::Sprite:
+        case Op::Sprite: case Op::SpriteAlpha:
             for (int i = 0; i < count; ++i) {
                 BitBlt(target, s[i].x, s[i].y, 200, 40, &sprite_, 0, 40, SRCPAINT);
                 BitBlt(target, s[i].x, s[i].y, 200, 40, &sprite_, 0, 0, SRCAND);
@@ -294,15 +300,16 @@ public:
         target_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, W, H, bits_.data(), W * 4);
         logo_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, 200, 200, src.logo.data(), 200 * 4);
         sprite_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, 200, 80, src.sprite.data(), 200 * 4);
+        spriteAlpha_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, 200, 40, src.spriteAlpha.data(), 200 * 4);
         frame_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, 160, 120, src.frame.data(), 160 * 4);
-        if (!target_ || !logo_ || !sprite_ || !frame_) throw std::runtime_error("pixman: cannot create images");
+        if (!target_ || !logo_ || !sprite_ || !spriteAlpha_ || !frame_) throw std::runtime_error("pixman: cannot create images");
         pixman_transform_t scale;
         pixman_transform_init_scale(&scale, pixman_double_to_fixed(160.0 / W), pixman_double_to_fixed(120.0 / H));
         pixman_image_set_transform(frame_, &scale);
         pixman_image_set_filter(frame_, PIXMAN_FILTER_NEAREST, nullptr, 0);
     }
     ~PixmanEngine() override {
-        for (pixman_image_t* i : {target_, logo_, sprite_, frame_}) pixman_image_unref(i);
+        for (pixman_image_t* i : {target_, logo_, sprite_, spriteAlpha_, frame_}) pixman_image_unref(i);
     }
     const char* Name() const override { return "pixman"; }
     const char* SpriteOps() const override { return "PIXMAN_OP_ADD, PIXMAN_OP_MULTIPLY"; }
@@ -342,6 +349,10 @@ public:
                 pixman_image_composite32(PIXMAN_OP_MULTIPLY, sprite_, nullptr, target_, 0, 0, 0, 0, s[i].x, s[i].y, 200, 40);
             }
             break;
+        case Op::SpriteAlpha:
+            for (int i = 0; i < count; ++i)
+                pixman_image_composite32(PIXMAN_OP_OVER, spriteAlpha_, nullptr, target_, 0, 0, 0, 0, s[i].x, s[i].y, 200, 40);
+            break;
         case Op::Stretch:
             for (int i = 0; i < count; ++i)
                 pixman_image_composite32(PIXMAN_OP_SRC, frame_, nullptr, target_, 0, 0, 0, 0, 0, 0, W_, H_);
@@ -361,7 +372,7 @@ private:
     int W_, H_;
     std::vector<std::uint32_t> bits_;
     pixman_image_t* target_ = nullptr;
-    pixman_image_t *logo_ = nullptr, *sprite_ = nullptr, *frame_ = nullptr;
+    pixman_image_t *logo_ = nullptr, *sprite_ = nullptr, *spriteAlpha_ = nullptr, *frame_ = nullptr;
 };
 
 // cairo: an RGB24 image surface, antialiasing off, operator SOURCE for opaque drawing;
@@ -372,6 +383,8 @@ public:
         target_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
         logo_ = Wrap(src.logo, 200, 200);
         sprite_ = Wrap(src.sprite, 200, 80);
+        spriteAlpha_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(src.spriteAlpha.data()),
+                                                           CAIRO_FORMAT_ARGB32, 200, 40, 200 * 4);
         frame_ = Wrap(src.frame, 160, 120);
         cr_ = cairo_create(target_);
         if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cairo: cannot create context");
@@ -380,7 +393,7 @@ public:
     }
     ~CairoEngine() override {
         cairo_destroy(cr_);
-        for (cairo_surface_t* s : {target_, logo_, sprite_, frame_}) cairo_surface_destroy(s);
+        for (cairo_surface_t* s : {target_, logo_, sprite_, spriteAlpha_, frame_}) cairo_surface_destroy(s);
     }
     const char* Name() const override { return "cairo"; }
     const char* SpriteOps() const override { return "CAIRO_OPERATOR_ADD, CAIRO_OPERATOR_MULTIPLY"; }
@@ -452,6 +465,15 @@ public:
             }
             cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
             break;
+        case Op::SpriteAlpha:
+            cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+            for (int i = 0; i < count; ++i) {
+                cairo_set_source_surface(cr_, spriteAlpha_, s[i].x, s[i].y);
+                cairo_rectangle(cr_, s[i].x, s[i].y, 200, 40);
+                cairo_fill(cr_);
+            }
+            cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+            break;
         case Op::Stretch:
             for (int i = 0; i < count; ++i) {
                 cairo_save(cr_);
@@ -481,7 +503,7 @@ private:
     }
     int W_, H_;
     cairo_surface_t* target_ = nullptr;
-    cairo_surface_t *logo_ = nullptr, *sprite_ = nullptr, *frame_ = nullptr;
+    cairo_surface_t *logo_ = nullptr, *sprite_ = nullptr, *spriteAlpha_ = nullptr, *frame_ = nullptr;
     cairo_t* cr_ = nullptr;
 };
 
@@ -494,12 +516,13 @@ public:
         logo_ = Wrap(src.logo, 200, 200, SDL_BLENDMODE_NONE);
         spriteAdd_ = Wrap(src.sprite, 200, 80, SDL_BLENDMODE_ADD);
         spriteMod_ = Wrap(src.sprite, 200, 80, SDL_BLENDMODE_MOD);
+        spriteAlpha_ = Wrap(src.spriteAlpha, 200, 40, SDL_BLENDMODE_BLEND, SDL_PIXELFORMAT_ARGB8888);
         frame_ = Wrap(src.frame, 160, 120, SDL_BLENDMODE_NONE);
         if (!target_) throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
         rects_.reserve(256);
     }
     ~SdlEngine() override {
-        for (SDL_Surface* s : {target_, logo_, spriteAdd_, spriteMod_, frame_}) SDL_FreeSurface(s);
+        for (SDL_Surface* s : {target_, logo_, spriteAdd_, spriteMod_, spriteAlpha_, frame_}) SDL_FreeSurface(s);
     }
     const char* Name() const override { return "sdl2"; }
     const char* SpriteOps() const override { return "SDL_BLENDMODE_ADD, SDL_BLENDMODE_MOD"; }
@@ -558,6 +581,12 @@ public:
             }
             break;
         }
+        case Op::SpriteAlpha:
+            for (int i = 0; i < count; ++i) {
+                SDL_Rect r{s[i].x, s[i].y, 200, 40};
+                SDL_BlitSurface(spriteAlpha_, nullptr, target_, &r);
+            }
+            break;
         case Op::Stretch: {
             const SDL_Rect from{0, 0, 160, 120};
             for (int i = 0; i < count; ++i) {
@@ -570,8 +599,9 @@ public:
     }
 
 private:
-    static SDL_Surface* Wrap(std::vector<std::uint32_t>& pixels, int w, int h, SDL_BlendMode mode) {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGB888);
+    static SDL_Surface* Wrap(std::vector<std::uint32_t>& pixels, int w, int h, SDL_BlendMode mode,
+                             Uint32 format = SDL_PIXELFORMAT_RGB888) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, format);
         if (!s) throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
         SDL_SetSurfaceBlendMode(s, mode);
         return s;
@@ -583,7 +613,8 @@ private:
     }
     int W_, H_;
     SDL_Surface* target_ = nullptr;
-    SDL_Surface *logo_ = nullptr, *spriteAdd_ = nullptr, *spriteMod_ = nullptr, *frame_ = nullptr;
+    SDL_Surface *logo_ = nullptr, *spriteAdd_ = nullptr, *spriteMod_ = nullptr, *spriteAlpha_ = nullptr,
+                *frame_ = nullptr;
     std::vector<SDL_Rect> rects_;
 };
 
@@ -616,30 +647,34 @@ double Median(std::vector<double> v) {
 }
 
 // memset and memcpy over buffers of the target's size, in bytes per second (memcpy: bytes
-// copied, each read once and written once).
-struct Bandwidth { double memset = 0, memcpy = 0; };
-
-Bandwidth MeasureBandwidth(std::size_t bytes, int rounds, double slot) {
-    std::vector<unsigned char> a(bytes, 1), b(bytes, 2);
-    std::vector<double> set, copy;
-    volatile unsigned char sink = 0;
-    for (int round = 0; round < rounds; ++round) {
-        for (int kind = 0; kind < 2; ++kind) {
-            long passes = 0;
-            const auto start = Clock::now();
-            auto now = start;
-            do {
-                if (kind == 0) std::memset(a.data(), static_cast<int>(passes & 0xFF), bytes);
-                else std::memcpy(b.data(), a.data(), bytes);
-                ++passes;
-                now = Clock::now();
-            } while (Seconds(now - start) < slot);
-            sink = sink + a[passes % bytes] + b[passes % bytes];
-            (kind == 0 ? set : copy).push_back(passes * double(bytes) / Seconds(now - start));
-        }
+// copied, each read once and written once). Timed in the same rounds as the engines, so that
+// the limits are measured under the same conditions as the operations.
+class BandwidthMeter {
+public:
+    explicit BandwidthMeter(std::size_t bytes) : a_(bytes, 1), b_(bytes, 2) {}
+    double Memset(double slot) {
+        return Time(slot, [this](long pass) { std::memset(a_.data(), static_cast<int>(pass & 0xFF), a_.size()); });
     }
-    return {Median(set), Median(copy)};
-}
+    double Memcpy(double slot) {
+        return Time(slot, [this](long) { std::memcpy(b_.data(), a_.data(), a_.size()); });
+    }
+
+private:
+    template <class Pass>
+    double Time(double slot, Pass pass) {
+        long passes = 0;
+        const auto start = Clock::now();
+        auto now = start;
+        do {
+            pass(passes++);
+            now = Clock::now();
+        } while (Seconds(now - start) < slot);
+        sink_ = sink_ + a_[passes % a_.size()] + b_[passes % b_.size()];
+        return passes * double(a_.size()) / Seconds(now - start);
+    }
+    std::vector<unsigned char> a_, b_;
+    volatile unsigned char sink_ = 0;
+};
 
 // ---- Limits from bandwidth -------------------------------------------------------------------
 
@@ -746,52 +781,66 @@ int Main(int argc, char** argv) {
         engines.push_back(std::make_unique<CairoEngine>(W, H, sources));
         engines.push_back(std::make_unique<SdlEngine>(W, H, sources));
         for (auto& e : engines) e->Clear();
+        BandwidthMeter meter(static_cast<std::size_t>(W) * H * 4);
+        std::vector<double> setSamples, copySamples;
 
-        const Bandwidth bw = MeasureBandwidth(static_cast<std::size_t>(W) * H * 4, options.rounds, options.slot);
-        bandwidthCsv << size << ",memset," << bw.memset << "\n" << size << ",memcpy," << bw.memcpy << "\n";
-
-        std::printf("\n== %s  (memset %.2f GB/s, memcpy %.2f GB/s over %.1f MB)\n", size.c_str(), bw.memset / 1e9,
-                    bw.memcpy / 1e9, W * H * 4 / 1e6);
-        std::printf("%-8s %12s %12s %12s %12s %9s %12s %8s  %s\n", "op", "ours", "pixman", "cairo", "sdl2",
-                    "ours/best", "limit", "ours/lim", "same pixels ours~pixman/cairo/sdl2");
-
+        struct Row {
+            Op op;
+            std::vector<double> med;
+            double boxPixels = 0, copyPixels = 0;
+            std::string agree;
+        };
+        std::vector<Row> rows;
         for (Op op : AllOps) {
             const std::vector<Shape> shapes = MakeShapes(op, W, H, 0x5EED0000u + static_cast<unsigned>(op));
             std::vector<std::vector<double>> rates(engines.size());
             for (auto& e : engines) TimeSlot(*e, op, shapes, options.slot / 4);  // warm-up
-            for (int round = 0; round < options.rounds; ++round)
+            for (int round = 0; round < options.rounds; ++round) {
                 for (std::size_t k = 0; k < engines.size(); ++k) {
                     const std::size_t e = (k + round) % engines.size();  // rotate who goes first
                     rates[e].push_back(TimeSlot(*engines[e], op, shapes, options.slot));
                 }
-            std::vector<double> med;
-            for (auto& r : rates) med.push_back(Median(r));
-            const double best = *std::max_element(med.begin() + 1, med.end());
-            for (std::size_t e = 0; e < engines.size(); ++e)
-                compareCsv << size << "," << OpName(op) << "," << engines[e]->Name() << "," << med[e] << ","
-                           << med[e] / best << "\n";
-
-            double limit = 0;
-            if (op == Op::Box) limit = bw.memset / (AverageBoxPixels(shapes, W, H) * 4);
-            if (op == Op::Copy) limit = bw.memcpy / (AverageCopyPixels(shapes, W, H) * 4);
-            if (op == Op::Stretch) limit = bw.memset / (double(W) * H * 4);
-            if (limit > 0) limitsCsv << size << "," << OpName(op) << "," << limit << "\n";
-
-            std::string agree;
+                setSamples.push_back(meter.Memset(options.slot));
+                copySamples.push_back(meter.Memcpy(options.slot));
+            }
+            Row row{op, {}, AverageBoxPixels(shapes, W, H), AverageCopyPixels(shapes, W, H), {}};
+            for (auto& r : rates) row.med.push_back(Median(r));
             for (std::size_t e = 1; e < engines.size(); ++e) {
                 char buf[16];
                 std::snprintf(buf, sizeof buf, "%s%.1f", e > 1 ? "/" : "", Agreement(*engines[0], *engines[e], op, shapes));
-                agree += buf;
+                row.agree += buf;
             }
+            rows.push_back(std::move(row));
+            std::fprintf(stderr, ".");
+        }
+        std::fprintf(stderr, "\n");
+
+        const double memsetBw = Median(setSamples), memcpyBw = Median(copySamples);
+        bandwidthCsv << size << ",memset," << memsetBw << "\n" << size << ",memcpy," << memcpyBw << "\n";
+        std::printf("\n== %s  (memset %.2f GB/s, memcpy %.2f GB/s over %.1f MB)\n", size.c_str(), memsetBw / 1e9,
+                    memcpyBw / 1e9, W * H * 4 / 1e6);
+        std::printf("%-12s %12s %12s %12s %12s %9s %12s %8s  %s\n", "op", "ours", "pixman", "cairo", "sdl2",
+                    "ours/best", "limit", "ours/lim", "same pixels ours~pixman/cairo/sdl2");
+        for (const Row& row : rows) {
+            const std::vector<double>& med = row.med;
+            const double best = *std::max_element(med.begin() + 1, med.end());
+            for (std::size_t e = 0; e < engines.size(); ++e)
+                compareCsv << size << "," << OpName(row.op) << "," << engines[e]->Name() << "," << med[e] << ","
+                           << med[e] / best << "\n";
+            double limit = 0;
+            if (row.op == Op::Box) limit = memsetBw / (row.boxPixels * 4);
+            if (row.op == Op::Copy) limit = memcpyBw / (row.copyPixels * 4);
+            if (row.op == Op::Stretch) limit = memsetBw / (double(W) * H * 4);
+            if (limit > 0) limitsCsv << size << "," << OpName(row.op) << "," << limit << "\n";
             char limitText[32] = "", shareText[16] = "";
             if (limit > 0) {
                 std::snprintf(limitText, sizeof limitText, "%12.0f", limit);
                 std::snprintf(shareText, sizeof shareText, "%7.0f%%", 100 * med[0] / limit);
             }
-            std::printf("%-8s %12.0f %12.0f %12.0f %12.0f %8.2fx %12s %8s  %s\n", OpName(op), med[0], med[1], med[2],
-                        med[3], med[0] / best, limitText, shareText, agree.c_str());
-            std::fflush(stdout);
+            std::printf("%-12s %12.0f %12.0f %12.0f %12.0f %8.2fx %12s %8s  %s\n", OpName(row.op), med[0], med[1],
+                        med[2], med[3], med[0] / best, limitText, shareText, row.agree.c_str());
         }
+        std::fflush(stdout);
     }
     std::printf("\nLimits: box = memset bandwidth / (4 bytes x average clipped box area); copy = memcpy bandwidth /\n"
                 "(4 bytes x average clipped 200x200 area; memcpy counts each byte copied once); stretch = memset\n"
@@ -800,7 +849,9 @@ int Main(int argc, char** argv) {
                 "OPERATOR_MULTIPLY; SDL2 BLENDMODE_ADD then BLENDMODE_MOD (the same result for a mask of pure\n"
                 "black and white). Circle: ours DrawCircle; the libraries fill the disc white, then the disc one\n"
                 "pixel smaller in the fill colour (pixman_fill / SDL_FillRects per row span, cairo_arc fills).\n"
-                "Dots: the libraries fill a disc of diameter n (row spans, or cairo_arc).\n");
+                "Dots: the libraries fill a disc of diameter n (row spans, or cairo_arc).\n"
+                "sprite_alpha: the sprite as the libraries draw one best, one OVER of a 200x40 picture with\n"
+                "an alpha channel (PIXMAN_OP_OVER, CAIRO_OPERATOR_OVER, SDL_BLENDMODE_BLEND); ours as sprite.\n");
     std::printf("Written: %s, %s, %s\n", (options.out / "compare.csv").c_str(), (options.out / "limits.csv").c_str(),
                 (options.out / "bandwidth.csv").c_str());
     return 0;

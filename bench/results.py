@@ -19,6 +19,8 @@ import sys
 ENGINES = ["ours", "pixman", "cairo", "sdl2"]
 LIBRARIES = ENGINES[1:]
 NOTES_HEADING = "## Notes"
+# Rows beside the ten compared operations, left out of the geometric mean.
+EXTRA_OPS = {"sprite_alpha"}
 
 
 def read_csv(path):
@@ -56,7 +58,8 @@ def machine_facts(build_dir):
     return [
         ("CPU", model),
         ("cores", str(os.cpu_count())),
-        ("compiler", command_line([compiler, "--version"]).splitlines()[0] if compiler else "unknown"),
+        ("compiler", command_line([os.path.realpath(compiler), "--version"]).splitlines()[0]),
+        ("build", "Release, -O3 -DNDEBUG, no -march (the x86-64 baseline)"),
         ("kernel", command_line(["uname", "-sr"])),
         ("libraries", versions),
         ("date", datetime.datetime.now().strftime("%Y-%m-%d %H:%M")),
@@ -135,7 +138,12 @@ def main():
     w("`PIXMAN_OP_ADD` then `PIXMAN_OP_MULTIPLY`, cairo `CAIRO_OPERATOR_ADD` then")
     w("`CAIRO_OPERATOR_MULTIPLY`, SDL2 `SDL_BLENDMODE_ADD` then `SDL_BLENDMODE_MOD`. The stretch is a")
     w("nearest-neighbour scale: pixman transform with `PIXMAN_FILTER_NEAREST`, cairo")
-    w("`CAIRO_FILTER_NEAREST`, `SDL_BlitScaled`.")
+    w("`CAIRO_FILTER_NEAREST`, `SDL_BlitScaled`. *sprite_alpha* (not in the geometric mean) is the sprite")
+    w("drawn the way each library draws a sprite best, one OVER of a 200x40 picture with an alpha channel")
+    w("(`PIXMAN_OP_OVER`, `CAIRO_OPERATOR_OVER`, `SDL_BLENDMODE_BLEND`); ours makes its two bitwise copies.")
+    w("Each engine draws into its own target with its natural row stride: ours pads rows so that none")
+    w("spans a multiple of 4 KiB (at 1024 pixels wide a row of 4096 bytes gets a pad), the libraries use")
+    w("width x 4, so a column walk at 1024 wide thrashes their cache sets.")
     w("")
     geomeans = {}
     flagged = []
@@ -150,7 +158,8 @@ def main():
             vals = {e: table.get((size, op, e), 0.0) for e in ENGINES}
             best = max(vals[e] for e in LIBRARIES)
             ratio = vals["ours"] / best if best else 0.0
-            ratios.append(ratio)
+            if op not in EXTRA_OPS:
+                ratios.append(ratio)
             lim = limit.get((size, op))
             share = vals["ours"] / lim if lim else None
             cells = [rate(vals[e]) for e in ENGINES]
