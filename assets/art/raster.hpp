@@ -1,0 +1,106 @@
+// Raster helpers of the picture drawing code: a real-valued colour canvas, supersampled shape
+// masks with distance-based outlines, coverage maps and lettering from rendered glyphs.
+//
+// Shapes are drawn on a mask Factor times finer than the picture in each direction and
+// averaged down to a coverage per pixel, so every edge is anti-aliased and exactly repeatable.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/surface.hpp"
+#include "platform/text.hpp"
+
+namespace art {
+
+struct Rgb {
+    float r = 0, g = 0, b = 0;  // 0 to 255
+};
+
+inline Rgb Mix(Rgb a, Rgb b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+inline Rgb Scale(Rgb c, float k) { return {c.r * k, c.g * k, c.b * k}; }
+
+inline float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+// 0 at or below edge0, 1 at or above edge1, a smooth cubic between.
+float SmoothStep(float edge0, float edge1, float x);
+
+// A picture under construction with real-valued channels.
+class Canvas {
+public:
+    Canvas(int width, int height, Rgb fill = {});
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    Rgb& At(int x, int y) { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+    Rgb At(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+    // Paints colour over the pixel with the given opacity (0 leaves it, 1 replaces it).
+    void Blend(int x, int y, Rgb colour, float opacity);
+    // Channels rounded to the nearest integer and clamped to 0..255, as 0x00RRGGBB.
+    Picture ToPicture() const;
+
+private:
+    int width_;
+    int height_;
+    std::vector<Rgb> pixels_;
+};
+
+// A real-valued map of one value per pixel (coverage, density).
+struct Field {
+    Field(int width, int height) : width(width), height(height), value(std::size_t(width) * height) {}
+    int width;
+    int height;
+    std::vector<float> value;
+    float& At(int x, int y) { return value[static_cast<std::size_t>(y) * width + x]; }
+    float At(int x, int y) const { return value[static_cast<std::size_t>(y) * width + x]; }
+};
+
+struct Point {
+    double x = 0, y = 0;
+};
+using Polygon = std::vector<Point>;
+
+// A yes/no mask at Factor cells per pixel in each direction over a picture of the given size.
+class Mask {
+public:
+    static constexpr int Factor = 8;
+    Mask(int pictureWidth, int pictureHeight);
+    int Width() const { return width_; }    // in cells
+    int Height() const { return height_; }  // in cells
+    bool At(int cx, int cy) const { return cells_[static_cast<std::size_t>(cy) * width_ + cx] != 0; }
+    void Set(int cx, int cy, bool on) { cells_[static_cast<std::size_t>(cy) * width_ + cx] = on; }
+
+    // Sets (or clears) every cell whose centre lies inside the polygon, in picture pixels.
+    void FillPolygon(const Polygon& polygon, bool on = true);
+    // This mask grown by radius pixels (every cell within that distance of a set cell).
+    Mask Grown(double radius) const;
+    // This mask shrunk by radius pixels (the cells farther than that from every clear cell).
+    Mask Shrunk(double radius) const;
+    // The fraction of set cells of each pixel.
+    Field Coverage() const;
+
+private:
+    int width_;
+    int height_;
+    std::vector<std::uint8_t> cells_;
+};
+
+// A box in picture pixels: [left, right) x [top, bottom).
+struct Box {
+    double left, top, right, bottom;
+};
+
+// Letters the word on a mask: the word is rendered with the sans-serif face in the style and
+// its ink fitted into the box. The tallest ink fills the box's height; the letters keep the
+// face's spacing plus an equal extra space between them, and keep their shape except for one
+// common widening or narrowing (at most 30 or 25 percent), chosen so that the extra space is near
+// trackingRatio times the box's height and the word's ink spans the box's width exactly.
+void LetterWord(Mask& mask, std::string_view word, FontStyle style, const Box& box, double trackingRatio);
+
+// Squared distance, in cells, from each cell to the nearest set cell of the same grid (0 on a
+// set cell, a large value when none is set).
+std::vector<float> SquaredDistanceToSet(const std::vector<std::uint8_t>& cells, int width, int height);
+
+}  // namespace art

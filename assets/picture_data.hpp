@@ -1,0 +1,15 @@
+// The built-in pictures' pixels, as the build's picture generator (tools/make_pictures) wrote
+// them into a generated source of the build folder.
+#pragma once
+
+struct EmbeddedPicture {
+    int width;
+    int height;
+    const char* rgb;  // width * height pixels, row by row, 3 bytes each: red, green, blue
+};
+
+namespace picture_data {
+extern const EmbeddedPicture Logo;
+extern const EmbeddedPicture Menu;
+extern const EmbeddedPicture Sprite;
+}  // namespace picture_data
