@@ -1,0 +1,290 @@
+"""End-to-end harness: a private Xvfb display, the real program on it, and the means to look
+at the screen, move and click the pointer, press keys and ask the window to close.
+
+Every wait is bounded, and whatever the harness starts is killed by its process id at the end.
+A test script calls main(), which reads --exe and --close-tool and runs its unittest cases.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+# Filled from the command line by main().
+EXE = None
+CLOSE_TOOL = None
+
+FIRST_DISPLAY = 90
+LAST_DISPLAY = 140
+
+
+class HarnessError(Exception):
+    pass
+
+
+def wait_until(predicate, timeout, interval=0.02, what="a condition"):
+    """Polls predicate until it returns a true value, which is returned; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+def _kill(process, timeout=5):
+    """Ends a process we started: SIGTERM, then SIGKILL; always reaps it."""
+    if process is None or process.poll() is not None:
+        return
+    try:
+        process.send_signal(signal.SIGTERM)
+        process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout=timeout)
+
+
+class Xvfb:
+    """A virtual X server on the first free display number from :90 on."""
+
+    def __init__(self, width=1024, height=768, depth=24):
+        self.width, self.height, self.depth = width, height, depth
+        self.process = None
+        self.number = None
+
+    @property
+    def name(self):
+        return f":{self.number}"
+
+    def start(self):
+        for number in range(FIRST_DISPLAY, LAST_DISPLAY + 1):
+            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            if self._try(number):
+                return self
+        raise HarnessError(f"no free display between :{FIRST_DISPLAY} and :{LAST_DISPLAY}")
+
+    def _try(self, number):
+        # The server writes its display number to the pipe once it accepts connections.
+        read_end, write_end = os.pipe()
+        try:
+            process = subprocess.Popen(
+                ["Xvfb", f":{number}", "-screen", "0", f"{self.width}x{self.height}x{self.depth}",
+                 "-nolisten", "tcp", "-noreset", "-displayfd", str(write_end)],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except FileNotFoundError:
+            os.close(read_end)
+            os.close(write_end)
+            raise HarnessError("Xvfb is not installed (Debian package xvfb)")
+        os.close(write_end)
+        ready = b""
+        deadline = time.monotonic() + 15
+        try:
+            os.set_blocking(read_end, False)
+            while not ready.endswith(b"\n") and time.monotonic() < deadline:
+                if process.poll() is not None:
+                    break  # lost a race for this number, or the server failed
+                try:
+                    chunk = os.read(read_end, 64)
+                except BlockingIOError:
+                    time.sleep(0.01)
+                    continue
+                if not chunk:
+                    break
+                ready += chunk
+        finally:
+            os.close(read_end)
+        if ready.strip() == str(number).encode() and process.poll() is None and \
+                os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            self.process, self.number = process, number
+            return True
+        _kill(process)
+        return False
+
+    def stop(self):
+        _kill(self.process)
+        self.process = None
+
+    def env(self):
+        """The environment of a client of this display and of nothing else."""
+        env = dict(os.environ)
+        for name in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY"):
+            env.pop(name, None)
+        env["DISPLAY"] = self.name
+        return env
+
+    def run(self, *command, timeout=10):
+        """Runs an X client (xdotool, import ...) on this display; its standard output."""
+        result = subprocess.run(command, env=self.env(), capture_output=True, text=True,
+                                timeout=timeout)
+        if result.returncode != 0:
+            raise HarnessError(f"{' '.join(command)} failed ({result.returncode}): "
+                               f"{result.stderr.strip()}")
+        return result.stdout
+
+    def xdotool(self, *args):
+        return self.run("xdotool", *[str(a) for a in args])
+
+    def move(self, x, y):
+        self.xdotool("mousemove", x, y)
+
+    def click(self, x, y, button=1):
+        self.xdotool("mousemove", x, y, "click", button)
+
+    def key(self, name):
+        self.xdotool("key", name)
+
+    def screenshot(self):
+        return Screenshot.take(self)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+class Screenshot:
+    """The whole screen as 8-bit RGB."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    @classmethod
+    def take(cls, display):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "screen.rgb")
+            display.run("import", "-window", "root", "-depth", "8", f"rgb:{path}", timeout=20)
+            with open(path, "rb") as f:
+                data = f.read()
+        if len(data) != display.width * display.height * 3:
+            raise HarnessError(f"screenshot has {len(data)} bytes, expected "
+                               f"{display.width * display.height * 3}")
+        return cls(display.width, display.height, data)
+
+    def pixel(self, x, y):
+        """(r, g, b) at x, y."""
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def region_colours(self, left, top, right, bottom):
+        """The set of colours in the rectangle, right and bottom excluded."""
+        colours = set()
+        for y in range(top, bottom):
+            row = self.data[(y * self.width + left) * 3:(y * self.width + right) * 3]
+            colours.update(zip(row[0::3], row[1::3], row[2::3]))
+        return colours
+
+
+class Program:
+    """The real program on a display, with its own settings folder and working folder."""
+
+    def __init__(self, display, exe=None, env=None, config_home=None):
+        self.display = display
+        self.exe = exe or EXE
+        self.folder = tempfile.mkdtemp(prefix="mirdova_e2e.")
+        self.config_home = config_home or os.path.join(self.folder, "config")
+        self.extra_env = env or {}
+        self.process = None
+        self.window = None
+        self._stderr = None
+
+    def start(self):
+        env = self.display.env() if self.display else _no_display_env()
+        env["XDG_CONFIG_HOME"] = self.config_home
+        env.update(self.extra_env)
+        self._stderr = open(os.path.join(self.folder, "stderr.txt"), "w+b")
+        self.process = subprocess.Popen([self.exe], cwd=self.folder, env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=self._stderr)
+        return self
+
+    def find_window(self, timeout=10):
+        """The id of the program's window, once it is visible."""
+        def search():
+            if self.process.poll() is not None:
+                raise HarnessError(f"the program ended with status {self.process.returncode}: "
+                                   f"{self.stderr()}")
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^MIR-DOVA$"],
+                                    env=self.display.env(), capture_output=True, text=True,
+                                    timeout=10)
+            ids = result.stdout.split()
+            return ids[0] if ids else None
+        self.window = wait_until(search, timeout, interval=0.05, what="the program's window")
+        return self.window
+
+    def geometry(self):
+        """(x, y, width, height) of the window."""
+        values = {}
+        for line in self.display.xdotool("getwindowgeometry", "--shell", self.window).split():
+            name, _, value = line.partition("=")
+            values[name] = int(value)
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def window_name(self):
+        return self.display.xdotool("getwindowname", self.window).strip()
+
+    def request_close(self, close_tool=None):
+        """The window manager's close request (WM_DELETE_WINDOW), as its close button sends."""
+        tool = close_tool or CLOSE_TOOL
+        if not tool:
+            raise HarnessError("no --close-tool given")
+        self.display.run(tool, self.window)
+
+    def signal(self, number):
+        self.process.send_signal(number)
+
+    def wait(self, timeout):
+        """The exit status, waiting at most timeout seconds."""
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"the program did not end within {timeout} s")
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def stderr(self):
+        if self._stderr is None:
+            return ""
+        self._stderr.flush()
+        with open(self._stderr.name, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stop(self):
+        _kill(self.process)
+        if self._stderr is not None:
+            self._stderr.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def _no_display_env():
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY"):
+        env.pop(name, None)
+    return env
+
+
+def main():
+    """Reads the harness's options and runs the calling script's unittest cases."""
+    global EXE, CLOSE_TOOL
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True, help="the program to test")
+    parser.add_argument("--close-tool", help="x11_close, which sends a close request")
+    options, rest = parser.parse_known_args()
+    EXE = os.path.abspath(options.exe)
+    CLOSE_TOOL = os.path.abspath(options.close_tool) if options.close_tool else None
+    unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
