@@ -6,18 +6,22 @@
 //
 // Coordinates are pixels, origin top-left, y down; positions are reals. A real coordinate
 // goes to the nearest pixel, a half to the even neighbour (as RoundToLong); values beyond
-// +-2^30 are clamped first. Every operation clips to its target: drawing partly or wholly
-// outside draws what lies inside and never fails.
+// +-2^30 are clamped first; a shape with a NaN coordinate is not drawn. Every operation clips
+// to its target: drawing partly or wholly outside draws what lies inside and never fails.
 //
-// DrawLine is one pixel wide and leaves out its end point. FillBox covers both corners, given
-// in either order. A dot of pen width n is a disc of diameter n (1 pixel at width 1).
-// DrawCircle covers the pixels whose centres lie within radius + 1/2 of the centre (radius 0:
-// the one centre pixel); its outline is the pixels of that disc with a 4-neighbour outside
-// it, drawn in InkColor, and the rest is filled with BrushColor when BrushSolid.
-// BitBlt is an exact bitwise copy, OR or AND, clipped to source and target. StretchPicture
-// samples source pixel centres (nearest neighbour); source pixels outside the picture are
-// black. PrintText blends glyph coverage in InkColor and changes no other pixel; it does not
-// move TextX and TextY.
+// DrawLine is one pixel wide and leaves out its end point: (0, y)-(W, y) covers columns 0 to
+// W - 1; a line of length 0 draws nothing. FillBox covers both corners, given in either order.
+// A dot of pen width n (below 1 counts as 1) is a disc of diameter n: 1 pixel at width 1,
+// centred on the pixel for odd n and on the pixel's top-left corner for even n.
+// DrawCircle covers the pixels whose centres lie within radius + 1/2 of the centre (radius 0
+// or below: the one centre pixel); its outline is the pixels of that disc with a 4-neighbour
+// outside it, drawn in InkColor, and the rest is filled with BrushColor when BrushSolid.
+// BitBlt is an exact bitwise copy, OR or AND, clipped to source and target; a block within
+// one picture reads every source pixel before it is overwritten. StretchPicture samples
+// source pixel centres (nearest neighbour): destination column i of the rectangle shows
+// source column sx + floor((i + 1/2) * swidth / width), rows alike; source pixels outside the
+// picture are black. PrintText blends glyph coverage in InkColor and changes no other pixel;
+// it does not move TextX and TextY.
 #pragma once
 
 #include <cstddef>
@@ -50,8 +54,8 @@ public:
     Picture(int width, int height, Pixel fill = 0);
     Picture(const Picture& other);
     Picture& operator=(const Picture& other);
-    Picture(Picture&&) noexcept = default;
-    Picture& operator=(Picture&&) noexcept = default;
+    Picture(Picture&& other) noexcept;  // leaves other empty
+    Picture& operator=(Picture&& other) noexcept;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
