@@ -1,0 +1,468 @@
+// The built-in pictures as the program carries them, the window icon and the sample frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "assets/art/art.hpp"
+#include "assets/pictures.hpp"
+#include "platform/bmp.hpp"
+#include "platform/error.hpp"
+#include "platform/surface.hpp"
+
+namespace {
+
+constexpr Pixel Black = 0x000000;
+constexpr Pixel White = 0xFFFFFF;
+constexpr Pixel Yellow = 0xFFFF00;
+constexpr Pixel BlueViolet = 0x736DE9;  // (115, 109, 233)
+
+int Red(Pixel p) { return (p >> 16) & 0xFF; }
+int Green(Pixel p) { return (p >> 8) & 0xFF; }
+int Blue(Pixel p) { return p & 0xFF; }
+
+// Inclusive bounds of a set of pixels; empty when right < left.
+struct Bounds {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    void Add(int x, int y) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+    bool Empty() const { return right < left; }
+    bool operator==(const Bounds&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Bounds& b) {
+    return out << "columns " << b.left << ".." << b.right << ", rows " << b.top << ".." << b.bottom;
+}
+
+template <typename Predicate>
+Bounds BoundsOf(const Picture& p, int x0, int y0, int w, int h, Predicate is) {
+    Bounds b;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            if (is(p.At(x, y))) b.Add(x - x0, y - y0);
+    return b;
+}
+
+TEST(BuiltInPictures, HaveTheSizesTheProgramCopiesWith) {
+    struct Case {
+        const char* name;
+        Picture picture;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"logo", LogoPicture(), 200, 200},
+        {"menu strip", MenuPicture(), 400, 120},
+        {"sprite", SpritePicture(), 200, 80},
+        {"icon", IconPicture(32), 32, 32},
+        {"icon at 256", IconPicture(256), 256, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.picture.Width(), c.width);
+        EXPECT_EQ(c.picture.Height(), c.height);
+    }
+}
+
+// ---- The sprite ---------------------------------------------------------------------------
+
+TEST(Sprite, MaskIsWhiteExactlyWhereThePictureAboveIsNotWhite) {
+    const Picture sprite = SpritePicture();
+    int letterPixels = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const Pixel image = sprite.At(x, y), mask = sprite.At(x, y + 40);
+            ASSERT_EQ(mask, image == White ? Black : White) << "at column " << x << ", row " << y;
+            letterPixels += image != White;
+        }
+    }
+    EXPECT_GT(letterPixels, 1500);  // the name is there, not a blank picture
+}
+
+TEST(Sprite, NameStandsInItsPlaceOnWhite) {
+    const Picture sprite = SpritePicture();
+    const Bounds name = BoundsOf(sprite, 0, 0, 200, 40, [](Pixel p) { return p != White; });
+    EXPECT_EQ(name, (Bounds{27, 5, 169, 32}));
+}
+
+// A pure white speck inside a letter would be a hole in the mask, where the screen shows
+// through the letter. The only white areas the name encloses are its letters' counters (of
+// R, D and O), a dozen pixels and more each.
+TEST(Sprite, NoPixelOfTheLettersIsWhite) {
+    const Picture sprite = SpritePicture();
+    std::vector<int> region(200 * 40, -1);
+    std::vector<int> enclosedSizes;
+    for (int start = 0; start < 200 * 40; ++start) {
+        if (region[start] >= 0 || sprite.At(start % 200, start / 200) != White) continue;
+        std::deque<int> queue{start};
+        region[start] = start;
+        int size = 0;
+        bool border = false;
+        while (!queue.empty()) {
+            const int i = queue.front(), x = i % 200, y = i / 200;
+            queue.pop_front();
+            ++size;
+            border = border || x == 0 || y == 0 || x == 199 || y == 39;
+            const int next[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+            for (const auto& [nx, ny] : next) {
+                if (nx < 0 || ny < 0 || nx >= 200 || ny >= 40) continue;
+                const int j = ny * 200 + nx;
+                if (region[j] < 0 && sprite.At(nx, ny) == White) {
+                    region[j] = start;
+                    queue.push_back(j);
+                }
+            }
+        }
+        if (!border) enclosedSizes.push_back(size);
+    }
+    for (int size : enclosedSizes) EXPECT_GE(size, 12);
+}
+
+TEST(Sprite, RainbowRunsFromBlueAtTheTopToRedAtTheBottom) {
+    const Picture sprite = SpritePicture();
+    // The strongly coloured pixels of a row (the fill, not the black outline or its grey edge).
+    auto rowMean = [&](int y) {
+        long r = 0, g = 0, b = 0, n = 0;
+        for (int x = 0; x < 200; ++x) {
+            const Pixel p = sprite.At(x, y);
+            const int hi = std::max({Red(p), Green(p), Blue(p)}), lo = std::min({Red(p), Green(p), Blue(p)});
+            if (hi - lo < 150) continue;
+            r += Red(p), g += Green(p), b += Blue(p), ++n;
+        }
+        EXPECT_GT(n, 20) << "row " << y;
+        return std::array<long, 3>{r / std::max(n, 1L), g / std::max(n, 1L), b / std::max(n, 1L)};
+    };
+    const auto top = rowMean(8), middle = rowMean(19), bottom = rowMean(29);
+    EXPECT_GT(top[2], 200);  // blue
+    EXPECT_LT(top[0], 40);
+    EXPECT_GT(middle[1], 200);  // green
+    EXPECT_LT(middle[0], 150);
+    EXPECT_GT(bottom[0], 200);  // red
+    EXPECT_LT(bottom[1], 120);
+    EXPECT_LT(bottom[2], 40);
+}
+
+TEST(Sprite, MaskThenPictureLeavesTheBackgroundAroundTheLetters) {
+    Picture sprite = SpritePicture();
+    constexpr Pixel Background = 0x3366CC;
+    Picture screen(240, 60, Background);
+    constexpr int X = 20, Y = 10;
+    BitBlt(&screen, X, Y, 200, 40, &sprite, 0, 40, SRCPAINT);
+    BitBlt(&screen, X, Y, 200, 40, &sprite, 0, 0, SRCAND);
+    int letterPixels = 0, background = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 240; ++x) {
+            const bool inside = x >= X && x < X + 200 && y >= Y && y < Y + 40;
+            const bool letter = inside && sprite.At(x - X, y - Y + 40) == White;
+            // Under the silhouette white OR anything is white, and white AND the picture is
+            // the picture; elsewhere the screen is ANDed with the picture's white.
+            const Pixel expected = letter ? sprite.At(x - X, y - Y) : Background;
+            ASSERT_EQ(screen.At(x, y), expected) << "at " << x << ", " << y;
+            letterPixels += letter;
+            background += inside && !letter;
+        }
+    }
+    EXPECT_GT(letterPixels, 1500);
+    EXPECT_GT(background, 4000);
+}
+
+// ---- The menu strip -----------------------------------------------------------------------
+
+struct Cell {
+    int column, item;
+    int x0() const { return column * 200; }
+    int y0() const { return item * 40; }
+};
+
+TEST(MenuStrip, EveryCellHasABlackBorderAndBlackBeyondItsStroke) {
+    const Picture menu = MenuPicture();
+    // The stroke's extent in the cell, bounds inclusive: normal look, then highlighted.
+    const Bounds strokes[2] = {{7, 7, 182, 35}, {6, 5, 183, 37}};
+    for (int column = 0; column < 2; ++column) {
+        for (int item = 0; item < 3; ++item) {
+            SCOPED_TRACE(testing::Message() << "column " << column << ", item " << item);
+            const Cell cell{column, item};
+            const Bounds& stroke = strokes[column];
+            for (int y = 0; y < 40; ++y) {
+                for (int x = 0; x < 200; ++x) {
+                    const bool border = x == 0 || y == 0 || x == 199 || y == 39;
+                    const bool beyond = x < stroke.left || x > stroke.right || y < stroke.top || y > stroke.bottom;
+                    if (border || beyond) {
+                        ASSERT_EQ(menu.At(cell.x0() + x, cell.y0() + y), Black) << x << ", " << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(MenuStrip, YellowWordsStandInTheirPlaceInEveryNormalCell) {
+    const Picture menu = MenuPicture();
+    struct Place {
+        const char* word;
+        Bounds box;
+    };
+    const Place places[3] = {
+        {"START", {61, 13, 137, 30}},
+        {"VERSION", {48, 13, 151, 30}},
+        {"EXIT", {76, 13, 126, 30}},
+    };
+    for (int item = 0; item < 3; ++item) {
+        SCOPED_TRACE(places[item].word);
+        const Bounds& box = places[item].box;
+        int yellow = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                if (menu.At(x, item * 40 + y) != Yellow) continue;
+                ++yellow;
+                EXPECT_TRUE(x >= box.left && x <= box.right && y >= box.top && y <= box.bottom) << x << ", " << y;
+            }
+        }
+        EXPECT_GT(yellow, 150);
+        // The word's ink (yellow blended into the teal at its edges) lies in its box and fills
+        // it, but for a faint edge pixel.
+        const Bounds ink = BoundsOf(menu, 0, item * 40, 200, 40, [](Pixel p) { return Red(p) > 60; });
+        EXPECT_GE(ink.left, box.left);
+        EXPECT_LE(ink.left, box.left + 1);
+        EXPECT_LE(ink.right, box.right);
+        EXPECT_GE(ink.right, box.right - 1);
+        EXPECT_GE(ink.top, box.top);
+        EXPECT_LE(ink.top, box.top + 1);
+        EXPECT_LE(ink.bottom, box.bottom);
+        EXPECT_GE(ink.bottom, box.bottom - 1);
+    }
+}
+
+TEST(MenuStrip, HighlightedWordCoversTheSamePixelsAsTheNormalOne) {
+    const Picture menu = MenuPicture();
+    // Word pixels: mostly yellow over teal in the normal look, mostly blue-violet over red in
+    // the highlighted one (the teal has almost no red, the red stroke little blue).
+    auto normalWord = [](Pixel p) { return Red(p) > 128; };
+    auto highlightedWord = [](Pixel p) { return Blue(p) > 140; };
+    for (int item = 0; item < 3; ++item) {
+        SCOPED_TRACE(testing::Message() << "item " << item);
+        int normal = 0, different = 0, violet = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                const bool a = normalWord(menu.At(x, item * 40 + y));
+                const bool b = highlightedWord(menu.At(200 + x, item * 40 + y));
+                normal += a;
+                different += a != b;
+                violet += menu.At(200 + x, item * 40 + y) == BlueViolet;
+            }
+        }
+        EXPECT_GT(normal, 200);
+        EXPECT_LE(different, normal / 50);
+        EXPECT_GT(violet, 150);
+        EXPECT_EQ(BoundsOf(menu, 0, item * 40, 200, 40, normalWord),
+                  BoundsOf(menu, 200, item * 40, 200, 40, highlightedWord));
+    }
+}
+
+TEST(MenuStrip, StrokesAreTealAndRed) {
+    const Picture menu = MenuPicture();
+    for (int item = 0; item < 3; ++item) {
+        // Left of the words, in the middle of the stroke.
+        const Pixel teal = menu.At(30, item * 40 + 21), red = menu.At(230, item * 40 + 21);
+        EXPECT_LT(Red(teal), 30);
+        EXPECT_GT(Green(teal), 120);
+        EXPECT_GT(Blue(teal), 110);
+        EXPECT_GT(Red(red), 170);
+        EXPECT_LT(Green(red), 40);
+        EXPECT_LT(Blue(red), 80);
+    }
+}
+
+// ---- The logo -----------------------------------------------------------------------------
+
+TEST(Logo, BackgroundIsBlackAtTheCornersAndAlongTheBorder) {
+    const Picture logo = LogoPicture();
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const bool border = x < 2 || y < 2 || x >= 198 || y >= 198;
+            const bool corner = (x < 12 || x >= 188) && (y < 12 || y >= 188);
+            if (border || corner) {
+                ASSERT_EQ(logo.At(x, y), Black) << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(Logo, SilverNameAcrossTheMiddle) {
+    const Picture logo = LogoPicture();
+    auto silver = [](Pixel p) {
+        const int lo = std::min({Red(p), Green(p), Blue(p)}), hi = std::max({Red(p), Green(p), Blue(p)});
+        return lo >= 170 && hi - lo <= 30;
+    };
+    const Bounds name = BoundsOf(logo, 0, 0, 200, 200, silver);
+    ASSERT_FALSE(name.Empty());
+    EXPECT_GE(name.left, 18);
+    EXPECT_LE(name.right, 182);
+    EXPECT_GE(name.top, 90);
+    EXPECT_LE(name.bottom, 110);
+    // It spans the width: M at the left, A at the right.
+    EXPECT_LE(name.left, 22);
+    EXPECT_GE(name.right, 178);
+    // The letters' thin dark edge sets them off from the strokes behind them: where a stroke
+    // crosses the name, no silver pixel touches a coloured one.
+    auto coloured = [](Pixel p) {
+        return std::max({Red(p), Green(p), Blue(p)}) - std::min({Red(p), Green(p), Blue(p)}) > 80;
+    };
+    int touches = 0, colouredNearName = 0;
+    for (int y = 89; y <= 111; ++y) {
+        for (int x = 17; x <= 183; ++x) {
+            if (!coloured(logo.At(x, y))) continue;
+            ++colouredNearName;
+            touches += silver(logo.At(x - 1, y)) || silver(logo.At(x + 1, y)) || silver(logo.At(x, y - 1)) ||
+                       silver(logo.At(x, y + 1));
+        }
+    }
+    EXPECT_GT(colouredNearName, 300);
+    EXPECT_EQ(touches, 0);
+}
+
+TEST(Logo, GreenAndVioletStrokesCrossBehindTheName) {
+    const Picture logo = LogoPicture();
+    auto green = [](Pixel p) { return Green(p) > 150 && Green(p) > Red(p) + 60; };
+    auto violet = [](Pixel p) { return Red(p) > 120 && Blue(p) > 140 && Green(p) < 80; };
+    // Upper-left and lower-middle arms of the green stroke; the violet blobs upper right and
+    // lower left.
+    EXPECT_FALSE(BoundsOf(logo, 20, 6, 56, 85, green).Empty());
+    EXPECT_FALSE(BoundsOf(logo, 70, 120, 71, 46, green).Empty());
+    EXPECT_FALSE(BoundsOf(logo, 120, 32, 78, 74, violet).Empty());
+    EXPECT_FALSE(BoundsOf(logo, 13, 115, 53, 55, violet).Empty());
+    EXPECT_TRUE(BoundsOf(logo, 120, 32, 78, 74, green).Empty());
+}
+
+// ---- The icon -----------------------------------------------------------------------------
+
+TEST(Icon, At32PixelsHasTransparentEdgesAndTheClassicColours) {
+    const Picture icon = IconPicture(32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const bool transparent = y < 4 || y >= 28 || x == 0 || x == 31;
+            ASSERT_EQ(icon.At(x, y) >> 24, transparent ? 0u : 0xFFu) << x << ", " << y;
+        }
+    }
+    struct Spot {
+        const char* what;
+        int x, y;
+        Pixel colour;
+    };
+    const Spot spots[] = {
+        {"outer edge", 1, 15, 0xFF808080}, {"frame", 2, 15, 0xFFC0C0C0},  {"title bar", 10, 7, 0xFF000080},
+        {"inside", 5, 12, 0xFFFFFFFF},     {"red disc", 8, 18, 0xFFFF0000}, {"blue triangle", 15, 20, 0xFF0000FF},
+        {"olive square", 23, 18, 0xFF808000},
+    };
+    for (const Spot& s : spots) EXPECT_EQ(icon.At(s.x, s.y), s.colour) << s.what;
+}
+
+TEST(Icon, IsDrawnAtEachSizeFromTheSameGeometry) {
+    for (int size : {48, 128, 256}) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        const Picture icon = IconPicture(size);
+        ASSERT_EQ(icon.Width(), size);
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                // The top and bottom eighth and the outermost column on each side.
+                if (y < size / 8 || y >= size - size / 8 || x == 0 || x == size - 1) {
+                    ASSERT_EQ(icon.At(x, y) >> 24, 0u) << x << ", " << y;
+                }
+            }
+        }
+        const auto at = [&](double u, double v) { return icon.At(int(u * size / 32), int(v * size / 32)); };
+        EXPECT_EQ(at(12, 8), 0xFF000080u);   // title bar
+        EXPECT_EQ(at(4.5, 24), 0xFFFFFFFFu); // inside
+        EXPECT_EQ(at(8, 18.5), 0xFFFF0000u); // disc
+        EXPECT_EQ(at(23.5, 18.5), 0xFF808000u);
+    }
+    // Drawn, not enlarged: at 256 the disc's edge is smooth, with blends of red and white.
+    const Picture big = IconPicture(256);
+    int blends = 0;
+    for (int x = 0; x < 128; ++x) {
+        const Pixel p = big.At(x, 148);
+        blends += Red(p) == 255 && Green(p) > 0 && Green(p) < 255;
+    }
+    EXPECT_GE(blends, 2);
+}
+
+// ---- Sample frames ------------------------------------------------------------------------
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& b, int at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
+}
+int Le16(const std::vector<std::uint8_t>& b, int at) { return b[at] | b[at + 1] << 8; }
+
+TEST(SampleFrames, AreUncompressed24BitBitmapsOf160By120) {
+    const std::vector<std::uint8_t> file = art::EncodeBitmap24(art::DrawAnimationFrame(1));
+    ASSERT_EQ(file.size(), 54u + 160 * 3 * 120);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(Le32(file, 2), 57654u);  // file size
+    EXPECT_EQ(Le32(file, 10), 54u);    // pixel data offset
+    EXPECT_EQ(Le32(file, 14), 40u);    // BITMAPINFOHEADER
+    EXPECT_EQ(Le32(file, 18), 160u);
+    EXPECT_EQ(Le32(file, 22), 120u);  // positive: bottom-up
+    EXPECT_EQ(Le16(file, 26), 1);     // planes
+    EXPECT_EQ(Le16(file, 28), 24);    // bits per pixel
+    EXPECT_EQ(Le32(file, 30), 0u);    // BI_RGB
+    EXPECT_EQ(Le32(file, 34), 57600u);
+}
+
+TEST(SampleFrames, RowsAreBottomUpBlueGreenRedAndPaddedToFourBytes) {
+    Picture p(3, 2);
+    p.At(0, 0) = 0x102030;
+    p.At(1, 0) = 0x405060;
+    p.At(2, 0) = 0x708090;
+    p.At(0, 1) = 0xA0B0C0;
+    p.At(1, 1) = 0xD0E0F0;
+    p.At(2, 1) = 0x010203;
+    const std::vector<std::uint8_t> file = art::EncodeBitmap24(p);
+    ASSERT_EQ(file.size(), 54u + 2 * 12);
+    EXPECT_EQ(Le32(file, 2), 78u);
+    EXPECT_EQ(Le32(file, 34), 24u);
+    const std::vector<std::uint8_t> pixels(file.begin() + 54, file.end());
+    const std::vector<std::uint8_t> expected = {
+        0xC0, 0xB0, 0xA0, 0xF0, 0xE0, 0xD0, 0x03, 0x02, 0x01, 0, 0, 0,  // row 1 first
+        0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0x90, 0x80, 0x70, 0, 0, 0,
+    };
+    EXPECT_EQ(pixels, expected);
+}
+
+TEST(SampleFrames, LoadAsThePictureDrawnAndMoveFromFrameToFrame) {
+    const std::filesystem::path dir = testing::TempDir();
+    Picture previous;
+    for (int n = 1; n <= 20; ++n) {
+        SCOPED_TRACE(testing::Message() << "frame " << n);
+        const Picture drawn = art::DrawAnimationFrame(n);
+        const std::vector<std::uint8_t> bytes = art::EncodeBitmap24(drawn);
+        const std::filesystem::path file = dir / "pictures_test_frame.bmp";
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        Picture loaded;
+        LoadBmpFile(file.string(), loaded);
+        ASSERT_EQ(loaded.Width(), 160);
+        ASSERT_EQ(loaded.Height(), 120);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) ASSERT_EQ(loaded.At(x, y), drawn.At(x, y)) << x << ", " << y;
+        if (n > 1) {
+            int changed = 0;
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 160; ++x) changed += drawn.At(x, y) != previous.At(x, y);
+            EXPECT_GT(changed, 300);
+        }
+        previous = drawn;
+        std::filesystem::remove(file);
+    }
+    EXPECT_THROW(art::DrawAnimationFrame(0), RunError);
+    EXPECT_THROW(art::DrawAnimationFrame(21), RunError);
+}
+
+}  // namespace
