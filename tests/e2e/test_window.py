@@ -117,6 +117,22 @@ class WindowTest(unittest.TestCase):
             program.request_close()
             self.assertEqual(program.wait(timeout=5), 0, program.stderr())
 
+    def test_an_error_is_shown_in_a_message_box_and_ends_it_with_status_1(self):
+        program = harness.Program(self.display)
+        self.addCleanup(program.stop)
+        settings = os.path.join(program.config_home, "mirdova", "settings.ini")
+        os.makedirs(os.path.dirname(settings))
+        with open(settings, "w") as f:
+            f.write("[HIGHSCORE]\n0=abc\n")  # a stored high score that is not a number
+        program.start()
+        program.find_window()
+        self.wait_for_box_open()
+        self.display.key("Return")
+        self.assertEqual(program.wait(timeout=5), 1)
+        reports = [line for line in program.stderr().splitlines() if line.startswith("mirdova: ")]
+        self.assertEqual(len(reports), 1, program.stderr())
+        self.assertIn(f'"{settings}"', reports[0])
+
 
 class NoDisplayTest(unittest.TestCase):
     def test_without_a_display_it_stops_at_once_saying_so(self):
