@@ -26,6 +26,13 @@ std::uint64_t Mix64(std::uint64_t z) {
     return z ^ (z >> 31);
 }
 
+// Out of line, so that the callers' hot loops carry none of the message's work.
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowOverflow(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    throw RunError(std::string("overflow: ") + text + " does not round to a 32-bit integer");
+}
+
 }  // namespace
 
 // ---- Number conversions ---------------------------------------------------------------------
@@ -34,13 +41,10 @@ std::int32_t RoundToLong(double value) {
     // Exactly the reals that round into the 32-bit range: 2147483647.5 goes to the even
     // 2147483648 and overflows, -2147483648.5 goes to the even -2147483648 and fits. The
     // comparisons are false for NaN.
-    if (!(value >= -2147483648.5 && value < 2147483647.5)) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%.17g", value);
-        throw RunError(std::string("overflow: ") + text + " does not round to a 32-bit integer");
-    }
-    // The default rounding mode, which the program never changes, takes halves to even.
-    return static_cast<std::int32_t>(std::nearbyint(value));
+    if (!(value >= -2147483648.5 && value < 2147483647.5)) ThrowOverflow(value);
+    // The default rounding mode, which the program never changes, takes halves to even; rint
+    // compiles to a few instructions where nearbyint is a library call.
+    return static_cast<std::int32_t>(std::rint(value));
 }
 
 std::int32_t TextToLong(std::string_view text) {
