@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -259,9 +260,10 @@ SdlServices::SdlServices() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw RunError(NoDisplay(SDL_GetError()));
     // SDL falls back to drivers that show nothing; the user asks for those by name.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if ((driver == "offscreen" || driver == "dummy") &&
-        (asked == nullptr || std::strstr(asked, driver.c_str()) == nullptr)) {
+    std::string asked = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+    std::transform(asked.begin(), asked.end(), asked.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if ((driver == "offscreen" || driver == "dummy") && asked.find(driver) == std::string::npos) {
         SDL_Quit();
         throw RunError(NoDisplay("only SDL's \"" + driver + "\" video driver could start"));
     }
