@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path dir = argv[1];
         std::filesystem::create_directories(dir);
         for (int n = 1; n <= art::FrameCount; ++n) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "anim%03d.bmp", n);
             const std::vector<std::uint8_t> bytes = art::EncodeBitmap24(art::DrawAnimationFrame(n));
             std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);

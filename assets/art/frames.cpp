@@ -1,5 +1,5 @@
 // Sample animation frames: a red ball bouncing from left to right over hills under an evening
-// sky, clouds drifting, the frame number in block digits in the top-left corner; and the
+// sky, clouds drifting, the frame number in block digits in the top-right corner; and the
 // Windows bitmap writer that stores them.
 #include <array>
 #include <cmath>
@@ -60,8 +60,9 @@ constexpr const char* Digits[10][5] = {
     {"###", "#.#", "###", "..#", "###"},
 };
 
+// In the top-right corner: the results panel covers the top-left one of the window.
 void DrawNumber(Canvas& canvas, int number) {
-    constexpr int Cell = 3, Left = 5, Top = 5;
+    constexpr int Cell = 3, Top = 5, Left = FrameWidth - 5 - 7 * Cell - 1;
     const int digits[2] = {number / 10 % 10, number % 10};
     for (int shadow = 1; shadow >= 0; --shadow) {
         const Rgb colour = shadow ? Rgb{20, 24, 48} : Rgb{255, 255, 255};
