@@ -71,8 +71,8 @@ constexpr int ButtonWidth = 75;
 constexpr int ButtonHeight = 23;
 constexpr int MaxTextWidth = 600;
 
-int TextWidth(std::string_view text, FontStyle style = FontStyle::Regular) {
-    return text.empty() ? 0 : RenderText(text, BoxPoints, style).width;
+int TextWidth(std::string_view text) {
+    return text.empty() ? 0 : RenderText(text, BoxPoints).width;
 }
 
 // The longest start of the word, at a character boundary, that fits the width (at least one
@@ -131,22 +131,22 @@ std::vector<std::string> WrapText(std::string_view text, int width) {
     return lines;
 }
 
-// Glyph coverage blended in one colour, clipped to the picture.
-void BlendText(Picture& picture, int left, int top, const TextMask& mask, Pixel ink) {
-    for (int y = std::max(0, -top); y < mask.height && top + y < picture.Height(); ++y) {
-        Pixel* row = picture.Row(top + y);
-        for (int x = std::max(0, -left); x < mask.width && left + x < picture.Width(); ++x) {
-            const unsigned a = mask.coverage[static_cast<std::size_t>(y) * mask.width + x];
-            if (a == 0) continue;
-            const Pixel under = row[left + x];
-            Pixel mixed = 0;
-            for (int shift = 0; shift <= 16; shift += 8) {
-                const unsigned from = (under >> shift) & 0xFF, to = (ink >> shift) & 0xFF;
-                mixed |= ((from * (255 - a) + to * a + 127) / 255) << shift;
-            }
-            row[left + x] = mixed;
-        }
-    }
+// The text in the colour (a COLORREF), its top-left corner at x, y.
+void PrintAt(Surface& surface, int x, int y, std::string_view text, double points,
+             std::uint32_t colour) {
+    surface.TextX = x;
+    surface.TextY = y;
+    surface.TextSize = points;
+    surface.InkColor = colour;
+    surface.PrintText(text);
+}
+
+// The text centred in the rectangle.
+void PrintCentred(Surface& surface, const SDL_Rect& r, std::string_view text, double points,
+                  std::uint32_t colour) {
+    const TextMask& mask = RenderText(text, points);
+    PrintAt(surface, r.x + (r.w - mask.width) / 2, r.y + (r.h - mask.height) / 2, text, points,
+            colour);
 }
 
 // Where everything of a message box lies in a window of the given size.
@@ -170,7 +170,7 @@ BoxLayout LayOutBox(std::string_view text, bool icon, int window_width, int wind
 
     const int content_height = std::max(text_height, icon ? IconSize : 0);
     const int width = std::max({icon_room + text_width + 2 * Padding, ButtonWidth + 2 * Padding,
-                                TextWidth(MessageBoxTitle, FontStyle::Bold) + 2 * Padding, 180});
+                                TextWidth(MessageBoxTitle) + 2 * Padding, 180});
     const int height =
         3 + caption_height + Padding + content_height + Padding + ButtonHeight + Padding;
     layout.box = {(window_width - width) / 2, (window_height - height) / 2, width, height};
@@ -201,8 +201,8 @@ void DrawMessageBox(Surface& surface, const BoxLayout& layout, bool icon) {
 
     const SDL_Rect& c = layout.caption;
     surface.FillBox(c.x, c.y, c.x + c.w - 1, c.y + c.h - 1, COLOR_ACTIVECAPTION);
-    const TextMask& title = RenderText(MessageBoxTitle, BoxPoints, FontStyle::Bold);
-    BlendText(surface.Image(), c.x + 6, c.y + (c.h - title.height) / 2, title, 0xFFFFFF);
+    PrintAt(surface, c.x + 6, c.y + (c.h - layout.line_height) / 2, MessageBoxTitle, BoxPoints,
+            BoxWhite);
 
     if (icon) {
         const SDL_Rect& i = layout.icon;
@@ -210,17 +210,12 @@ void DrawMessageBox(Surface& surface, const BoxLayout& layout, bool icon) {
         surface.BrushColor = IconBlue;
         surface.InkColor = IconBlue;
         surface.DrawCircle(i.x + i.w / 2, i.y + i.h / 2, i.w / 2 - 1);
-        const TextMask& letter = RenderText("i", 16, FontStyle::Bold);
-        BlendText(surface.Image(), i.x + (i.w - letter.width) / 2, i.y + (i.h - letter.height) / 2,
-                  letter, 0xFFFFFF);
+        PrintCentred(surface, i, "i", 18, BoxWhite);
     }
 
-    surface.InkColor = BoxBlack;
-    surface.TextSize = BoxPoints;
-    surface.TextX = layout.text.x;
     for (std::size_t n = 0; n < layout.lines.size(); ++n) {
-        surface.TextY = layout.text.y + static_cast<int>(n) * layout.line_height;
-        surface.PrintText(layout.lines[n]);
+        PrintAt(surface, layout.text.x, layout.text.y + static_cast<int>(n) * layout.line_height,
+                layout.lines[n], BoxPoints, BoxBlack);
     }
 
     // The default button: a black outline around a raised face.
@@ -228,8 +223,7 @@ void DrawMessageBox(Surface& surface, const BoxLayout& layout, bool icon) {
     surface.FillBox(k.x, k.y, k.x + k.w - 1, k.y + k.h - 1, BoxBlack);
     surface.FillBox(k.x + 1, k.y + 1, k.x + k.w - 2, k.y + k.h - 2, COLOR_BTNFACE);
     DrawRaisedFrame(surface, {k.x + 1, k.y + 1, k.w - 2, k.h - 2}, BoxWhite, BoxShadow);
-    const TextMask& ok = RenderText("OK", BoxPoints);
-    BlendText(surface.Image(), k.x + (k.w - ok.width) / 2, k.y + (k.h - ok.height) / 2, ok, 0);
+    PrintCentred(surface, k, "OK", BoxPoints, BoxBlack);
 }
 
 bool Inside(const SDL_Rect& r, int x, int y) {
