@@ -187,6 +187,7 @@ def main():
     w("followed by `Reseed` from the real clock, then the drawing. *Draw* rows are the drawing alone on")
     w("precomputed random shapes. The panel is one `DrawResultsPanel` on the window, with the same")
     w("counts on every pass (the menu) and with a count and the total changing on every pass (a run).")
+    w("Times are CPU time of the one benchmark thread, so other work on the machine weighs less on them.")
     w("")
     w("| benchmark | time per operation | operations per second |")
     w("|---|---:|---:|")
@@ -194,7 +195,7 @@ def main():
         if b.get("run_type") == "aggregate":
             continue
         scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
-        ns = float(b["real_time"]) * scale
+        ns = float(b["cpu_time"]) * scale
         name = b["name"].replace("BM_", "")
         name = re.sub(r"/iterations:\d+", "", name)
         w(f"| {name} | {duration(ns)} | {rate(1e9 / ns) if ns else ''} |")
@@ -223,6 +224,11 @@ def main():
             spread.append(f"{100 * (max(values) - min(values)) / m:.1f} %" if m else "")
         w("| median | " + " | ".join(med) + " |")
         w("| spread | " + " | ".join(spread) + " |")
+        if rows and "cpu_share" in rows[0]:
+            shares = [float(r["cpu_share"]) for r in rows]
+            w("")
+            w(f"The runs had the processor {100 * min(shares):.0f} to {100 * max(shares):.0f} % of their time"
+              " (below about 97 %, other work on the machine lowered the counts).")
         w("")
 
     text = "\n".join(lines) + "\n"

@@ -6,7 +6,9 @@
 //   whole_run [--runs N] [--sizes 1920x1080,1024x768] [--frames DIR] [--csv FILE]
 //
 // Prints each run's eight counts and total, then per size the median and the spread
-// (lowest to highest, and that range as a share of the median).
+// (lowest to highest, and that range as a share of the median). The cpu column is the share of
+// the run's time that it had the processor: below 100 % other work slowed it.
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,7 +73,15 @@ using Counts = std::array<std::int64_t, 9>;  // tests 1 to 8, then the total
 
 // One run as START begins it: the click arrives during a menu wait, which ends at its deadline;
 // the menu and the panel are drawn once more, then the passes run the 160 slices.
-Counts OneRun(RunServices& services, int width, int height, double& seconds) {
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// seconds: the run's wall time; cpuShare: the share of it that the run had the processor, below
+// 1 when other work on the machine took some of it and the counts are low.
+Counts OneRun(RunServices& services, int width, int height, double& seconds, double& cpuShare) {
     frmMain window(services, width, height);
     window.StartUp();
     for (int k = 1; k <= 15; ++k) {
@@ -80,12 +90,14 @@ Counts OneRun(RunServices& services, int width, int height, double& seconds) {
     }
     window.State = 1;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
     window.MenuWait();
     window.DrawMenu();
     window.DrawResultsPanel();
     services.Present(window.Image());
     while (window.State != 99) window.RunPass();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpuShare = (CpuSeconds() - cpuStart) / seconds;
     Counts counts{};
     for (int k = 1; k <= 8; ++k) {
         counts[k - 1] = window.OpCount[k];
@@ -133,7 +145,7 @@ int Main(int argc, char** argv) {
     if (!csvPath.empty()) {
         csv.open(csvPath);
         if (!csv) throw std::runtime_error("cannot write " + csvPath);
-        csv << "size,run,test1,test2,test3,test4,test5,test6,test7,test8,total,seconds\n";
+        csv << "size,run,test1,test2,test3,test4,test5,test6,test7,test8,total,seconds,cpu_share\n";
     }
 
     RunServices services(frames);
@@ -142,20 +154,20 @@ int Main(int argc, char** argv) {
         const std::string size = std::to_string(W) + "x" + std::to_string(H);
         std::printf("\n== %s\n%-6s", size.c_str(), "run");
         for (int k = 1; k <= 8; ++k) std::printf(" %9s%d", "test", k);
-        std::printf(" %11s %8s\n", "total", "seconds");
+        std::printf(" %11s %8s %5s\n", "total", "seconds", "cpu");
         std::vector<Counts> all;
         for (int run = 1; run <= runs; ++run) {
-            double seconds = 0;
-            const Counts c = OneRun(services, W, H, seconds);
+            double seconds = 0, cpuShare = 0;
+            const Counts c = OneRun(services, W, H, seconds, cpuShare);
             all.push_back(c);
             std::printf("%-6d", run);
             for (int k = 0; k < 8; ++k) std::printf(" %10lld", static_cast<long long>(c[k]));
-            std::printf(" %11lld %8.2f\n", static_cast<long long>(c[8]), seconds);
+            std::printf(" %11lld %8.2f %4.0f%%\n", static_cast<long long>(c[8]), seconds, 100 * cpuShare);
             std::fflush(stdout);
             if (csv) {
                 csv << size << "," << run;
                 for (std::int64_t v : c) csv << "," << v;
-                csv << "," << seconds << "\n";
+                csv << "," << seconds << "," << cpuShare << "\n";
             }
         }
         std::array<std::int64_t, 9> med{}, lo{}, hi{};
