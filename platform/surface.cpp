@@ -534,9 +534,12 @@ void Surface::ClearSurface() {
 }
 
 void Surface::PrintText(std::string_view text) {
+    BlendText(RenderText(text, TextSize));
+}
+
+void Surface::BlendText(const TextMask& mask) {
     int x, y;
     if (!ToPixel(TextX, x) || !ToPixel(TextY, y)) return;
-    const TextMask& mask = RenderText(text, TextSize);
     const std::int64_t left = std::max<std::int64_t>(0, -std::int64_t{x});
     const std::int64_t top = std::max<std::int64_t>(0, -std::int64_t{y});
     const std::int64_t right = std::min<std::int64_t>(mask.width, std::int64_t{image_.Width()} - x);
@@ -573,7 +576,8 @@ void Surface::PrintText(std::int32_t number) {
     char* end = std::to_chars(begin, text + sizeof text - 1, number).ptr;
     if (number >= 0) *--begin = ' ';
     *end++ = ' ';
-    PrintText(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+    BlendText(RenderChangingText(std::string_view(begin, static_cast<std::size_t>(end - begin)),
+                                 TextSize));
 }
 
 void Surface::StretchPicture(const Picture& source, double x, double y, double width, double height,

@@ -32,6 +32,7 @@
 #include <vector>
 
 using Pixel = std::uint32_t;
+struct TextMask;  // platform/text.hpp
 
 // Raster codes of a block transfer, with their Windows values.
 constexpr std::uint32_t SRCCOPY = 0x00CC0020;
@@ -124,6 +125,8 @@ public:
                         double sx, double sy, double swidth, double sheight, std::uint32_t rop);
 
 private:
+    void BlendText(const TextMask& mask);  // at (TextX, TextY) in InkColor
+
     Picture image_;
     // Scratch kept between calls so that no drawing call allocates.
     std::vector<int> scratch_columns_;

@@ -191,6 +191,13 @@ TextMask Render(std::string_view utf8, int points, FontStyle style) {
     const FaceFile& face = FaceFor(utf8, style);
     TTF_Font* font = OpenFace(face, points);
     const std::string text(utf8);
+    // A text of zero-width characters only has nothing to draw (SDL_ttf would call it an error).
+    int text_width = 0;
+    int text_height = 0;
+    if (TTF_SizeUTF8(font, text.c_str(), &text_width, &text_height) != 0)
+        throw RunError("cannot measure the text \"" + text + "\" in the font face \"" +
+                       face.family + "\": " + TTF_GetError());
+    if (text_width == 0) return mask;
     SDL_Surface* rendered =
         TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!rendered)
@@ -259,20 +266,39 @@ struct TextKeyEqual {
     }
 };
 
-}  // namespace
+using TextCache = std::unordered_map<TextKey, TextMask, TextKeyHash, TextKeyEqual>;
 
-const TextMask& RenderText(std::string_view utf8, double points, FontStyle style) {
-    // Sizes go to the font renderer as whole points; a size below half a point draws nothing.
+// Sizes go to the font renderer as whole points; a size below half a point draws nothing.
+int WholePoints(double points) {
     if (!(points < LargestPoints + 0.5))
         throw RunError("text size " + std::to_string(points) + " points is out of range (at most " +
                        std::to_string(LargestPoints) + ")");
-    const int size = points < 0.5 ? 0 : static_cast<int>(std::nearbyint(points));
+    return points < 0.5 ? 0 : static_cast<int>(std::nearbyint(points));
+}
+
+const TextMask& Cached(TextCache& cache, std::string_view utf8, int points, FontStyle style) {
+    auto found = cache.find(TextKeyView{utf8, points, style});
+    if (found != cache.end()) return found->second;
+    TextMask mask = Render(utf8, points, style);
+    return cache.emplace(TextKey{std::string(utf8), points, style}, std::move(mask)).first->second;
+}
+
+// Enough for every count a pass prints and the ones the next passes print again.
+constexpr std::size_t ChangingTextLimit = 256;
+
+}  // namespace
+
+const TextMask& RenderText(std::string_view utf8, double points, FontStyle style) {
     // Node-based: a reference to a cached mask stays valid when the table grows. Like the
     // faces, never destroyed: references to it may be used until the very end.
-    static auto& cache = *new std::unordered_map<TextKey, TextMask, TextKeyHash, TextKeyEqual>;
-    const TextKeyView key{utf8, size, style};
-    auto found = cache.find(key);
-    if (found != cache.end()) return found->second;
-    TextMask mask = Render(utf8, size, style);
-    return cache.emplace(TextKey{std::string(utf8), size, style}, std::move(mask)).first->second;
+    static auto& cache = *new TextCache;
+    return Cached(cache, utf8, WholePoints(points), style);
+}
+
+const TextMask& RenderChangingText(std::string_view utf8, double points, FontStyle style) {
+    static auto& cache = *new TextCache;
+    const int size = WholePoints(points);
+    if (cache.size() >= ChangingTextLimit && !cache.contains(TextKeyView{utf8, size, style}))
+        cache.clear();
+    return Cached(cache, utf8, size, style);
 }

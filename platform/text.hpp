@@ -22,3 +22,9 @@ struct TextMask {
 // cannot be found or opened raises a RunError naming it. The reference stays valid for the life
 // of the program.
 const TextMask& RenderText(std::string_view utf8, double points, FontStyle style = FontStyle::Regular);
+
+// As RenderText, for texts that change from pass to pass (the counts of a run), which would
+// otherwise pile up in the cache for ever. They are kept in a small cache of their own that is
+// emptied when full, so the reference is valid only until the next call of this function.
+const TextMask& RenderChangingText(std::string_view utf8, double points,
+                                   FontStyle style = FontStyle::Regular);

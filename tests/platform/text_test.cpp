@@ -66,6 +66,24 @@ TEST(RenderTextTest, CachedMasksStayInPlace) {
     EXPECT_NE(&RenderText("cache me", 10, FontStyle::Bold), &first);
 }
 
+TEST(RenderTextTest, ChangingTextsRenderAlikeFromASmallCache) {
+    const TextMask& kept = RenderText(" 1500 ", 8);
+    const TextMask& passing = RenderChangingText(" 1500 ", 8);
+    EXPECT_NE(&passing, &kept);  // a cache of its own
+    EXPECT_EQ(&RenderChangingText(" 1500 ", 8), &passing);
+    EXPECT_EQ(passing.width, kept.width);
+    EXPECT_EQ(passing.coverage, kept.coverage);
+    // Far more texts than it keeps: each still comes out whole.
+    for (int i = 0; i < 600; ++i) {
+        std::string text(1, ' ');
+        text += std::to_string(1000 + i);
+        text += ' ';
+        const TextMask& mask = RenderChangingText(text, 8);
+        ASSERT_EQ(mask.width, RenderText(text, 8).width) << text;
+        ASSERT_EQ(mask.coverage, RenderText(text, 8).coverage) << text;
+    }
+}
+
 TEST(RenderTextTest, BoldIsHeavier) {
     const TextMask& regular = RenderText("MIR-DOVA", 20);
     const TextMask& bold = RenderText("MIR-DOVA", 20, FontStyle::Bold);
@@ -92,6 +110,12 @@ TEST(RenderTextTest, SizesOutOfRange) {
     EXPECT_EQ(RenderText("x", 0.4).width, 0);
     EXPECT_THROW(RenderText("x", 1e9), RunError);
     EXPECT_THROW(RenderText("x", std::numeric_limits<double>::quiet_NaN()), RunError);
+}
+
+TEST(RenderTextTest, ZeroWidthTextIsAnEmptyMask) {
+    const TextMask& mask = RenderText("\u200B", 10);  // a zero-width space
+    EXPECT_EQ(mask.width, 0);
+    EXPECT_TRUE(mask.coverage.empty());
 }
 
 TEST(RenderTextTest, MalformedUtf8StillRenders) {
