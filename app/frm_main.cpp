@@ -31,16 +31,35 @@ void frmMain::RunPass() {
             MenuWait();
             DrawMenu();
             break;
-        case 1: TestHorizontalLines(Deadline); break;
-        case 2: TestVerticalLines(Deadline); break;
-        case 3: TestPoints(Deadline); break;
-        case 4: TestBoxes(Deadline); break;
-        case 5: TestCircles(Deadline); break;
-        case 6: TestLogoBlit(Deadline); break;
-        case 7: TestSpriteBlit(Deadline); break;
-        case 8: TestAnimation(Deadline); break;
-        case 99: FinishRun(); break;
-        default: break;  // no state sets another code; the panel and the present still run
+        case 1:
+            TestHorizontalLines(Deadline);
+            break;
+        case 2:
+            TestVerticalLines(Deadline);
+            break;
+        case 3:
+            TestPoints(Deadline);
+            break;
+        case 4:
+            TestBoxes(Deadline);
+            break;
+        case 5:
+            TestCircles(Deadline);
+            break;
+        case 6:
+            TestLogoBlit(Deadline);
+            break;
+        case 7:
+            TestSpriteBlit(Deadline);
+            break;
+        case 8:
+            TestAnimation(Deadline);
+            break;
+        case 99:
+            FinishRun();
+            break;
+        default:
+            break;  // no state sets another code; the panel and the present still run
     }
     DrawResultsPanel();
     services.Present(Image());
@@ -56,4 +75,6 @@ void frmMain::MenuWait() {
     Deadline = static_cast<float>(static_cast<double>(ReadClock()) + MenuRedrawSeconds);
 }
 
-void frmMain::Resized(int width, int height) { Resize(width, height); }
+void frmMain::Resized(int width, int height) {
+    Resize(width, height);
+}

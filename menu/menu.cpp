@@ -39,8 +39,8 @@ void frmMain::DrawMenu() {
     TextSize = 10;
 
     if (HoverItem >= 0) {
-        BitBlt(DeviceContext(), x, y + 200 + 40 * HoverItem, 200, 40, ::DeviceContext(picmenu),
-               200, 40 * HoverItem, SRCCOPY);
+        BitBlt(DeviceContext(), x, y + 200 + 40 * HoverItem, 200, 40, ::DeviceContext(picmenu), 200,
+               40 * HoverItem, SRCCOPY);
     }
 }
 
@@ -79,6 +79,7 @@ void frmMain::MouseDown(int Button, int Shift, float X, float Y) {
         }
         case 2:  // EXIT
             services.EndProgram();
-        default: break;
+        default:
+            break;
     }
 }

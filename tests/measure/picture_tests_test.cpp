@@ -46,11 +46,13 @@ struct PlaceCase {
 
 // Window 400 x 200: y = r x 200 - 100 is drawn first, then x = r x 400 - 100.
 const PlaceCase logoCases[] = {
-    {"y 0.75 -> 50, x 0.25 -> 0", {0.75, 0.25, 0.75, 0.25},
+    {"y 0.75 -> 50, x 0.25 -> 0",
+     {0.75, 0.25, 0.75, 0.25},
      [](int x, int y) {
          return x < 200 && y >= 50 ? static_cast<Pixel>(x << 8 | (y - 50)) : Background;
      }},
-    {"top-left corner at (-100, -100), partly outside", {0.0, 0.0, 0.0, 0.0},
+    {"top-left corner at (-100, -100), partly outside",
+     {0.0, 0.0, 0.0, 0.0},
      [](int x, int y) {
          return x < 100 && y < 100 ? static_cast<Pixel>((x + 100) << 8 | (y + 100)) : Background;
      }},
@@ -100,7 +102,8 @@ const PlaceCase spriteCases[] = {
          if (y == 65 && x == 107) return Pixel{0x000000};
          return Background;
      }},
-    {"top edge at -40: wholly above the window, still counted", {0.0, 0.5, 0.0, 0.5},
+    {"top edge at -40: wholly above the window, still counted",
+     {0.0, 0.5, 0.0, 0.5},
      [](int, int) { return Background; }},
 };
 
@@ -171,7 +174,8 @@ TEST_F(Animation, ShowsOnlyTheTopLeft160By120OfALargerFrame) {
     Picture frame(320, 240, 0xFFFFFF);
     for (int y = 0; y < 120; ++y) {
         for (int x = 0; x < 160; ++x) {
-            frame.At(x, y) = y < 60 ? (x < 80 ? 0x110000 : 0x002200) : (x < 80 ? 0x000033 : 0x444444);
+            frame.At(x, y) =
+                y < 60 ? (x < 80 ? 0x110000 : 0x002200) : (x < 80 ? 0x000033 : 0x444444);
         }
     }
     fake.AddFile("/opt/mirdova", "anim001.bmp", frame);

@@ -27,21 +27,47 @@ struct PrimitiveCase {
 // 0.25 x 16777215 = 4194303.75 -> 0x400000 (blue 64); 0.75 x 16777215 = 12582911.25 ->
 // 0xBFFFFF (red 255, green 255, blue 191).
 const PrimitiveCase primitiveCases[] = {
-    {"horizontal line: colour, then row 0.5 x 8 = 4", &frmMain::TestHorizontalLines, 1,
-     {0.5, 0.5}, 1, [](int, int y) { return y == 4 ? Pixel{0x000080} : Background; }},
-    {"horizontal line at r = 0: black row 0", &frmMain::TestHorizontalLines, 1,
-     {0.0, 0.0}, 1, [](int, int y) { return y == 0 ? Pixel{0x000000} : Background; }},
-    {"horizontal line at row H, below the window, still counted", &frmMain::TestHorizontalLines,
-     1, {0.5, 0.99999, 0.5, 0.99999, 0.5, 0.99999}, 3, [](int, int) { return Background; }},
-    {"vertical line: colour, then column 0.75 x 16 = 12", &frmMain::TestVerticalLines, 2,
-     {0.25, 0.75}, 1, [](int x, int) { return x == 12 ? Pixel{0x000040} : Background; }},
-    {"vertical line at column W, right of the window, still counted", &frmMain::TestVerticalLines,
-     2, {0.25, 0.99999, 0.25, 0.99999}, 2, [](int, int) { return Background; }},
-    {"point: colour, row 0.5 x 8 = 4, column 0.125 x 16 = 2", &frmMain::TestPoints, 3,
-     {0.75, 0.5, 0.125}, 1,
+    {"horizontal line: colour, then row 0.5 x 8 = 4",
+     &frmMain::TestHorizontalLines,
+     1,
+     {0.5, 0.5},
+     1,
+     [](int, int y) { return y == 4 ? Pixel{0x000080} : Background; }},
+    {"horizontal line at r = 0: black row 0",
+     &frmMain::TestHorizontalLines,
+     1,
+     {0.0, 0.0},
+     1,
+     [](int, int y) { return y == 0 ? Pixel{0x000000} : Background; }},
+    {"horizontal line at row H, below the window, still counted",
+     &frmMain::TestHorizontalLines,
+     1,
+     {0.5, 0.99999, 0.5, 0.99999, 0.5, 0.99999},
+     3,
+     [](int, int) { return Background; }},
+    {"vertical line: colour, then column 0.75 x 16 = 12",
+     &frmMain::TestVerticalLines,
+     2,
+     {0.25, 0.75},
+     1,
+     [](int x, int) { return x == 12 ? Pixel{0x000040} : Background; }},
+    {"vertical line at column W, right of the window, still counted",
+     &frmMain::TestVerticalLines,
+     2,
+     {0.25, 0.99999, 0.25, 0.99999},
+     2,
+     [](int, int) { return Background; }},
+    {"point: colour, row 0.5 x 8 = 4, column 0.125 x 16 = 2",
+     &frmMain::TestPoints,
+     3,
+     {0.75, 0.5, 0.125},
+     1,
      [](int x, int y) { return x == 2 && y == 4 ? Pixel{0xFFFFBF} : Background; }},
-    {"box: colour, y1 = 1, x1 = 12, y2 = 4, x2 = 10", &frmMain::TestBoxes, 4,
-     {0.75, 0.125, 0.75, 0.5, 0.625}, 1,
+    {"box: colour, y1 = 1, x1 = 12, y2 = 4, x2 = 10",
+     &frmMain::TestBoxes,
+     4,
+     {0.75, 0.125, 0.75, 0.5, 0.625},
+     1,
      [](int x, int y) {
          return x >= 10 && x <= 12 && y >= 1 && y <= 4 ? Pixel{0xFFFFBF} : Background;
      }},
@@ -70,8 +96,7 @@ TEST(PrimitiveTests, DrawTheirRandomValuesInOrderAndCountEveryOperation) {
             for (int x = 0; x < 16; ++x) {
                 if (window.Image().At(x, y) != c.expected(x, y) && wrong++ < 5) {
                     ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                  << window.Image().At(x, y) << ", expected "
-                                  << c.expected(x, y);
+                                  << window.Image().At(x, y) << ", expected " << c.expected(x, y);
                 }
             }
         }

@@ -32,7 +32,7 @@ struct LayoutCase {
 const LayoutCase layoutCases[] = {
     {1024, 768, 412, 224, -1},
     {1024, 768, 412, 224, 1},
-    {401, 300, 100, -10, 2},   // under 320 high: the logo's top is cut off
+    {401, 300, 100, -10, 2},  // under 320 high: the logo's top is cut off
     {400, 99, 100, -111, 0},
 };
 
@@ -205,7 +205,8 @@ TEST(DrawMenu, HighScoreIsPrintedByTheNumberRuleUnderTheLabel) {
         const char* asText;
         const char* wrongText;
     };
-    for (const Case c : {Case{0, " 0 ", "0"}, Case{-5, "-5 ", " 5 "}, Case{1234, " 1234 ", "1234"}}) {
+    for (const Case c :
+         {Case{0, " 0 ", "0"}, Case{-5, "-5 ", " 5 "}, Case{1234, " 1234 ", "1234"}}) {
         SCOPED_TRACE(c.score);
         FakeServices fake;
         frmMain window(fake, 400, 400);  // anchor (100, 40)

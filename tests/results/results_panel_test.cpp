@@ -33,14 +33,20 @@ TEST_F(ResultsPanel, DrawsARaisedFrameWithATitleBar) {
         Pixel colour;
     };
     const Point points[] = {
-        {0, 0, White},      {100, 0, White},    {199, 0, White},    {0, 100, White},
-        {0, 199, White},    {200, 0, Shadow},   {200, 100, Shadow}, {200, 199, Shadow},
-        {0, 200, Shadow},   {100, 200, Shadow}, {199, 200, Shadow},
-        {200, 200, Face},  // both shadow lines leave out their end point
-        {1, 1, Face},       {1, 100, Face},     {199, 100, Face},   {100, 19, Face},
-        {100, 199, Face},   {199, 199, Face},   {2, 2, Caption},    {198, 18, Caption},
-        {150, 10, Caption}, {2, 20, Black},     {198, 198, Black},  {150, 150, Black},
-        {201, 100, Background}, {100, 201, Background}, {250, 10, Background},
+        {0, 0, White},          {100, 0, White},
+        {199, 0, White},        {0, 100, White},
+        {0, 199, White},        {200, 0, Shadow},
+        {200, 100, Shadow},     {200, 199, Shadow},
+        {0, 200, Shadow},       {100, 200, Shadow},
+        {199, 200, Shadow},     {200, 200, Face},  // both shadow lines leave out their end point
+        {1, 1, Face},           {1, 100, Face},
+        {199, 100, Face},       {100, 19, Face},
+        {100, 199, Face},       {199, 199, Face},
+        {2, 2, Caption},        {198, 18, Caption},
+        {150, 10, Caption},     {2, 20, Black},
+        {198, 198, Black},      {150, 150, Black},
+        {201, 100, Background}, {100, 201, Background},
+        {250, 10, Background},
     };
     for (const Point& p : points) {
         EXPECT_EQ(At(p.x, p.y), p.colour) << "(" << p.x << ", " << p.y << ")";
