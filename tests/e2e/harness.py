@@ -7,6 +7,7 @@ A test script calls main(), which reads --exe and --close-tool and runs its unit
 
 import argparse
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -276,6 +277,78 @@ def _no_display_env():
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY"):
         env.pop(name, None)
     return env
+
+
+# ---- A program of its own, its settings file, its memory and its end --------------------------
+
+FRAME_NAMES = [f"anim{n:03d}.bmp" for n in range(1, 21)]
+
+
+def install_program(folder, exe=None):
+    """Copies the program into folder, with links to the frame files beside the original, and
+    returns the copy's path. The program looks for its frames beside its own file, so a test can
+    replace one of them in folder."""
+    source = exe or EXE
+    target = os.path.join(folder, os.path.basename(source))
+    shutil.copy2(source, target)
+    for name in FRAME_NAMES:
+        os.symlink(os.path.join(os.path.dirname(source), name), os.path.join(folder, name))
+    return target
+
+
+def settings_file(config_home):
+    """Where the program keeps its settings under XDG_CONFIG_HOME = config_home."""
+    return os.path.join(config_home, "mirdova", "settings.ini")
+
+
+def write_settings(config_home, data):
+    """Seeds the settings file with the bytes given; returns its path."""
+    path = settings_file(config_home)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def read_bytes(path):
+    """The file's bytes, or None when there is no such file."""
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def peak_memory_kb(pid):
+    """The peak resident memory of a running process so far (VmHWM), in KiB."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise HarnessError(f"no VmHWM in /proc/{pid}/status")
+
+
+def wait_for_exit(process, timeout):
+    """(exit status, time.monotonic() when the process ended), waiting at most timeout seconds.
+
+    Waits on a pidfd, so the time is that of the end itself, not of the next poll."""
+    try:
+        fd = os.pidfd_open(process.pid)
+    except ProcessLookupError:  # already reaped
+        return process.wait(), time.monotonic()
+    try:
+        ready, _, _ = select.select([fd], [], [], timeout)
+        ended = time.monotonic()
+    finally:
+        os.close(fd)
+    if not ready:
+        raise HarnessError(f"the program did not end within {timeout} s")
+    return process.wait(timeout=5), ended
+
+
+def menu_item_centre(width, height, item):
+    """The middle of menu item 0 (START), 1 (VERSION) or 2 (EXIT) in a window of that size."""
+    return width // 2, height // 2 - 160 + 200 + 40 * item + 20
 
 
 def main():
