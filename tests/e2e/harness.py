@@ -184,6 +184,108 @@ class Screenshot:
         return colours
 
 
+    def crop(self, left, top, right, bottom):
+        """The bytes of the rectangle, right and bottom excluded, row after row."""
+        return b"".join(self.data[(y * self.width + left) * 3:(y * self.width + right) * 3]
+                        for y in range(top, bottom))
+
+    def pixels(self, left, top, right, bottom):
+        """(x, y, (r, g, b)) of every pixel of the rectangle, right and bottom excluded."""
+        for y in range(top, bottom):
+            for x in range(left, right):
+                yield x, y, self.pixel(x, y)
+
+    def count(self, test, left, top, right, bottom):
+        """How many pixels of the rectangle have a colour for which test is true."""
+        return sum(1 for _, _, colour in self.pixels(left, top, right, bottom) if test(colour))
+
+    def save(self, path):
+        """Writes the screenshot as a binary PPM (for a look at a failure)."""
+        with open(path, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (self.width, self.height))
+            f.write(self.data)
+        return path
+
+
+def wait_for_screen(display, predicate, timeout, what, interval=0.05):
+    """Takes screenshots until predicate(screenshot) is true; returns that screenshot.
+
+    On a timeout the last screenshot is kept as a PPM file, whose name the error gives."""
+    last = [None]
+
+    def check():
+        last[0] = display.screenshot()
+        return predicate(last[0])
+    try:
+        wait_until(check, timeout, interval=interval, what=what)
+    except HarnessError as error:
+        if last[0] is None:
+            raise
+        folder = tempfile.mkdtemp(prefix="mirdova_e2e_failure.")
+        path = last[0].save(os.path.join(folder, "last_screen.ppm"))
+        raise HarnessError(f"{error}; the last screenshot is {path}") from None
+    return last[0]
+
+
+# The message box that the program draws over its window: the classic dialog's colours.
+NAVY = (0, 0, 128)  # its caption bar
+BOX_BLACK = (0, 0, 0)
+ICON_BLUE = (32, 96, 208)  # the information icon's disc
+OK_WIDTH = 75
+OK_HEIGHT = 23
+
+
+class MessageBoxOnScreen:
+    """An open message box found on a screenshot: its outline, its OK button and its icon."""
+
+    def __init__(self, left, top, right, bottom, ok_left, ok_top, icon):
+        self.left, self.top, self.right, self.bottom = left, top, right, bottom  # inclusive
+        self.ok_left, self.ok_top = ok_left, ok_top
+        self.icon = icon
+
+    @property
+    def ok_centre(self):
+        return self.ok_left + OK_WIDTH // 2, self.ok_top + OK_HEIGHT // 2
+
+    @classmethod
+    def find(cls, screen):
+        """The box standing in the middle of the screen, or None.
+
+        Its caption bar crosses the middle column; the box's edges lie three pixels outside the
+        bar; its OK button is the first row below the bar with a black run exactly as wide as
+        the button (the button's outline; no text makes such a run)."""
+        middle = screen.width // 2
+        captions = [y for y in range(screen.height) if screen.pixel(middle, y) == NAVY]
+        if not captions:
+            return None
+        first, last = captions[0], captions[-1]
+        if last - first + 1 != len(captions):
+            return None  # not one bar
+        left = middle
+        while left > 0 and screen.pixel(left - 1, first) == NAVY:
+            left -= 1
+        right = middle
+        while right + 1 < screen.width and screen.pixel(right + 1, first) == NAVY:
+            right += 1
+        box_left, box_right, box_top = left - 3, right + 3, first - 3
+        if box_left < 0 or box_right >= screen.width or box_top < 0:
+            return None
+        for y in range(last + 1, screen.height):
+            run_start = None
+            for x in range(box_left, box_right + 2):
+                black = x <= box_right and screen.pixel(x, y) == BOX_BLACK
+                if black and run_start is None:
+                    run_start = x
+                elif not black and run_start is not None:
+                    if x - run_start == OK_WIDTH and run_start > box_left:
+                        icon = screen.count(lambda c: c == ICON_BLUE, box_left, last + 1,
+                                            box_right + 1, y) > 0
+                        return cls(box_left, box_top, box_right, y + OK_HEIGHT + 11, run_start,
+                                   y, icon)
+                    run_start = None
+        return None
+
+
 class Program:
     """The real program on a display, with its own settings folder and working folder."""
 
@@ -251,6 +353,20 @@ class Program:
 
     def running(self):
         return self.process is not None and self.process.poll() is None
+
+    def _stat(self):
+        with open(f"/proc/{self.process.pid}/stat") as f:
+            # The command name in parentheses may hold blanks; the fields follow the last ")".
+            return f.read().rpartition(")")[2].split()
+
+    def cpu_seconds(self):
+        """The processor time the program has used so far, user and system."""
+        fields = self._stat()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def scheduler_state(self):
+        """The kernel's one-letter state of the program: R running or runnable, S sleeping..."""
+        return self._stat()[0]
 
     def stderr(self):
         if self._stderr is None:
