@@ -1,0 +1,196 @@
+"""The Debian package: built with cpack from the program's build folder, it holds the program,
+the twenty sample frames, the relative link in usr/bin, the desktop entry and the four icons,
+and names its version and dependencies. Unpacked into a folder of its own, the program started
+through the link finds its frames beside its real file and finishes a whole run.
+
+Run: python3 test_package.py --exe build/mirdova   (the build folder is the program's folder)
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+VERSION = "0.0.0.1"
+FRAMES = [f"anim{n:03d}.bmp" for n in range(1, 21)]
+ICON_SIZES = (32, 48, 128, 256)
+EXPECTED_FILES = (
+    {"./usr/lib/mirdova/mirdova", "./usr/share/applications/mirdova.desktop"}
+    | {f"./usr/lib/mirdova/{name}" for name in FRAMES}
+    | {f"./usr/share/icons/hicolor/{n}x{n}/apps/mirdova.png" for n in ICON_SIZES})
+
+# A small screen keeps the run cheap. The menu's anchor is W div 2 - 100, H div 2 - 160; its
+# items are 40 rows high from 200 rows below it: START, VERSION, EXIT.
+W, H = 640, 480
+START = (W // 2, H // 2 - 160 + 220)
+EXIT = (W // 2, H // 2 - 160 + 300)
+NAVY = (0, 0, 128)  # the caption bar of a message box
+BLACK = (0, 0, 0)
+OK_WIDTH = 75
+
+
+def message_box_open(screen):
+    """True when a message box stands in the middle of the screen: its caption bar crosses the
+    middle column and, below it, a black run exactly as wide as the OK button (its outline)."""
+    middle = screen.width // 2
+    captions = [y for y in range(screen.height) if screen.pixel(middle, y) == NAVY]
+    if not captions:
+        return False
+    for y in range(captions[-1] + 1, screen.height):
+        run = 0
+        for x in range(middle - 150, middle + 151):
+            if screen.pixel(x, y) == BLACK:
+                run += 1
+            else:
+                if run == OK_WIDTH:
+                    return True
+                run = 0
+    return False
+
+
+def run(command, timeout, cwd=None):
+    result = subprocess.run(command, cwd=cwd, capture_output=True, text=True, timeout=timeout)
+    if result.returncode != 0:
+        raise AssertionError(f"{' '.join(command)} failed ({result.returncode}):\n"
+                             f"{result.stdout}\n{result.stderr}")
+    return result.stdout
+
+
+def read_png(path):
+    """(width, height, rows of (r, g, b, a)) of an 8-bit RGBA PNG without filters, checking
+    its signature, the CRC of every chunk and the zlib stream's checksum."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", f"{path}: not a PNG file"
+    offset, chunks = 8, []
+    while offset < len(data):
+        length, kind = struct.unpack(">I4s", data[offset:offset + 8])
+        body = data[offset + 8:offset + 8 + length]
+        (crc,) = struct.unpack(">I", data[offset + 8 + length:offset + 12 + length])
+        assert zlib.crc32(kind + body) == crc, f"{path}: bad CRC in {kind}"
+        chunks.append((kind, body))
+        offset += 12 + length
+    assert [k for k, _ in chunks][0] == b"IHDR" and chunks[-1][0] == b"IEND", path
+    width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
+    assert (depth, colour, interlace) == (8, 6, 0), f"{path}: not 8-bit RGBA"
+    raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+    stride = 1 + 4 * width
+    assert len(raw) == stride * height, path
+    rows = []
+    for y in range(height):
+        line = raw[y * stride:(y + 1) * stride]
+        assert line[0] == 0, f"{path}: row {y} has a filter"
+        rows.append([tuple(line[1 + 4 * x:5 + 4 * x]) for x in range(width)])
+    return width, height, rows
+
+
+class PackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.build = os.path.dirname(harness.EXE)
+        cls.folder = tempfile.mkdtemp(prefix="mirdova_package.")
+        try:
+            # The package and cpack's working files go to the temporary folder; the build
+            # folder only gives the configuration and the built files.
+            run(["cpack", "-G", "DEB", "--config", os.path.join(cls.build, "CPackConfig.cmake"),
+                 "-B", cls.folder], timeout=150, cwd=cls.build)
+            arch = run(["dpkg", "--print-architecture"], timeout=10).strip()
+            cls.deb = os.path.join(cls.folder, f"mirdova_{VERSION}_{arch}.deb")
+            cls.root = os.path.join(cls.folder, "root")
+            run(["dpkg-deb", "-x", cls.deb, cls.root], timeout=60)
+        except BaseException:
+            shutil.rmtree(cls.folder, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_holds_the_program_frames_link_desktop_entry_and_icons_and_nothing_else(self):
+        entries = {}
+        for line in run(["dpkg-deb", "-c", self.deb], timeout=30).splitlines():
+            # drwxr-xr-x root/root 0 2024-01-01 00:00 ./usr/  (a link ends "-> target")
+            mode, _, _, _, _, rest = line.split(None, 5)
+            path, _, target = rest.partition(" -> ")
+            entries[path] = (mode, target)
+        files = {path for path, (mode, _) in entries.items() if mode[0] == "-"}
+        self.assertEqual(files, EXPECTED_FILES)
+        self.assertEqual(entries["./usr/lib/mirdova/mirdova"][0], "-rwxr-xr-x")
+        self.assertEqual(entries["./usr/bin/mirdova"], ("lrwxrwxrwx", "../lib/mirdova/mirdova"))
+        self.assertTrue(all(path.startswith("./usr/") for path in entries if path != "./"),
+                        sorted(entries))
+
+    def test_names_its_version_dependencies_and_file_version(self):
+        fields = {}
+        for name in ("Package", "Version", "Depends", "Recommends", "Description"):
+            fields[name] = run(["dpkg-deb", "-f", self.deb, name], timeout=10).strip()
+        self.assertEqual(fields["Package"], "mirdova")
+        self.assertEqual(fields["Version"], VERSION)
+        depends = [d.split()[0] for d in fields["Depends"].split(", ")]
+        # The fonts by name, the libraries as dpkg-shlibdeps found them.
+        for package in ("fonts-liberation2", "libsdl2-2.0-0", "libsdl2-ttf-2.0-0",
+                        "libfontconfig1", "libc6"):
+            self.assertIn(package, depends)
+        self.assertEqual(fields["Recommends"], "fonts-ipafont-gothic")
+        self.assertIn("0.00.0001", fields["Description"])
+
+    def test_icons_are_drawn_at_each_size(self):
+        for n in ICON_SIZES:
+            with self.subTest(size=n):
+                path = os.path.join(self.root, f"usr/share/icons/hicolor/{n}x{n}/apps/mirdova.png")
+                width, height, rows = read_png(path)
+                self.assertEqual((width, height), (n, n))
+
+                def at(u, v):  # the pixel at a point of the icon's 32-unit grid
+                    return rows[int(v * n / 32)][int(u * n / 32)]
+                self.assertEqual(at(0.5, 0.5), (0, 0, 0, 0))  # the transparent corner
+                self.assertEqual(at(5, 8), (0, 0, 128, 255))  # the navy title bar
+                self.assertEqual(at(4.5, 12.5), (255, 255, 255, 255))  # the white inside
+                self.assertEqual(at(8, 18), (255, 0, 0, 255))  # the red disc's middle
+                # Drawn at its size, not blown up from a smaller one: at 256 pixels a blown-up
+                # 32-pixel icon is made of uniform 8 x 8 blocks, and the disc's edge is not.
+                if n == 256:
+                    blocks = {(x // 8, y // 8) for y in range(n) for x in range(n)
+                              if rows[y][x] != rows[y // 8 * 8][x // 8 * 8]}
+                    self.assertTrue(blocks)
+
+    def test_the_program_started_through_the_link_finishes_a_whole_run(self):
+        link = os.path.join(self.root, "usr/bin/mirdova")
+        self.assertTrue(os.path.islink(link))
+        display = harness.Xvfb(W, H).start()
+        self.addCleanup(display.stop)
+        program = harness.Program(display, exe=link).start()
+        self.addCleanup(program.stop)
+        program.find_window()
+        # The menu is drawn 0.1 s after the start; a click before that meets no item.
+        harness.wait_until(
+            lambda: display.screenshot().region_colours(W // 2 - 90, START[1] - 15,
+                                                        W // 2 + 90, START[1] + 15) != {BLACK},
+            10, interval=0.1, what="the menu")
+        display.click(*START)
+        # Eight tests of 2 s each; then the result, or an error if a frame file is missing.
+        harness.wait_until(lambda: message_box_open(display.screenshot()), 60, interval=0.5,
+                           what="the message box at the end of the run")
+        display.key("Return")
+        settings = os.path.join(program.config_home, "mirdova", "settings.ini")
+        harness.wait_until(lambda: os.path.exists(settings) or not program.running(), 10,
+                           interval=0.1, what="the stored score")
+        self.assertTrue(program.running(), program.stderr())
+        self.assertNotIn("anim001.bmp", program.stderr())
+        with open(settings) as f:
+            lines = f.read().splitlines()
+        self.assertEqual(lines[0], "[HIGHSCORE]")
+        self.assertRegex(lines[1], r"^0=[1-9][0-9]*$")
+        display.click(*EXIT)
+        self.assertEqual(program.wait(timeout=10), 0, program.stderr())
+
+
+if __name__ == "__main__":
+    harness.main()
