@@ -1,0 +1,63 @@
+// Arbitrary bytes as an animation frame file. The loader must refuse them with a RunError or
+// load them; it must never crash, leak, hang, or allocate more than the run's bound
+// (-malloc_limit_mb, -rss_limit_mb).
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/bmp.hpp"
+#include "platform/error.hpp"
+#include "platform/surface.hpp"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "fuzz_picture_file: %s\n", what);
+    std::abort();
+}
+
+// One file in memory for the whole run; the loader opens it by its /proc path like any file.
+int MemoryFile() {
+    static const int fd = [] {
+        const int made = memfd_create("frame.bmp", MFD_CLOEXEC);
+        if (made < 0) Fail("cannot create the file in memory");
+        return made;
+    }();
+    return fd;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const int fd = MemoryFile();
+    if (ftruncate(fd, 0) != 0 ||
+        pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
+        Fail("cannot write the file in memory");
+    }
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+
+    Picture picture;
+    try {
+        LoadBmpFile(path, picture);
+    } catch (const RunError&) {
+        return 0;  // refused
+    }
+    // A loaded picture is never empty, and its pixels all come from the file: at 1 bit a pixel,
+    // at most 8 of them a byte. So no header can make the loader allocate beyond a fixed
+    // multiple of the file's size.
+    if (picture.Empty()) Fail("a picture without pixels was loaded");
+    if (picture.Width() > MaxPictureSide || picture.Height() > MaxPictureSide)
+        Fail("a picture larger than the limit was loaded");
+    if (std::int64_t{picture.Width()} * picture.Height() > 8 * static_cast<std::int64_t>(size))
+        Fail("more pixels than the file has bits");
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            if (picture.At(x, y) >> 24 != 0) Fail("a pixel with its top byte set");
+        }
+    }
+    return 0;
+}

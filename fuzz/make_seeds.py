@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets into fuzz/corpus/<target>/.
+
+Small valid pictures of every kind the loader takes (and two it refuses), and a few settings
+files. Run it again after changing it; the files are kept in the repository.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def bmp(width, height, bits, rows, palette=b"", compression=0, masks=b"", header=40,
+        colours=None):
+    """A BMP file: the file header, an info header of the given size, masks, palette, rows."""
+    if header == 12:
+        info = struct.pack("<IHHHH", 12, width, height, 1, bits)
+    else:
+        used = len(palette) // 4 if colours is None else colours
+        info = struct.pack("<IiiHHIIiiII", header, width, height, 1, bits, compression,
+                           len(rows), 2835, 2835, used, 0)
+        info += masks if header > 40 else b""
+        info = info.ljust(header, b"\0")
+        if header == 40:
+            info += masks
+    offset = 14 + len(info) + len(palette)
+    head = b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset)
+    return head + info + palette + rows
+
+
+def pad(row):
+    return row + b"\0" * (-len(row) % 4)
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def pictures():
+    t = "fuzz_picture_file"
+    grey = b"".join(bytes([i, i, i, 0]) for i in range(256))
+    # 24 bits, 3 x 2, bottom-up.
+    write(t, "bits24.bmp", bmp(3, 2, 24, pad(b"\x00\x00\xff" * 3) + pad(b"\xff\x00\x00" * 3)))
+    # The same picture top-down.
+    write(t, "bits24_top_down.bmp",
+          bmp(3, -2, 24, pad(b"\xff\x00\x00" * 3) + pad(b"\x00\x00\xff" * 3)))
+    # 8 bits with a full grey palette, 5 x 3.
+    write(t, "bits8.bmp", bmp(5, 3, 8, b"".join(pad(bytes(range(r, r + 5))) for r in (0, 100, 250)),
+                              palette=grey))
+    # 4 bits with a 16-colour palette, 7 x 2 (an odd width: a half byte of padding).
+    write(t, "bits4.bmp", bmp(7, 2, 4, pad(b"\x01\x23\x45\x60") + pad(b"\xfe\xdc\xba\x90"),
+                              palette=grey[:64]))
+    # 1 bit, black and white, 9 x 2.
+    write(t, "bits1.bmp", bmp(9, 2, 1, pad(b"\xaa\x80") + pad(b"\x55\x00"),
+                              palette=b"\x00\x00\x00\x00\xff\xff\xff\x00"))
+    # 16 bits, 5-5-5 by default, 2 x 2.
+    write(t, "bits16.bmp", bmp(2, 2, 16, pad(b"\x1f\x00\xe0\x03") + pad(b"\x00\x7c\xff\x7f")))
+    # 16 bits with 5-6-5 bit-field masks after the 40-byte header.
+    write(t, "bits16_565.bmp", bmp(2, 1, 16, pad(b"\x1f\x00\xe0\x07"), compression=3,
+                                   masks=struct.pack("<III", 0xF800, 0x07E0, 0x001F)))
+    # 32 bits, plain, 2 x 2.
+    write(t, "bits32.bmp", bmp(2, 2, 32, b"\x00\x00\xff\x00\x00\xff\x00\x00"
+                                         b"\xff\x00\x00\x00\xff\xff\xff\x00"))
+    # 32 bits with masks in a 124-byte (V5) header, top-down.
+    write(t, "bits32_v5_top_down.bmp",
+          bmp(2, -1, 32, b"\x11\x22\x33\x44\x55\x66\x77\x88", compression=3, header=124,
+              masks=struct.pack("<IIII", 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)))
+    # 24 bits with the 12-byte OS/2 header.
+    write(t, "bits24_core.bmp", bmp(2, 1, 24, pad(b"\x01\x02\x03\x04\x05\x06"), header=12))
+    # 8 bits with the 12-byte header: a palette of 3-byte entries.
+    write(t, "bits8_core.bmp", bmp(2, 1, 8, pad(b"\x00\x01"), header=12,
+                                   palette=b"\x00\x00\x00\xff\xff\xff" + b"\x80" * (3 * 254)))
+    # Refused: run-length compression; a header that claims far more pixels than the file has.
+    write(t, "rle8.bmp", bmp(2, 1, 8, b"\x02\x01\x00\x01", palette=grey, compression=1))
+    write(t, "forged_size.bmp", bmp(16384, 4096, 24, b"\0" * 8))
+
+
+def settings():
+    t = "fuzz_settings"
+    write(t, "plain.ini", b"[HIGHSCORE]\n0=12345\n")
+    write(t, "crlf.ini", b"; high score\r\n[HIGHSCORE]\r\n0= -7 \r\n")
+    write(t, "sections.ini",
+          b"[other]\n0=1\n\n[ highscore ]\n1=one\n0=2147483647\n[HIGHSCORE]\n0=2\n[last]\nk=v")
+    write(t, "not_a_number.ini", b"[HIGHSCORE]\n0=abc\n")
+    write(t, "no_section.ini", b"stray=1\n0=5\n")
+    write(t, "empty.ini", b"")
+
+
+if __name__ == "__main__":
+    pictures()
+    settings()
