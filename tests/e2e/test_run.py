@@ -12,7 +12,6 @@ Run: python3 test_run.py --exe build/mirdova --close-tool build/tests/x11_close
 """
 
 import os
-import re
 import shutil
 import sys
 import tempfile
