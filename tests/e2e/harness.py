@@ -253,14 +253,25 @@ class MessageBoxOnScreen:
 
         Its caption bar crosses the middle column; the box's edges lie three pixels outside the
         bar; its OK button is the first row below the bar with a black run exactly as wide as
-        the button (the button's outline; no text makes such a run)."""
+        the button (the button's outline; no text makes such a run). On a small screen the
+        results panel's title bar, navy as well, crosses the middle column above the box."""
         middle = screen.width // 2
-        captions = [y for y in range(screen.height) if screen.pixel(middle, y) == NAVY]
-        if not captions:
-            return None
-        first, last = captions[0], captions[-1]
-        if last - first + 1 != len(captions):
-            return None  # not one bar
+        bars = []  # [first, last] of each run of navy rows in the middle column
+        for y in range(screen.height):
+            if screen.pixel(middle, y) == NAVY:
+                if bars and bars[-1][1] == y - 1:
+                    bars[-1][1] = y
+                else:
+                    bars.append([y, y])
+        for first, last in reversed(bars):  # the box is drawn over everything else
+            box = cls._below_caption(screen, middle, first, last)
+            if box is not None:
+                return box
+        return None
+
+    @classmethod
+    def _below_caption(cls, screen, middle, first, last):
+        """The box whose caption bar covers rows first to last of the middle column, or None."""
         left = middle
         while left > 0 and screen.pixel(left - 1, first) == NAVY:
             left -= 1
