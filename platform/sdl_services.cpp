@@ -296,10 +296,11 @@ void SdlServices::ReleaseWindow() {
 }
 
 void SdlServices::EndProgram() {
-    ReleaseWindow();
-    SDL_Quit();
     std::fflush(nullptr);
     // No destructors: the window object and the font cache may still be in use on the stack.
+    // Nor SDL's release of the window: on X11 it first takes the window out of full screen and
+    // then waits 0.1 s for a window manager to move it. The window system removes the window
+    // with the program's connection, at once.
     std::_Exit(exit_status_);
 }
 
