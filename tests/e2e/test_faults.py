@@ -1,0 +1,313 @@
+"""Faults of the environment around the real program: no display, a close request or a signal in
+the middle of a run, the X server going away, small screens, and a window manager.
+
+Run: python3 test_faults.py --exe build/mirdova --close-tool build/tests/x11_close
+"""
+
+import concurrent.futures
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+BLACK = (0, 0, 0)
+YELLOW = (255, 255, 0)  # the words of the menu items in their normal look
+SEEDED = b"[HIGHSCORE]\n0=12345\n"
+RUN_TIMEOUT = 60  # a run lasts about 16 s
+
+# The end of the program after a close request or a signal: it is seen between two slices,
+# at most 0.1 s apart; the rest is slack for a busy machine.
+END_LIMIT = 1.0
+
+
+def free_display_number():
+    """A display number with no X server, outside the range the harness starts servers on."""
+    for number in range(199, 260):
+        if not os.path.exists(f"/tmp/.X{number}-lock") and \
+                not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            return number
+    raise harness.HarnessError("no display number without a server between :199 and :259")
+
+
+def start_program(test, display, settings=None):
+    """The program on the display with its window up; its settings file seeded when given."""
+    program = harness.Program(display)
+    test.addCleanup(program.stop)
+    if settings is not None:
+        harness.write_settings(program.config_home, settings)
+    program.start()
+    program.find_window()
+    return program
+
+
+def wait_for_menu(display, width, height):
+    point = harness.menu_item_centre(width, height, 1)
+    return harness.wait_for_screen(display, lambda s: s.pixel(*point) != BLACK, 10, "the menu")
+
+
+def press_start(display, width, height):
+    wait_for_menu(display, width, height)
+    display.click(*harness.menu_item_centre(width, height, 0))
+
+
+def word_in_place(test, screen, anchor, band):
+    """Checks that the word VERSION stands where the menu anchor puts it: its pure yellow pixels
+    inside cell columns 48 to 151 and rows 13 to 30 of the item at y + 240, and spanning nearly
+    all of that (the letters' edges are blended). band: the rows searched, (top, bottom)."""
+    x, y = anchor
+    box = yellow_box(screen, 0, band[0], screen.width, band[1])
+    test.assertIsNotNone(box, "no yellow word")
+    left, top, right, bottom = box
+    test.assertGreaterEqual((left, top), (x + 48, y + 253))
+    test.assertLessEqual((right, bottom), (x + 151, y + 270))
+    test.assertGreaterEqual((right - left, bottom - top), (100, 15))
+
+
+def yellow_box(screen, left, top, right, bottom):
+    """(left, top, right, bottom), all inclusive, of the pure yellow pixels in the rectangle."""
+    found = [(x, y) for x, y, colour in screen.pixels(left, top, right, bottom) if colour == YELLOW]
+    if not found:
+        return None
+    xs, ys = [x for x, _ in found], [y for _, y in found]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+class NoDisplayTest(unittest.TestCase):
+    """Stops at once with the program's own message; a missing DISPLAY alone is in
+    test_window."""
+
+    def test_a_display_that_cannot_be_reached_stops_it_at_once_saying_so(self):
+        cases = [
+            ("nothing set", {}),
+            ("DISPLAY naming no server", {"DISPLAY": f":{free_display_number()}"}),
+            ("WAYLAND_DISPLAY naming no compositor",
+             {"WAYLAND_DISPLAY": "mirdova-no-such-compositor"}),
+        ]
+        for name, env in cases:
+            with self.subTest(case=name):
+                program = harness.Program(None, env=env)
+                self.addCleanup(program.stop)
+                started = time.monotonic()
+                program.start()
+                status, ended = harness.wait_for_exit(program.process, 10)
+                print(f"\n{name}: status {status} after {ended - started:.3f} s",
+                      file=sys.stderr)
+                self.assertNotEqual(status, 0)
+                lines = program.stderr().splitlines()
+                self.assertTrue(any(line.startswith("mirdova: no display: ") for line in lines),
+                                lines)
+                self.assertLess(ended - started, 1.0)
+
+
+class EndDuringRunTest(unittest.TestCase):
+    """A close request or SIGTERM during a run ends the program as EXIT does: status 0 within a
+    slice, and nothing stored (the run did not finish)."""
+
+    WIDTH, HEIGHT = 640, 480
+
+    def one_case(self, when, how, settings):
+        """Runs one case; (status, seconds from the request to the end, settings bytes after)."""
+        with harness.Xvfb(self.WIDTH, self.HEIGHT) as display:
+            program = harness.Program(display)
+            try:
+                if settings is not None:
+                    harness.write_settings(program.config_home, settings)
+                program.start()
+                program.find_window()
+                press_start(display, self.WIDTH, self.HEIGHT)
+                if when == "test 1":
+                    time.sleep(1.0)  # test 1 runs for 2 s from the press
+                else:  # the box that reports the finished run
+                    harness.wait_for_screen(display, harness.MessageBoxOnScreen.find,
+                                            RUN_TIMEOUT, "the end of the run", interval=0.2)
+                if not program.running():
+                    raise harness.HarnessError(f"the program ended early: {program.stderr()}")
+                sent = time.monotonic()
+                if how == "close request":
+                    program.request_close()
+                else:
+                    program.signal(how)
+                status, ended = harness.wait_for_exit(program.process, 10)
+                return (status, ended - sent,
+                        harness.read_bytes(harness.settings_file(program.config_home)),
+                        program.stderr())
+            finally:
+                program.stop()
+
+    def test_a_close_request_or_sigterm_in_a_run_ends_it_at_once_storing_nothing(self):
+        if not harness.CLOSE_TOOL:
+            self.skipTest("no --close-tool given")
+        cases = [  # (when, how, the settings file before)
+            ("test 1", "close request", SEEDED),
+            ("test 1", signal.SIGTERM, None),
+            ("the box of the finished run", "close request", SEEDED),
+            ("the box of the finished run", signal.SIGTERM, None),
+        ]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+            futures = [pool.submit(self.one_case, *case) for case in cases]
+            for (when, how, settings), future in zip(cases, futures):
+                name = f"{getattr(how, 'name', how)} during {when}"
+                with self.subTest(case=name):
+                    status, seconds, after, stderr = future.result()
+                    print(f"\n{name}: status {status} after {seconds:.3f} s", file=sys.stderr)
+                    self.assertEqual(status, 0, stderr)
+                    self.assertLessEqual(seconds, END_LIMIT)
+                    self.assertEqual(after, settings)  # unchanged, or still not there
+
+
+class ServerLostTest(unittest.TestCase):
+    """The X server going away under the program: it ends with a report naming the display, a
+    non-zero status, within a bounded time, and the stored score stays."""
+
+    WIDTH, HEIGHT = 640, 480
+
+    def test_the_program_ends_with_a_report_when_the_x_server_goes_away(self):
+        for when in ("the menu", "a run", "a message box"):
+            with self.subTest(when=when):
+                with harness.Xvfb(self.WIDTH, self.HEIGHT) as display:
+                    program = start_program(self, display, SEEDED)
+                    wait_for_menu(display, self.WIDTH, self.HEIGHT)
+                    if when == "a run":
+                        press_start(display, self.WIDTH, self.HEIGHT)
+                        time.sleep(1.0)
+                    elif when == "a message box":
+                        display.click(*harness.menu_item_centre(self.WIDTH, self.HEIGHT, 1))
+                        harness.wait_for_screen(display, harness.MessageBoxOnScreen.find, 10,
+                                                "the version box")
+                    lost = time.monotonic()
+                    display.process.kill()
+                    status, ended = harness.wait_for_exit(program.process, 10)
+                    stderr = program.stderr()
+                    print(f"\nserver lost in {when}: status {status} after {ended - lost:.3f} s: "
+                          f"{stderr.strip()!r}", file=sys.stderr)
+                    self.assertNotEqual(status, 0)
+                    self.assertLess(status, 128, "ended by a signal")
+                    # Xlib reports the broken connection, naming the display, and ends the
+                    # program.
+                    self.assertRegex(stderr, re.escape(display.name) + r"\b")
+                    self.assertLessEqual(ended - lost, 5)
+                    self.assertEqual(
+                        harness.read_bytes(harness.settings_file(program.config_home)), SEEDED)
+
+
+class SmallScreenTest(unittest.TestCase):
+    """The menu keeps its place in the middle also where it does not fit, and a whole run
+    completes on a small screen."""
+
+    SIZES = [(320, 240), (640, 480)]
+
+    def menu_screen(self, width, height):
+        with harness.Xvfb(width, height) as display:
+            program = start_program(self, display)
+            display.move(width - 1, height - 1)  # over no item: no highlight
+            wait_for_menu(display, width, height)
+            screen = display.screenshot()
+            program.stop()
+            return screen
+
+    def test_the_menu_stands_in_the_middle_with_the_top_of_the_logo_cut_off(self):
+        small, large = (self.menu_screen(*size) for size in self.SIZES)
+        # Anchors: x = W div 2 - 100 and y = H div 2 - 160, so (60, -40) and (220, 80).
+        word_in_place(self, small, (60, -40), (201, 240))
+        word_in_place(self, large, (220, 80), (320, 360))
+        # The small window shows the same menu moved by (-160, -120): the logo's top 40 rows
+        # and the items below VERSION fall outside it. The results panel covers the top-left
+        # 201 x 201 pixels of both.
+        for left, top, right, bottom in [(201, 0, 260, 240), (60, 201, 201, 240)]:
+            self.assertEqual(small.crop(left, top, right, bottom),
+                             large.crop(left + 160, top + 120, right + 160, bottom + 120))
+        self.assertEqual(small.region_colours(260, 0, 320, 240), {BLACK})
+        self.assertEqual(small.region_colours(0, 201, 60, 240), {BLACK})
+
+    def whole_run(self, width, height):
+        """A run on a screen of that size; (status after a close request, stored text)."""
+        with harness.Xvfb(width, height) as display:
+            program = harness.Program(display)
+            try:
+                program.start()
+                program.find_window()
+                press_start(display, width, height)
+                harness.wait_for_screen(display, harness.MessageBoxOnScreen.find, RUN_TIMEOUT,
+                                        "the end of the run", interval=0.2)
+                display.key("Return")
+                settings = harness.settings_file(program.config_home)
+                harness.wait_until(lambda: harness.read_bytes(settings), 10,
+                                   what="the stored total")
+                wait_for_menu(display, width, height)
+                running = program.running()
+                program.request_close()
+                status, _ = harness.wait_for_exit(program.process, 10)
+                return running, status, harness.read_bytes(settings), program.stderr()
+            finally:
+                program.stop()
+
+    def test_a_whole_run_completes_on_small_screens(self):
+        if not harness.CLOSE_TOOL:
+            self.skipTest("no --close-tool given")
+        with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+            futures = [pool.submit(self.whole_run, *size) for size in self.SIZES]
+            for size, future in zip(self.SIZES, futures):
+                with self.subTest(size=size):
+                    running, status, stored, stderr = future.result()
+                    self.assertTrue(running, stderr)
+                    self.assertEqual(status, 0, stderr)
+                    self.assertRegex(stored.decode(), r"^\[HIGHSCORE\]\n0=[1-9][0-9]*\n$")
+                    self.assertNotIn("mirdova: ", stderr)
+
+
+class WindowManagerTest(unittest.TestCase):
+    """Under a window manager (openbox) the window covers the screen, and the manager's close
+    ends the program as EXIT does."""
+
+    WIDTH, HEIGHT = 640, 480
+
+    def start_window_manager(self, display):
+        home = tempfile.mkdtemp(prefix="mirdova_e2e_wm.")
+        env = display.env()
+        env.update({"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
+                    "XDG_CACHE_HOME": os.path.join(home, "cache")})
+        try:
+            manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except FileNotFoundError:
+            self.skipTest("openbox is not installed")
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", home]))
+        self.addCleanup(harness._kill, manager)
+
+        def managing():
+            if manager.poll() is not None:
+                raise harness.HarnessError(f"openbox ended with status {manager.returncode}")
+            return subprocess.run(["wmctrl", "-m"], env=display.env(), capture_output=True,
+                                  timeout=10).returncode == 0
+        harness.wait_until(managing, 10, interval=0.05, what="openbox")
+
+    def test_the_window_covers_the_screen_and_the_managers_close_ends_it(self):
+        closers = [("wmctrl -c", ["wmctrl", "-c", "MIR-DOVA"]),
+                   ("Alt+F4", ["xdotool", "key", "alt+F4"])]
+        for name, command in closers:
+            with self.subTest(close=name):
+                with harness.Xvfb(self.WIDTH, self.HEIGHT) as display:
+                    self.start_window_manager(display)
+                    program = start_program(self, display)
+                    wait_for_menu(display, self.WIDTH, self.HEIGHT)
+                    self.assertEqual(program.geometry(), (0, 0, self.WIDTH, self.HEIGHT))
+                    # The menu stands where it does without a manager: the window's pixels
+                    # start at the screen's corner.
+                    display.move(self.WIDTH - 1, self.HEIGHT - 1)
+                    screen = harness.wait_for_screen(
+                        display, lambda s: yellow_box(s, 0, 320, 640, 360) is not None, 10,
+                        "the menu without highlight")
+                    word_in_place(self, screen, (220, 80), (320, 360))
+                    display.run(*command)
+                    self.assertEqual(program.wait(timeout=5), 0, program.stderr())
+
+
+if __name__ == "__main__":
+    harness.main()
