@@ -107,6 +107,27 @@ TEST(MainLoop, AMenuWaitWhoseClockGoesBackEnds) {
     EXPECT_EQ(window.Deadline, 0.0322499983012676239013672f);
 }
 
+TEST(MainLoop, AClockJumpingAnHourForwardEndsTheMenuWaitAndTheNextWaitKeepsItsStep) {
+    FakeServices fake;
+    frmMain window(fake, 400, 400);
+    window.Deadline = 100.125f;
+    fake.clockScript = {100.0f, 100.0625f};
+    fake.clockNow = 3700.0;  // the clock set an hour ahead
+    fake.clockStep = 0.03125;
+
+    window.RunPass();
+    // The head pump and one per reading: 100, 100.0625, then 3700 passes the deadline. The
+    // closing reading 3700.03125 + 0.001 to the nearest multiple of 2^-12 is 15155332 / 2^12.
+    EXPECT_EQ(fake.pumps, 4);
+    EXPECT_EQ(window.Deadline, 3700.0322265625f);
+
+    window.RunPass();
+    // No hour of catching up: 3700.0625 passes at once; 3700.09375 + 0.001 is 15155588 / 2^12.
+    EXPECT_EQ(fake.pumps, 6);
+    EXPECT_EQ(fake.presents, 2);
+    EXPECT_EQ(window.Deadline, 3700.0947265625f);
+}
+
 TEST(MainLoop, EveryPassEndsWithThePanelAndAPresentAndAnUnknownStateRunsNoStep) {
     struct Case {
         std::int32_t state;

@@ -102,6 +102,26 @@ TEST_F(SliceProtocol, ClockWrappingAtMidnightBetweenSlicesEndsTheNextSlice) {
     EXPECT_EQ(deadline, 0.725000023841857910156f);
 }
 
+TEST_F(SliceProtocol, ClockJumpingAnHourForwardEndsTheSliceAndTheNextLastsOneSlice) {
+    window.State = 1;
+    float deadline = 100.125f;
+    fake.clockScript = {100.0f, 100.0625f};
+    fake.clockNow = 3700.0;  // the clock set an hour ahead in the middle of the slice
+    fake.clockStep = 0.03125;
+
+    window.TestHorizontalLines(deadline);
+    // Two operations counted; 3700 passes the deadline. Closing reading 3700.03125; 3700.13125
+    // to the nearest multiple of 2^-12 is 15155738 / 2^12.
+    EXPECT_EQ(window.OpCount[1], 2);
+    EXPECT_EQ(deadline, 3700.13134765625f);
+
+    window.TestHorizontalLines(deadline);
+    // An ordinary slice: 3700.0625, 3700.09375 and 3700.125 count, 3700.15625 passes.
+    EXPECT_EQ(window.OpCount[1], 5);
+    EXPECT_EQ(window.SliceCount[1], 2);
+    EXPECT_EQ(window.State, 1);
+}
+
 // Each test's own counters, its next state, and its random values per operation.
 struct TestWiring {
     const char* name;
