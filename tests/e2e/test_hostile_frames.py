@@ -187,7 +187,8 @@ def run_case(put_frame):
 
         def reported():
             return "mirdova: " in program.stderr() or not program.running()
-        harness.wait_until(reported, seen["expected"] + LATE_SLACK + 10, interval=0.02, what="the report")
+        harness.wait_until(reported, seen["expected"] + LATE_SLACK + 10, interval=0.02,
+                           what="the report")
         seen["report_after"] = time.monotonic() - pressed
         if program.running():
             harness.wait_for_screen(display, harness.MessageBoxOnScreen.find, 10,
