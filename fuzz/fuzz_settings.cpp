@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/error.hpp"
@@ -23,13 +25,25 @@ namespace {
     std::abort();
 }
 
+std::string& ConfigFolder() {
+    static std::string folder;
+    return folder;
+}
+
+void RemoveConfigFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(ConfigFolder(), error);
+}
+
 // The settings file's path under a private configuration folder, in memory where /dev/shm
-// allows it, so that the write's flushes to disk stay cheap.
+// allows it, so that the write's flushes to disk stay cheap. The folder goes at the end.
 const std::string& SettingsPath() {
     static const std::string path = [] {
         std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm/fuzz_settings.XXXXXX"
                                                              : "/tmp/fuzz_settings.XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) Fail("cannot create the folder");
+        ConfigFolder() = pattern;
+        std::atexit(RemoveConfigFolder);
         setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
         const auto found = SettingsFilePath("MIRDOVA");
         if (!found) Fail("no settings path");
