@@ -10,11 +10,22 @@
 
 namespace raster {
 
+// The instruction sets that the kernels have versions for. The best that the CPU and the
+// system support is used from the start; the tests switch to each one below it in turn.
+enum class Isa { Baseline, Avx2, Avx512 };
+Isa BestIsa();
+Isa ActiveIsa();
+void UseIsa(Isa isa);  // one above BestIsa() counts as BestIsa()
+
 // w x h pixels from dst, rows stride pixels apart, set to value.
 void FillRect(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value);
 
-// w x h pixels from src onto dst, rows of each their stride apart. The two rectangles must not
-// overlap (the same-picture case is handled by the caller).
+// n pixels down a column, stride pixels apart.
+void FillColumn(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value);
+
+// w x h pixels from src onto dst, rows of each their stride apart; a source stride of 0 copies
+// one row into every row. The source and the target must not share pixels within a row, and
+// rows go from the first to the last (the same-picture cases are handled by the caller).
 void CopyRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
               int w, int h);
 void OrRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
@@ -22,17 +33,13 @@ void OrRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdif
 void AndRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
              int w, int h);
 
-// dst[i] = src[columns[i]] for i < n.
+// dst[i] = src[columns[i]] for i < n. The columns never decrease, and every one is a pixel of
+// the source row.
 void GatherRow(Pixel* dst, const Pixel* src, const int* columns, int n);
 
 // A short span, inline: dots and circles draw a few spans per row, too short to pay for a call.
 inline void FillSpan(Pixel* dst, int n, Pixel value) {
     for (int i = 0; i < n; ++i) dst[i] = value;
-}
-
-// n pixels down a column.
-inline void FillColumn(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {
-    for (int i = 0; i < n; ++i) dst[i * stride] = value;
 }
 
 }  // namespace raster

@@ -3,9 +3,12 @@
 // rectangles to the kernels in platform/raster.hpp.
 #include "platform/surface.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +17,10 @@
 #include "platform/error.hpp"
 #include "platform/raster.hpp"
 #include "platform/text.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -63,7 +70,13 @@ constexpr double CoordinateLimit = 1073741824.0;  // 2^30
 bool ToPixel(double value, int& pixel) {
     if (std::isnan(value)) return false;
     value = std::clamp(value, -CoordinateLimit, CoordinateLimit);
+#if defined(__SSE2__)
+    // The conversion instruction rounds in the current mode as nearbyint does, without the
+    // library call that nearbyint costs on the x86-64 baseline (a dot is drawn in about 10 ns).
+    pixel = _mm_cvtsd_si32(_mm_set_sd(value));
+#else
     pixel = static_cast<int>(std::nearbyint(value));
+#endif
     return true;
 }
 
@@ -265,11 +278,16 @@ void BlitSamePicture(Rop rop, Picture& picture, int x, int y, int sx, int sy, in
 // Source indexes for the destination positions first .. first + count - 1 of a scaled run of
 // dst_size positions: position i samples source start + floor((i + 1/2) * src_size / dst_size),
 // kept exact by stepping the numerator (2i + 1) * src_size over the denominator 2 * dst_size.
-// Indexes outside 0 .. limit - 1 become -1. Returns the index range [begin, end) whose values
-// are inside; outside it every value is -1, because the sampling never goes backwards.
-std::pair<int, int> ScaleIndexes(std::vector<int>& out, std::int64_t first, int count,
-                                 std::int64_t dst_size, std::int64_t start, std::int64_t src_size,
-                                 int limit) {
+// Indexes outside 0 .. limit - 1 become -1. The table's [begin, end) is the range whose values
+// are inside; outside it every value is -1, because the sampling never goes backwards. A table
+// made from the same values already holds them and is kept.
+template <typename Table>
+void ScaleIndexes(Table& table, std::int64_t first, int count, std::int64_t dst_size,
+                  std::int64_t start, std::int64_t src_size, int limit) {
+    if (table.first == first && table.count == count && table.dst_size == dst_size &&
+        table.start == start && table.src_size == src_size && table.limit == limit)
+        return;
+    std::vector<int>& out = table.indexes;
     out.resize(count);
     const std::int64_t denominator = 2 * dst_size;
     const std::int64_t step = 2 * src_size;
@@ -297,7 +315,33 @@ std::pair<int, int> ScaleIndexes(std::vector<int>& out, std::int64_t first, int 
         }
     }
     if (begin >= end) begin = end = 0;
-    return {begin, end};
+    table.begin = begin;
+    table.end = end;
+    table.first = first;
+    table.count = count;
+    table.dst_size = dst_size;
+    table.start = start;
+    table.src_size = src_size;
+    table.limit = limit;
+}
+
+// Pictures of at least this many bytes get memory in whole, aligned 2 MiB blocks, offered to
+// the kernel for transparent huge pages: a column walk down the window touches one row per
+// 4 KiB page, and with small pages every row of it is a TLB miss.
+constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
+constexpr std::size_t HugePageThreshold = std::size_t{1} << 20;
+
+// Uninitialised memory for a picture of `bytes` bytes, 64-byte aligned; null when out of memory.
+Pixel* AllocatePixels(std::size_t bytes) {
+    if (bytes < HugePageThreshold) return static_cast<Pixel*>(std::aligned_alloc(64, bytes));
+    if (bytes > SIZE_MAX - HugePageBytes) return nullptr;
+    const std::size_t rounded = (bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+    void* pixels = std::aligned_alloc(HugePageBytes, rounded);
+    // Before the first touch, so that the first faults already take huge pages. Where the
+    // system does not allow them (THP off, or not built in) the advice fails and small pages
+    // serve as before.
+    if (pixels) madvise(pixels, rounded, MADV_HUGEPAGE);
+    return static_cast<Pixel*>(pixels);
 }
 
 std::ptrdiff_t PaddedStride(int width) {
@@ -339,7 +383,7 @@ Picture::Picture(int width, int height, Pixel fill) {
     if (__builtin_mul_overflow(static_cast<std::size_t>(stride) * sizeof(Pixel),
                                static_cast<std::size_t>(height), &bytes))
         bytes = 0;
-    Pixel* pixels = bytes ? static_cast<Pixel*>(std::aligned_alloc(64, bytes)) : nullptr;
+    Pixel* pixels = bytes ? AllocatePixels(bytes) : nullptr;
     if (!pixels)
         throw RunError("a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                        " pixels cannot be made: out of memory");
@@ -480,6 +524,11 @@ void Surface::DrawPoint(double x, double y, std::uint32_t colour) {
     int cx, cy;
     if (!ToPixel(x, cx) || !ToPixel(y, cy)) return;
     const int n = std::max(PenWidth, 1);
+    if (n == 1) {
+        if (cx >= 0 && cx < image_.Width() && cy >= 0 && cy < image_.Height())
+            image_.At(cx, cy) = PixelOf(colour);
+        return;
+    }
     const std::int64_t e = 1 - (n & 1);
     // Rows of the dot inside the picture.
     const std::int64_t top = std::int64_t{cy} - n / 2;
@@ -605,27 +654,31 @@ void Surface::StretchPicture(const Picture& source, double x, double y, double w
     if (left >= right || top >= bottom) return;
     const int columns = static_cast<int>(right - left);
     const int rows = static_cast<int>(bottom - top);
-    const auto [inside_begin, inside_end] =
-        ScaleIndexes(scratch_columns_, left, columns, dw, fx, fw, source.Width());
-    ScaleIndexes(scratch_rows_, top, rows, dh, fy, fh, source.Height());
+    ScaleIndexes(scaled_columns_, left, columns, dw, fx, fw, source.Width());
+    ScaleIndexes(scaled_rows_, top, rows, dh, fy, fh, source.Height());
+    const int* source_columns = scaled_columns_.indexes.data();
+    const int* source_rows = scaled_rows_.indexes.data();
+    const int inside_begin = scaled_columns_.begin;
+    const int inside_end = scaled_columns_.end;
 
     const std::ptrdiff_t stride = image_.Stride();
     Pixel* first = image_.Row(static_cast<int>(dy + top)) + (dx + left);
-    for (int j = 0; j < rows; ++j) {
+    for (int j = 0; j < rows;) {
+        // The rows that sample the same source row: the first is built, the others are copies
+        // of it while it is still in the cache.
+        int next = j + 1;
+        while (next < rows && source_rows[next] == source_rows[j]) ++next;
         Pixel* dst = first + j * stride;
-        const int source_row = scratch_rows_[j];
-        if (j > 0 && source_row == scratch_rows_[j - 1]) {
-            std::memcpy(dst, dst - stride, static_cast<std::size_t>(columns) * sizeof(Pixel));
-            continue;
+        if (source_rows[j] < 0 || inside_begin == inside_end) {
+            raster::FillRect(dst, stride, columns, next - j, 0);
+        } else {
+            // Outside [inside_begin, inside_end) the samples fall beside the picture: black.
+            raster::FillSpan(dst, inside_begin, 0);
+            raster::GatherRow(dst + inside_begin, source.Row(source_rows[j]),
+                              source_columns + inside_begin, inside_end - inside_begin);
+            raster::FillSpan(dst + inside_end, columns - inside_end, 0);
+            if (next - j > 1) raster::CopyRect(dst + stride, stride, dst, 0, columns, next - j - 1);
         }
-        if (source_row < 0 || inside_begin == inside_end) {
-            raster::FillSpan(dst, columns, 0);
-            continue;
-        }
-        // Outside [inside_begin, inside_end) the samples fall beside the picture: black.
-        raster::FillSpan(dst, inside_begin, 0);
-        raster::GatherRow(dst + inside_begin, source.Row(source_row),
-                          scratch_columns_.data() + inside_begin, inside_end - inside_begin);
-        raster::FillSpan(dst + inside_end, columns - inside_end, 0);
+        j = next;
     }
 }

@@ -127,8 +127,17 @@ public:
 private:
     void BlendText(const TextMask& mask);  // at (TextX, TextY) in InkColor
 
+    // A stretch's source indexes along one axis, kept between calls with the values they were
+    // made from: no drawing call allocates, and a stretch like the one before (the animation's)
+    // reuses them.
+    struct ScaleTable {
+        std::vector<int> indexes;
+        std::int64_t first = -1, dst_size = 0, start = 0, src_size = 0;
+        int count = 0, limit = 0;
+        int begin = 0, end = 0;  // the indexes inside the source
+    };
+
     Picture image_;
-    // Scratch kept between calls so that no drawing call allocates.
-    std::vector<int> scratch_columns_;
-    std::vector<int> scratch_rows_;
+    ScaleTable scaled_columns_;
+    ScaleTable scaled_rows_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/error.hpp"
+#include "platform/raster.hpp"
 #include "platform/text.hpp"
 
 namespace {
@@ -87,6 +89,27 @@ TEST(PictureTest, RowsArePaddedAndAligned) {
         for (int y = 0; y < 3; ++y)
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(picture.Row(y)) % 64, 0u) << c.width;
     }
+}
+
+TEST(PictureTest, LargePicturesAreFilledAlignedAndCopied) {
+    // Beyond 1 MiB a picture's memory comes in whole 2 MiB blocks; every row still belongs to
+    // it alone. 1024 wide: rows of 1040 pixels.
+    Picture picture(1024, 300, 0xABCDEF);
+    EXPECT_EQ(picture.Stride(), 1040);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(picture.Row(0)) % (2 << 20), 0u);
+    picture.At(1023, 299) = 0x123456;
+    const Picture copy = picture;
+    picture.Resize(1030, 301);
+    for (int y = 0; y < 301; ++y)
+        for (int x = 0; x < 1030; ++x) {
+            const Pixel want = x >= 1024 || y >= 300           ? 0
+                               : (x == 1023 && y == 299) ? 0x123456
+                                                         : 0xABCDEF;
+            ASSERT_EQ(picture.At(x, y), want) << x << ", " << y;
+            if (x < 1024 && y < 300) {
+                ASSERT_EQ(copy.At(x, y), want) << x << ", " << y;
+            }
+        }
 }
 
 TEST(PictureTest, ResizeKeepsTheOverlapAndBlackensTheRest) {
@@ -835,9 +858,72 @@ void ExpectSame(const Picture& got, const Picture& want, const std::string& what
 struct Size {
     int width, height;
 };
-constexpr Size TargetSizes[] = {{1, 1}, {7, 5}, {33, 17}, {5, 40}};
+// Tiny pictures for the edges, and wider and taller ones whose rows and columns run over
+// several vector widths (16 pixels) and scatters (8 rows), with rows that do not start on one.
+constexpr Size TargetSizes[] = {{1, 1}, {7, 5}, {33, 17}, {5, 40}, {83, 45}, {150, 9}, {19, 77}};
 
-TEST(SurfaceDifferentialTest, BoxesLinesDotsAndCirclesMatchPlainLoops) {
+// Every set of kernels this machine can run, each in turn: the best one is used from the
+// start, and the narrower ones must draw the same pixels.
+std::vector<raster::Isa> IsasHere() {
+    std::vector<raster::Isa> isas = {raster::Isa::Baseline};
+    if (raster::BestIsa() >= raster::Isa::Avx2) isas.push_back(raster::Isa::Avx2);
+    if (raster::BestIsa() >= raster::Isa::Avx512) isas.push_back(raster::Isa::Avx512);
+    return isas;
+}
+
+const char* IsaName(raster::Isa isa) {
+    switch (isa) {
+        case raster::Isa::Baseline:
+            return "baseline kernels";
+        case raster::Isa::Avx2:
+            return "AVX2 kernels";
+        case raster::Isa::Avx512:
+            return "AVX-512 kernels";
+    }
+    return "?";
+}
+
+}  // namespace
+
+namespace raster {
+void PrintTo(Isa isa, std::ostream* out) {
+    *out << IsaName(isa);
+}
+}  // namespace raster
+
+namespace {
+
+// Switches to a set of kernels; the best one again when the test ends, even on a failure.
+class UsingIsa {
+public:
+    explicit UsingIsa(raster::Isa isa) { raster::UseIsa(isa); }
+    ~UsingIsa() { raster::UseIsa(raster::BestIsa()); }
+    UsingIsa(const UsingIsa&) = delete;
+    UsingIsa& operator=(const UsingIsa&) = delete;
+};
+
+TEST(SurfaceDifferentialTest, EveryKernelSetIsTried) {
+    // The x86-64 machines this runs on have SSE2 at least; the test below covers what they have.
+    EXPECT_EQ(raster::ActiveIsa(), raster::BestIsa());
+    raster::UseIsa(raster::Isa::Baseline);
+    EXPECT_EQ(raster::ActiveIsa(), raster::Isa::Baseline);
+    raster::UseIsa(raster::Isa::Avx512);  // beyond what the machine has: its best
+    EXPECT_EQ(raster::ActiveIsa(), raster::BestIsa());
+}
+
+class SurfaceDifferentialByIsa : public testing::TestWithParam<raster::Isa> {};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, SurfaceDifferentialByIsa, testing::ValuesIn(IsasHere()),
+                         [](const testing::TestParamInfo<raster::Isa>& info) {
+                             std::string name = IsaName(info.param);
+                             name.erase(std::remove_if(name.begin(), name.end(),
+                                                       [](char c) { return !std::isalnum(c); }),
+                                        name.end());
+                             return name;
+                         });
+
+TEST_P(SurfaceDifferentialByIsa, BoxesLinesDotsAndCirclesMatchPlainLoops) {
+    const UsingIsa using_isa(GetParam());
     RandomShapes random(20240601);
     for (const Size size : TargetSizes) {
         for (int round = 0; round < 300; ++round) {
@@ -899,7 +985,8 @@ TEST(SurfaceDifferentialTest, BoxesLinesDotsAndCirclesMatchPlainLoops) {
     }
 }
 
-TEST(SurfaceDifferentialTest, BlitsAndStretchesMatchPlainLoops) {
+TEST_P(SurfaceDifferentialByIsa, BlitsAndStretchesMatchPlainLoops) {
+    const UsingIsa using_isa(GetParam());
     RandomShapes random(77);
     const std::uint32_t rops[] = {SRCCOPY, SRCPAINT, SRCAND};
     for (const Size size : TargetSizes) {
@@ -914,8 +1001,8 @@ TEST(SurfaceDifferentialTest, BlitsAndStretchesMatchPlainLoops) {
             if (round % 3 != 2) {
                 const std::uint32_t rop = rops[random.Int(0, 2)];
                 const int x = random.IntCoordinate(W), y = random.IntCoordinate(H);
-                const int w = random.Chance(90) ? random.Int(-1, 50) : random.IntCoordinate(50);
-                const int h = random.Chance(90) ? random.Int(-1, 40) : random.IntCoordinate(40);
+                const int w = random.Chance(90) ? random.Int(-1, W + 20) : random.IntCoordinate(50);
+                const int h = random.Chance(90) ? random.Int(-1, H + 20) : random.IntCoordinate(40);
                 const bool same = random.Chance(25);
                 const int sx = random.IntCoordinate(same ? W : source.Width());
                 const int sy = random.IntCoordinate(same ? H : source.Height());
