@@ -1042,4 +1042,54 @@ TEST_P(SurfaceDifferentialByIsa, BlitsAndStretchesMatchPlainLoops) {
     }
 }
 
+// A stretch keeps its index tables for the next one; each stretch below differs from the one
+// before in one value only (or only in the source's pixels), and must draw its own pixels.
+TEST(SurfaceDifferentialTest, StretchesInARowEachDrawTheirOwnPixels) {
+    RandomShapes random(4242);
+    Picture a(12, 9), b(12, 9), c(13, 9), d(12, 10);
+    for (Picture* p : {&a, &b, &c, &d}) random.Scribble(*p);
+    struct Step {
+        const char* name;
+        const Picture* source;
+        double x, y, w, h, sx, sy, sw, sh;
+    };
+    // The source rectangle starts one pixel in, so that its last column (row) lies beside a
+    // source 12 wide (9 high) and on one 13 wide (10 high). Clipped at the right edge, the
+    // target keeps its column count while it widens, and clipped 4 columns at the left edge
+    // it has as many columns as 10 pixels from the right edge.
+    const Step steps[] = {
+        {"first", &a, 1, 2, 30, 17, 1, 1, 12, 9},
+        {"other pixels", &b, 1, 2, 30, 17, 1, 1, 12, 9},
+        {"wider source", &c, 1, 2, 30, 17, 1, 1, 12, 9},
+        {"narrower again", &a, 1, 2, 30, 17, 1, 1, 12, 9},
+        {"taller source", &d, 1, 2, 30, 17, 1, 1, 12, 9},
+        {"x", &a, 2, 2, 30, 17, 1, 1, 12, 9},
+        {"y", &a, 2, -3, 30, 17, 1, 1, 12, 9},
+        {"width", &a, 2, -3, 31, 17, 1, 1, 12, 9},
+        {"height", &a, 2, -3, 31, 16, 1, 1, 12, 9},
+        {"source x", &a, 2, -3, 31, 16, 0, 1, 12, 9},
+        {"source y", &a, 2, -3, 31, 16, 0, -1, 12, 9},
+        {"source width", &a, 2, -3, 31, 16, 0, -1, 11, 9},
+        {"source height", &a, 2, -3, 31, 16, 0, -1, 11, 8},
+        {"clipped on the right", &a, 11, -3, 30, 16, 0, -1, 11, 8},
+        {"one column more", &a, 10, -3, 30, 16, 0, -1, 11, 8},
+        {"wider, clipped to as many columns", &a, 10, -3, 35, 16, 0, -1, 11, 8},
+        {"as wide as before", &a, 10, -3, 31, 16, 0, -1, 11, 8},
+        {"clipped as much on the left", &a, -4, -3, 31, 16, 0, -1, 11, 8},
+        {"back to the first", &a, 1, 2, 30, 17, 1, 1, 12, 9},
+    };
+    Surface surface(37, 23);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        random.Scribble(surface.Image());
+        Picture want = surface.Image();
+        surface.StretchPicture(*step.source, step.x, step.y, step.w, step.h, step.sx, step.sy,
+                               step.sw, step.sh, SRCCOPY);
+        RefStretch(want, *step.source, step.x, step.y, step.w, step.h, step.sx, step.sy, step.sw,
+                   step.sh);
+        ExpectSame(surface.Image(), want, step.name);
+        if (HasFatalFailure()) return;
+    }
+}
+
 }  // namespace
