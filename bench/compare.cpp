@@ -1,11 +1,13 @@
 // Times our drawing surface against pixman, cairo and SDL2 software surfaces doing the same
 // operations on the same precomputed random shapes, interleaved round by round, and sets the
-// figures beside the limits that the machine's memset and memcpy bandwidth allow.
+// figures beside the limits that the machine's memset and memcpy bandwidth allow (the stretch's:
+// the copying of a cached row into every row of the window).
 //
 //   compare [--out DIR] [--rounds N] [--slot-ms MS] [--sizes 1920x1080,1024x768]
 //
 // Writes DIR/compare.csv (size,op,engine,ops_per_s,ratio_to_best_library),
-// DIR/limits.csv (size,op,limit_ops_per_s) and DIR/bandwidth.csv (size,kind,bytes_per_s).
+// DIR/limits.csv (size,op,limit_ops_per_s) and DIR/bandwidth.csv (size,kind,bytes_per_s; kinds
+// memset, memcpy and rowcopy).
 //
 // Every engine draws into its own target of the window's size with its natural row stride
 // (ours pads rows so that a row never spans a multiple of 4 KiB; the others use width x 4).
@@ -647,16 +649,25 @@ double Median(std::vector<double> v) {
 }
 
 // memset and memcpy over buffers of the target's size, in bytes per second (memcpy: bytes
-// copied, each read once and written once). Timed in the same rounds as the engines, so that
-// the limits are measured under the same conditions as the operations.
+// copied, each read once and written once), and the row copy: memcpy of one row of the window's
+// width, which stays in the cache, into every row of such a buffer (bytes written). Timed in the
+// same rounds as the engines, so that the limits are measured under the same conditions as the
+// operations.
 class BandwidthMeter {
 public:
-    explicit BandwidthMeter(std::size_t bytes) : a_(bytes, 1), b_(bytes, 2) {}
+    BandwidthMeter(std::size_t bytes, std::size_t rowBytes) : a_(bytes, 1), b_(bytes, 2), row_(rowBytes, 3) {}
     double Memset(double slot) {
         return Time(slot, [this](long pass) { std::memset(a_.data(), static_cast<int>(pass & 0xFF), a_.size()); });
     }
     double Memcpy(double slot) {
         return Time(slot, [this](long) { std::memcpy(b_.data(), a_.data(), a_.size()); });
+    }
+    double RowCopy(double slot) {
+        return Time(slot, [this](long pass) {
+            row_[0] = static_cast<unsigned char>(pass);
+            for (std::size_t at = 0; at + row_.size() <= b_.size(); at += row_.size())
+                std::memcpy(b_.data() + at, row_.data(), row_.size());
+        });
     }
 
 private:
@@ -672,7 +683,7 @@ private:
         sink_ = sink_ + a_[passes % a_.size()] + b_[passes % b_.size()];
         return passes * double(a_.size()) / Seconds(now - start);
     }
-    std::vector<unsigned char> a_, b_;
+    std::vector<unsigned char> a_, b_, row_;
     volatile unsigned char sink_ = 0;
 };
 
@@ -781,8 +792,8 @@ int Main(int argc, char** argv) {
         engines.push_back(std::make_unique<CairoEngine>(W, H, sources));
         engines.push_back(std::make_unique<SdlEngine>(W, H, sources));
         for (auto& e : engines) e->Clear();
-        BandwidthMeter meter(static_cast<std::size_t>(W) * H * 4);
-        std::vector<double> setSamples, copySamples;
+        BandwidthMeter meter(static_cast<std::size_t>(W) * H * 4, static_cast<std::size_t>(W) * 4);
+        std::vector<double> setSamples, copySamples, rowSamples;
 
         struct Row {
             Op op;
@@ -802,6 +813,7 @@ int Main(int argc, char** argv) {
                 }
                 setSamples.push_back(meter.Memset(options.slot));
                 copySamples.push_back(meter.Memcpy(options.slot));
+                rowSamples.push_back(meter.RowCopy(options.slot));
             }
             Row row{op, {}, AverageBoxPixels(shapes, W, H), AverageCopyPixels(shapes, W, H), {}};
             for (auto& r : rates) row.med.push_back(Median(r));
@@ -815,10 +827,11 @@ int Main(int argc, char** argv) {
         }
         std::fprintf(stderr, "\n");
 
-        const double memsetBw = Median(setSamples), memcpyBw = Median(copySamples);
-        bandwidthCsv << size << ",memset," << memsetBw << "\n" << size << ",memcpy," << memcpyBw << "\n";
-        std::printf("\n== %s  (memset %.2f GB/s, memcpy %.2f GB/s over %.1f MB)\n", size.c_str(), memsetBw / 1e9,
-                    memcpyBw / 1e9, W * H * 4 / 1e6);
+        const double memsetBw = Median(setSamples), memcpyBw = Median(copySamples), rowBw = Median(rowSamples);
+        bandwidthCsv << size << ",memset," << memsetBw << "\n" << size << ",memcpy," << memcpyBw << "\n"
+                     << size << ",rowcopy," << rowBw << "\n";
+        std::printf("\n== %s  (memset %.2f GB/s, memcpy %.2f GB/s, row copy %.2f GB/s over %.1f MB)\n", size.c_str(),
+                    memsetBw / 1e9, memcpyBw / 1e9, rowBw / 1e9, W * H * 4 / 1e6);
         std::printf("%-12s %12s %12s %12s %12s %9s %12s %8s  %s\n", "op", "ours", "pixman", "cairo", "sdl2",
                     "ours/best", "limit", "ours/lim", "same pixels ours~pixman/cairo/sdl2");
         for (const Row& row : rows) {
@@ -830,7 +843,10 @@ int Main(int argc, char** argv) {
             double limit = 0;
             if (row.op == Op::Box) limit = memsetBw / (row.boxPixels * 4);
             if (row.op == Op::Copy) limit = memcpyBw / (row.copyPixels * 4);
-            if (row.op == Op::Stretch) limit = memsetBw / (double(W) * H * 4);
+            // A stretch writes every pixel of the window, from a row that it builds in the cache:
+            // the fastest copy of a cached row into every row is its bound. (memset writes no
+            // content of its own; the stretch against it is printed below the table.)
+            if (row.op == Op::Stretch) limit = rowBw / (double(W) * H * 4);
             if (limit > 0) limitsCsv << size << "," << OpName(row.op) << "," << limit << "\n";
             char limitText[32] = "", shareText[16] = "";
             if (limit > 0) {
@@ -840,11 +856,16 @@ int Main(int argc, char** argv) {
             std::printf("%-12s %12.0f %12.0f %12.0f %12.0f %8.2fx %12s %8s  %s\n", OpName(row.op), med[0], med[1],
                         med[2], med[3], med[0] / best, limitText, shareText, row.agree.c_str());
         }
+        for (const Row& row : rows)
+            if (row.op == Op::Stretch)
+                std::printf("stretch against memset's rate instead: %.0f%% of %.0f\n",
+                            100 * row.med[0] * double(W) * H * 4 / memsetBw, memsetBw / (double(W) * H * 4));
         std::fflush(stdout);
     }
     std::printf("\nLimits: box = memset bandwidth / (4 bytes x average clipped box area); copy = memcpy bandwidth /\n"
-                "(4 bytes x average clipped 200x200 area; memcpy counts each byte copied once); stretch = memset\n"
-                "bandwidth / (4 bytes x W x H), the 160x120 source staying in cache.\n");
+                "(4 bytes x average clipped 200x200 area; memcpy counts each byte copied once); stretch = row copy\n"
+                "bandwidth / (4 bytes x W x H): memcpy of one cached row of W pixels into each of the H rows of a\n"
+                "window-sized buffer, the least that writing every pixel of the window with content costs.\n");
     std::printf("Sprite: ours BitBlt SRCPAINT then SRCAND; pixman OP_ADD then OP_MULTIPLY; cairo OPERATOR_ADD then\n"
                 "OPERATOR_MULTIPLY; SDL2 BLENDMODE_ADD then BLENDMODE_MOD (the same result for a mask of pure\n"
                 "black and white). Circle: ours DrawCircle; the libraries fill the disc white, then the disc one\n"

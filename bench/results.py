@@ -126,7 +126,9 @@ def main():
     w("same precomputed random shapes). *ours/best* is ours divided by the best library; *limit* is what")
     w("the machine's memset or memcpy bandwidth on a buffer of the window's size allows (box: memset /")
     w("average clipped box bytes; copy: memcpy / average clipped 200x200 bytes, each byte copied once;")
-    w("stretch: memset / window bytes, the 160x120 source staying in cache).")
+    w("stretch: row copy / window bytes, where the row copy is memcpy of one cached row of the window's")
+    w("width into every row of a window-sized buffer, the least that writing every pixel of the window")
+    w("with content costs; below each table the stretch is also set against memset's rate).")
     w("")
     w("How the libraries do each operation: lines and boxes are solid rectangles (`pixman_fill`,")
     w("`cairo_rectangle` + `cairo_fill` with `CAIRO_OPERATOR_SOURCE`, `SDL_FillRect`); dots and circles")
@@ -149,7 +151,9 @@ def main():
     flagged = []
     for size in sizes:
         set_bw, copy_bw = bw.get((size, "memset"), 0), bw.get((size, "memcpy"), 0)
-        w(f"### {size} (memset {set_bw / 1e9:.1f} GB/s, memcpy {copy_bw / 1e9:.1f} GB/s)")
+        row_bw = bw.get((size, "rowcopy"), 0)
+        w(f"### {size} (memset {set_bw / 1e9:.1f} GB/s, memcpy {copy_bw / 1e9:.1f} GB/s, "
+          f"row copy {row_bw / 1e9:.1f} GB/s)")
         w("")
         w("| op | ours | pixman | cairo | sdl2 | ours/best | limit | ours/limit |")
         w("|---|---:|---:|---:|---:|---:|---:|---:|")
@@ -172,6 +176,13 @@ def main():
                 flagged.append(f"{size} {op}: {100 * share:.0f} % of its bandwidth limit")
         geomeans[size] = math.exp(sum(math.log(r) for r in ratios) / len(ratios)) if all(ratios) else 0.0
         w("")
+        stretch = table.get((size, "stretch", "ours"), 0.0)
+        width, height = (int(v) for v in size.split("x"))
+        if stretch and set_bw:
+            memset_limit = set_bw / (width * height * 4)
+            w(f"The stretch against memset's rate instead of the row copy's: {100 * stretch / memset_limit:.0f} % "
+              f"of {rate(memset_limit)}.")
+            w("")
         w(f"Geometric mean of ours/best over the {len(ratios)} operations: **{geomeans[size]:.2f}x**.")
         w("")
     w("Below 1.0x the best library or below 70 % of the bandwidth limit:")

@@ -33,9 +33,9 @@ void OrRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdif
 void AndRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
              int w, int h);
 
-// dst[i] = src[columns[i]] for i < n. The columns never decrease, and every one is a pixel of
-// the source row.
-void GatherRow(Pixel* dst, const Pixel* src, const int* columns, int n);
+// dst[i] = src[columns[i]] for i < n, from a source row of src_width pixels. The columns never
+// decrease, and every one is a pixel of the source row.
+void GatherRow(Pixel* dst, const Pixel* src, int src_width, const int* columns, int n);
 
 // A short span, inline: dots and circles draw a few spans per row, too short to pay for a call.
 inline void FillSpan(Pixel* dst, int n, Pixel value) {

@@ -674,7 +674,7 @@ void Surface::StretchPicture(const Picture& source, double x, double y, double w
         } else {
             // Outside [inside_begin, inside_end) the samples fall beside the picture: black.
             raster::FillSpan(dst, inside_begin, 0);
-            raster::GatherRow(dst + inside_begin, source.Row(source_rows[j]),
+            raster::GatherRow(dst + inside_begin, source.Row(source_rows[j]), source.Width(),
                               source_columns + inside_begin, inside_end - inside_begin);
             raster::FillSpan(dst + inside_end, columns - inside_end, 0);
             if (next - j > 1) raster::CopyRect(dst + stride, stride, dst, 0, columns, next - j - 1);
