@@ -34,8 +34,7 @@ int MemoryFile() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const int fd = MemoryFile();
-    if (ftruncate(fd, 0) != 0 ||
-        pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
         Fail("cannot write the file in memory");
     }
     static const std::string path = "/proc/self/fd/" + std::to_string(fd);

@@ -40,7 +40,7 @@ void RemoveConfigFolder() {
 const std::string& SettingsPath() {
     static const std::string path = [] {
         std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm/fuzz_settings.XXXXXX"
-                                                             : "/tmp/fuzz_settings.XXXXXX";
+                                                            : "/tmp/fuzz_settings.XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) Fail("cannot create the folder");
         ConfigFolder() = pattern;
         std::atexit(RemoveConfigFolder);
@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The write at the end of a run.
     const std::string before = Load(path);
     if (!file.Write("HIGHSCORE", "0", "-2147483648")) Fail("the write failed");
-    if (file.Read("HIGHSCORE", "0", "0") != "-2147483648") Fail("the written value does not read back");
+    if (file.Read("HIGHSCORE", "0", "0") != "-2147483648")
+        Fail("the written value does not read back");
     if (FolderEntries(folder) != 1) Fail("a temporary file stayed behind");
 
     // Every other line stays where it was: past the common head and tail of the old and the new

@@ -102,8 +102,8 @@ std::string AsUnprivilegedUser(const std::function<std::string()>& step) {
     if (child == 0) {
         close(pipe_ends[0]);
         std::string text;
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 ||
-                               setuid(Nobody) != 0)) {
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)) {
             text = std::string("cannot become nobody: ") + std::strerror(errno);
         } else {
             text = step();
@@ -114,7 +114,8 @@ std::string AsUnprivilegedUser(const std::function<std::string()>& step) {
     close(pipe_ends[1]);
     std::string text;
     char buffer[512];
-    for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, got);
     close(pipe_ends[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -343,8 +344,9 @@ TEST_F(SettingsFileTest, AFileInThePlaceOfTheFolderIsReportedAndLeftAlone) {
     MakeFolders(home_);
     WriteAll(home_ + "/.config", "not a folder");
     const std::string errors = EndRun(7);
-    EXPECT_NE(errors.find("cannot store the setting in \"" + path_ + "\": cannot create the folder"),
-              std::string::npos)
+    EXPECT_NE(
+        errors.find("cannot store the setting in \"" + path_ + "\": cannot create the folder"),
+        std::string::npos)
         << errors;
     EXPECT_EQ(ReadAll(home_ + "/.config"), "not a folder");
 }
@@ -391,7 +393,8 @@ TEST_F(SettingsFileTest, AKillBeforeTheRenameLeavesTheOldValue) {
     EXPECT_EQ(EndRun(7), "");
     EXPECT_EQ(ReadAll(path_), "; kept\n[HIGHSCORE]\n0=7\n[OTHER]\nk=v\n");
     EXPECT_EQ(ReadAll(stray), "; kept\n[HIGHSCORE]\n0=");
-    EXPECT_EQ(FolderEntries(folder_), (std::set<std::string>{"settings.ini", "settings.ini.Xq3z9A"}));
+    EXPECT_EQ(FolderEntries(folder_),
+              (std::set<std::string>{"settings.ini", "settings.ini.Xq3z9A"}));
     EXPECT_EQ(StartUpRead(), "7");
 }
 
