@@ -140,9 +140,10 @@ class RunTest(unittest.TestCase):
         for x in range(61, bar_end):
             self.assertEqual(after.pixel(x, TOTAL_BAR_ROW), (255, 255, 255), x)
         # The menu's high score: the digits of the total after one blank, 14.8 pixels apart at
-        # 20 points; the first one after the blank, as the 0 before the run.
+        # 20 points; the first one after the blank (about 7 pixels) and its glyph's own side
+        # bearing, which differs from digit to digit (a 7 starts further right than a 0).
         first, last = number_extent(after)
-        self.assertTrue(X + 4 <= first <= X + 12, (first, text))
+        self.assertTrue(X + 4 <= first <= X + 16, (first, text))
         self.assertGreaterEqual(last - first + 1, 12 * len(text))
         self.assertLessEqual(last - first + 1, 16 * len(text))
         self.assertTrue(program.running(), program.stderr())
