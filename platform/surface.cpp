@@ -326,8 +326,11 @@ void ScaleIndexes(Table& table, std::int64_t first, int count, std::int64_t dst_
 }
 
 // Pictures of at least this many bytes get memory in whole, aligned 2 MiB blocks, offered to
-// the kernel for transparent huge pages: a column walk down the window touches one row per
-// 4 KiB page, and with small pages every row of it is a TLB miss.
+// the kernel for transparent huge pages. A new picture of the window's size is then four page
+// faults instead of two thousand: made and cleared in 0.7 ms instead of 20 to 35 ms on the
+// virtual machine where this was measured (the back image and the black first image at start,
+// the message box's copy). A column walk, one row per 4 KiB page, also misses the TLB less
+// where the host maps the memory with large pages too.
 constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
 constexpr std::size_t HugePageThreshold = std::size_t{1} << 20;
 
