@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/frm_main.hpp"
+#include "bench/headless_services.hpp"
 #include "platform/clock.hpp"
 #include "platform/error.hpp"
 #include "platform/services.hpp"
@@ -23,35 +24,8 @@ constexpr int Width = 1920;
 constexpr int Height = 1080;
 constexpr double ColourScale = 16777215.0;
 
-// The services the window needs to draw: the real clock and generator, and nothing else.
-class BenchServices final : public Services {
-public:
-    float Clock() override { return clock_.Read(); }
-    double RandomUnit() override { return random_.Unit(); }
-    void Reseed() override { random_.Reseed(Clock()); }
-    void PumpEvents(EventSink&) override {}
-    void MessageBox(std::string_view, unsigned) override {}
-    std::string ReadSetting(std::string_view, std::string_view, std::string_view,
-                            std::string_view fallback) override {
-        return std::string(fallback);
-    }
-    void WriteSetting(std::string_view, std::string_view, std::string_view, std::string_view) override {}
-    std::string AppDirectory() override { return "."; }
-    void ChangeDirectory(const std::string&) override {}
-    void LoadPictureFile(const std::string& path, Picture&) override {
-        throw RunError("the benchmark loads no picture files: " + path);
-    }
-    [[noreturn]] void EndProgram() override { std::exit(0); }
-    void ShowSurface() override {}
-    void Present(const Picture&) override {}
-
-private:
-    DayClock clock_;
-    RandomGenerator random_;
-};
-
-BenchServices& TheServices() {
-    static BenchServices services;
+HeadlessServices& TheServices() {
+    static HeadlessServices services;
     return services;
 }
 

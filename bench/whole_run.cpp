@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/frm_main.hpp"
+#include "bench/headless_services.hpp"
 #include "platform/bmp.hpp"
 #include "platform/clock.hpp"
 #include "platform/error.hpp"
@@ -37,37 +38,6 @@
 #endif
 
 namespace {
-
-// The real clock, generator and picture loader; no screen, no events, no stored values.
-class RunServices final : public Services {
-public:
-    explicit RunServices(std::string frames) : frames_(std::move(frames)) {}
-
-    float Clock() override { return clock_.Read(); }
-    double RandomUnit() override { return random_.Unit(); }
-    void Reseed() override { random_.Reseed(Clock()); }
-    void PumpEvents(EventSink&) override {}
-    void MessageBox(std::string_view, unsigned) override {}
-    std::string ReadSetting(std::string_view, std::string_view, std::string_view,
-                            std::string_view fallback) override {
-        return std::string(fallback);
-    }
-    void WriteSetting(std::string_view, std::string_view, std::string_view, std::string_view) override {}
-    std::string AppDirectory() override { return frames_; }
-    void ChangeDirectory(const std::string& directory) override {
-        if (chdir(directory.c_str()) != 0)
-            throw RunError("cannot change to the directory \"" + directory + "\": " + std::strerror(errno));
-    }
-    void LoadPictureFile(const std::string& path, Picture& into) override { LoadBmpFile(path, into); }
-    [[noreturn]] void EndProgram() override { std::exit(0); }
-    void ShowSurface() override {}
-    void Present(const Picture&) override {}
-
-private:
-    std::string frames_;
-    DayClock clock_;
-    RandomGenerator random_;
-};
 
 using Counts = std::array<std::int64_t, 9>;  // tests 1 to 8, then the total
 
@@ -81,7 +51,7 @@ double CpuSeconds() {
 
 // seconds: the run's wall time; cpuShare: the share of it that the run had the processor, below
 // 1 when other work on the machine took some of it and the counts are low.
-Counts OneRun(RunServices& services, int width, int height, double& seconds, double& cpuShare) {
+Counts OneRun(HeadlessServices& services, int width, int height, double& seconds, double& cpuShare) {
     frmMain window(services, width, height);
     window.StartUp();
     for (int k = 1; k <= 15; ++k) {
@@ -148,7 +118,7 @@ int Main(int argc, char** argv) {
         csv << "size,run,test1,test2,test3,test4,test5,test6,test7,test8,total,seconds,cpu_share\n";
     }
 
-    RunServices services(frames);
+    HeadlessServices services(frames);
     std::printf("Headless whole runs (no present, no events); frame files from %s\n", frames.c_str());
     for (const auto& [W, H] : sizes) {
         const std::string size = std::to_string(W) + "x" + std::to_string(H);
