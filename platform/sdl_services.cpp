@@ -14,6 +14,7 @@
 #include "platform/bmp.hpp"
 #include "platform/settings.hpp"
 #include "platform/text.hpp"
+#include "platform/x11_window.hpp"
 
 namespace {
 
@@ -270,13 +271,17 @@ SdlServices::SdlServices() {
         SDL_Quit();
         throw RunError("cannot read the size of the display: " + reason);
     }
+    // Full screen on X11 comes from the window's state (x11_window.hpp), without SDL's wait.
+    const Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow(WindowTitle, bounds.x, bounds.y, bounds.w, bounds.h,
-                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS |
-                                   SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN);
+                               driver == "x11" ? flags : flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (window_ == nullptr) {
         const std::string reason = SDL_GetError();
         SDL_Quit();
         throw RunError("cannot create the window: " + reason);
+    }
+    if (driver == "x11" && !AskForFullScreenBeforeShown(window_)) {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     SDL_GetWindowSize(window_, &reported_width_, &reported_height_);
 }
@@ -330,17 +335,17 @@ void SdlServices::SetIcon(const Picture& icon) {
 
 void SdlServices::ShowSurface() {
     SDL_ShowWindow(window_);
+    // A window manager may leave a new window without the keyboard focus; the program's
+    // window takes it, as any program's first window does.
+    SDL_RaiseWindow(window_);
     SDL_PumpEvents();
     ShowLastImage();
 }
 
-// The last presented image, or black before the first one.
+// The last presented image, or black before the first one (an empty image leaves the whole
+// window to the black border).
 void SdlServices::ShowLastImage() {
-    if (last_back_ != nullptr) {
-        ShowImage(*last_back_);
-    } else {
-        ShowImage(Picture(Width(), Height()));
-    }
+    ShowImage(last_back_ != nullptr ? *last_back_ : Picture());
 }
 
 void SdlServices::Present(const Picture& back) {

@@ -7,6 +7,7 @@ A test script calls main(), which reads --exe and --close-tool and runs its unit
 
 import argparse
 import os
+import re
 import select
 import shutil
 import signal
@@ -52,6 +53,26 @@ def _kill(process, timeout=5):
         process.wait(timeout=timeout)
 
 
+def _display_in_use(number):
+    """Whether a live server holds this display number. A server that was killed (as the tests
+    of a lost server do) leaves its lock file and socket behind; the next server on that
+    number replaces both."""
+    try:
+        with open(f"/tmp/.X{number}-lock") as lock:
+            pid = int(lock.read().strip())
+    except FileNotFoundError:
+        return False
+    except (OSError, ValueError):
+        return True
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
+
+
 class Xvfb:
     """A virtual X server on the first free display number from :90 on."""
 
@@ -66,7 +87,7 @@ class Xvfb:
 
     def start(self):
         for number in range(FIRST_DISPLAY, LAST_DISPLAY + 1):
-            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            if _display_in_use(number):
                 continue
             if self._try(number):
                 return self
@@ -341,6 +362,11 @@ class Program:
             name, _, value = line.partition("=")
             values[name] = int(value)
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def window_states(self):
+        """The window's _NET_WM_STATE atoms, as the window manager keeps them."""
+        text = self.display.run("xprop", "-id", str(self.window), "_NET_WM_STATE")
+        return set(re.findall(r"_NET_WM_STATE_\w+", text))
 
     def window_name(self):
         return self.display.xdotool("getwindowname", self.window).strip()

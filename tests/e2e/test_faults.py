@@ -298,6 +298,8 @@ class WindowManagerTest(unittest.TestCase):
                     program = start_program(self, display)
                     wait_for_menu(display, self.WIDTH, self.HEIGHT)
                     self.assertEqual(program.geometry(), (0, 0, self.WIDTH, self.HEIGHT))
+                    self.assertLessEqual({"_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_SKIP_TASKBAR"},
+                                         program.window_states())
                     # The menu stands where it does without a manager: the window's pixels
                     # start at the screen's corner.
                     display.move(self.WIDTH - 1, self.HEIGHT - 1)

@@ -1,0 +1,11 @@
+// What the window needs of X11 itself, beside SDL.
+#pragma once
+
+#include <SDL.h>
+
+// Asks for full screen through the window's state before it is first shown, as a window
+// manager reads that state when it maps the window. SDL's own full-screen flag asks again once
+// the window is shown and then waits 0.1 s for the window to move twice, which it never does
+// where the window already covers the display or no window manager runs. Returns false where
+// the window is not an X11 one (Wayland), and SDL's flag must do it.
+bool AskForFullScreenBeforeShown(SDL_Window* window);
