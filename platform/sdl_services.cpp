@@ -264,7 +264,7 @@ SdlServices::SdlServices() {
     }
 
     // Created at the display's own position and size: created smaller, the X window stays
-    // small where no window manager runs, while SDL reports it full screen.
+    // small where no window manager runs, while SDL may report it full screen.
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(0, &bounds) != 0) {
         const std::string reason = SDL_GetError();
@@ -303,9 +303,9 @@ void SdlServices::ReleaseWindow() {
 void SdlServices::EndProgram() {
     std::fflush(nullptr);
     // No destructors: the window object and the font cache may still be in use on the stack.
-    // Nor SDL's release of the window: on X11 it first takes the window out of full screen and
-    // then waits 0.1 s for a window manager to move it. The window system removes the window
-    // with the program's connection, at once.
+    // Nor SDL's release of the window: a window that SDL holds in full screen is first taken
+    // out of it, with a wait of 0.1 s for a window manager to move it. The window system
+    // removes the window with the program's connection, at once.
     std::_Exit(exit_status_);
 }
 
