@@ -89,7 +89,8 @@ private:
     double DrawRandom();
 
     // ---- app/: clock readings of the waits and slices --------------------------------------
-    // A reading of the clock, kept as the last one.
+    // A reading of the system clock itself, kept as the last one: where a wait or a slice sets
+    // its next deadline, outside the measured loops.
     float ReadClock();
     // Reads the clock: true when the reading is strictly greater than the deadline, or lower
     // than the reading before it (the clock went back at midnight or was set back, so a
@@ -100,7 +101,7 @@ private:
 };
 
 inline float frmMain::ReadClock() {
-    LastClockReading = services.Clock();
+    LastClockReading = services.ClockFromSystem();
     return LastClockReading;
 }
 

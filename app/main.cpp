@@ -33,6 +33,7 @@ int main() {
     // Outside the try block: a message box shows the window's last presented image.
     std::unique_ptr<frmMain> window;
     try {
+        UseKernelsFromEnvironment();
         services = std::make_unique<SdlServices>();
         services->SetIcon(IconPicture(32));
         window = std::make_unique<frmMain>(*services, services->Width(), services->Height());

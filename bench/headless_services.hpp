@@ -22,6 +22,8 @@ public:
     explicit HeadlessServices(std::string frames = ".") : frames_(std::move(frames)) {}
 
     float Clock() override { return clock_.Read(); }
+    float ClockFromSystem() override { return clock_.ReadFromSystem(); }
+    const char* ClockSource() const override { return clock_.SourceName(); }
     double RandomUnit() override { return random_.Unit(); }
     void Reseed() override { random_.Reseed(Clock()); }
     void PumpEvents(EventSink&) override {}

@@ -1,10 +1,48 @@
-// The clock: seconds since local midnight from CLOCK_REALTIME.
+// The clock: seconds since local midnight from the time-stamp counter, anchored to
+// CLOCK_REALTIME; or from CLOCK_REALTIME itself.
 #include "platform/clock.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#if MIRDOVA_HAS_TSC
+#include <cpuid.h>
+#endif
+
+namespace {
+
+double SecondsOf(const timespec& t) {
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+}  // namespace
+
+#if MIRDOVA_HAS_TSC
+std::uint64_t ReadTsc() {
+    return __rdtsc();
+}
+#endif
 
 timespec DayClock::RealTime() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return now;
+}
+
+timespec DayClock::MonotonicTime() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+DayClock::Counter DayClock::InvariantCounter() {
+#if MIRDOVA_HAS_TSC
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(0x80000000u, &eax, &ebx, &ecx, &edx) && eax >= 0x80000007u &&
+        __get_cpuid(0x80000007u, &eax, &ebx, &ecx, &edx) && (edx & (1u << 8)) != 0)
+        return &ReadTsc;
+#endif
+    return nullptr;
 }
 
 void DayClock::LocalCalendar(std::time_t now, std::time_t& midnight, std::time_t& next) {
@@ -24,14 +62,80 @@ void DayClock::LocalCalendar(std::time_t now, std::time_t& midnight, std::time_t
     next = midnight + 86400;
 }
 
-float DayClock::Read() {
-    const timespec now = source_();
+DayClock::Sources DayClock::SystemSources() {
+    return {RealTime, MonotonicTime, InvariantCounter(), LocalCalendar};
+}
+
+DayClock::DayClock(Sources sources)
+    : sources_(sources), mode_(sources.counter ? Mode::Calibrating : Mode::System) {}
+
+const char* DayClock::SourceName() const {
+    return mode_ == Mode::System ? "clock_gettime" : "tsc";
+}
+
+double DayClock::DaySeconds(const timespec& now) {
     double seconds = static_cast<double>(now.tv_sec - midnight_) + now.tv_nsec * 1e-9;
     if (seconds < 0 || seconds >= day_length_) {
         std::time_t next = 0;
-        calendar_(now.tv_sec, midnight_, next);
+        sources_.calendar(now.tv_sec, midnight_, next);
         day_length_ = static_cast<double>(next - midnight_);
         seconds = static_cast<double>(now.tv_sec - midnight_) + now.tv_nsec * 1e-9;
     }
+    return seconds;
+}
+
+float DayClock::SystemReading() {
+    return static_cast<float>(DaySeconds(sources_.real()));
+}
+
+float DayClock::CounterWentBack() {
+    FallBack();
+    return SystemReading();
+}
+
+float DayClock::ReadFromSystem() {
+    if (mode_ == Mode::System) return SystemReading();
+    // The counter on both sides of the kernel's readings; its middle stands for them.
+    const std::uint64_t before = Count();
+    const timespec real = sources_.real();
+    const double monotonic = SecondsOf(sources_.monotonic());
+    const std::uint64_t after = Count();
+    const double seconds = DaySeconds(real);
+    if (after < before || before < last_) {
+        FallBack();
+        return static_cast<float>(seconds);
+    }
+    const std::uint64_t count = before + (after - before) / 2;
+
+    if (!started_) {
+        started_ = true;
+        start_count_ = count;
+        start_monotonic_ = monotonic;
+    } else {
+        const double since_start = monotonic - start_monotonic_;
+        const double counted_since_start = static_cast<double>(count - start_count_);
+        if (mode_ == Mode::Counter) {
+            const double kernel = monotonic - anchor_monotonic_;
+            const double counted =
+                static_cast<double>(count - anchor_) * seconds_per_count_;
+            if (std::fabs(counted - kernel) > std::max(MaxDisagreement, SlewAllowance * kernel)) {
+                FallBack();
+                return static_cast<float>(seconds);
+            }
+        }
+        if (since_start >= CalibrationSeconds) {
+            // A counter that stands still, or a monotonic clock that does, has no rate to use.
+            if (counted_since_start <= 0) {
+                FallBack();
+                return static_cast<float>(seconds);
+            }
+            seconds_per_count_ = since_start / counted_since_start;
+            mode_ = Mode::Counter;
+        }
+    }
+    anchor_ = count;
+    anchor_seconds_ = seconds;
+    anchor_monotonic_ = monotonic;
+    last_ = after;
     return static_cast<float>(seconds);
 }

@@ -1,7 +1,13 @@
 // The clock: seconds since local midnight, read many millions of times a second.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <x86intrin.h>
+#define MIRDOVA_HAS_TSC 1
+#endif
 
 // Seconds since the local midnight of the current day, at single precision. Local midnight is
 // worked out once (a time-zone lookup costs far more than a reading) and again only when a
@@ -9,24 +15,120 @@
 // to another day, or when it went back before midnight. Within a day the reading is the time
 // elapsed since midnight, so on the day of a daylight-saving change it runs on past the switch
 // without a jump. A change of time zone while the program runs is not noticed.
+//
+// Where the processor has an invariant time-stamp counter (x86-64, CPUID 0x80000007 EDX bit 8),
+// Read converts that counter instead of asking the kernel: about 11 ns a reading on any kernel
+// clock source, where clock_gettime costs 25 to 30 ns through the vDSO and several hundred where
+// the kernel cannot read its clock source in user space (hpet, acpi_pm, a TSC it marked
+// unstable) and every reading is a system call. The counts of the tests then measure the
+// drawing, not the kernel's clock source.
+//
+// How the counter is kept honest:
+// - ReadFromSystem is one real reading of CLOCK_REALTIME, and the counter's readings run on
+//   from it (the anchor). The program calls it where it reads the clock outside a measured loop
+//   anyway (the end of every slice, every menu pass), so a reading is never more than one
+//   slice's counting away from the system clock, and a system clock that is set or steps (by
+//   hand or by time synchronisation) is followed at the next anchor.
+// - The counter's rate is measured against the kernel's CLOCK_MONOTONIC, which no setting of
+//   the system clock moves: from the first ReadFromSystem until one at least CalibrationSeconds
+//   later, the readings are the system clock's own; from then on the rate is measured again at
+//   every anchor over the whole time since the first.
+// - The clock falls back to clock_gettime for good when the counter is seen going backwards, or
+//   when between two anchors it disagrees with CLOCK_MONOTONIC by more than MaxDisagreement
+//   (or, after a long pause such as an open message box, by more than SlewAllowance of it, what
+//   time synchronisation may slew the kernel's clock by): a kernel that marked the TSC unstable
+//   may have had a reason.
 class DayClock {
 public:
-    // The current time since the epoch.
+    // The current time of a kernel clock.
     using TimeSource = timespec (*)();
+    // A counter of fixed rate.
+    using Counter = std::uint64_t (*)();
     // The epoch seconds of the midnight that begins the day holding now, and of the next one.
     using Calendar = void (*)(std::time_t now, std::time_t& midnight, std::time_t& next);
 
-    static timespec RealTime();  // CLOCK_REALTIME
-    static void LocalCalendar(std::time_t now, std::time_t& midnight, std::time_t& next);
+    struct Sources {
+        TimeSource real;       // the system clock, CLOCK_REALTIME
+        TimeSource monotonic;  // CLOCK_MONOTONIC
+        Counter counter;       // nullptr: every reading asks the kernel
+        Calendar calendar;
+    };
 
-    explicit DayClock(TimeSource source = RealTime, Calendar calendar = LocalCalendar)
-        : source_(source), calendar_(calendar) {}
+    static constexpr double CalibrationSeconds = 0.02;
+    static constexpr double MaxDisagreement = 0.001;
+    static constexpr double SlewAllowance = 0.001;
+
+    static timespec RealTime();       // CLOCK_REALTIME
+    static timespec MonotonicTime();  // CLOCK_MONOTONIC
+    // The time-stamp counter, where the processor says it runs at a fixed rate in every state;
+    // nullptr elsewhere.
+    static Counter InvariantCounter();
+    static void LocalCalendar(std::time_t now, std::time_t& midnight, std::time_t& next);
+    // The system's: the two kernel clocks, the invariant counter where there is one, local days.
+    static Sources SystemSources();
+
+    explicit DayClock(Sources sources = SystemSources());
 
     float Read();
+    float ReadFromSystem();
+
+    // The clock behind the readings: "tsc" while the counter serves or is being calibrated,
+    // "clock_gettime" where there is none or after a fall back.
+    const char* SourceName() const;
 
 private:
-    TimeSource source_;
-    Calendar calendar_;
+    enum class Mode { System, Calibrating, Counter };
+
+    std::uint64_t Count() const;
+    // The seconds of a time since the midnight of its day; works out the day when needed.
+    double DaySeconds(const timespec& now);
+    float SystemReading();
+    float CounterWentBack();
+    void FallBack() { mode_ = Mode::System; }
+
+    Sources sources_;
+    Mode mode_;
     std::time_t midnight_ = 0;
     double day_length_ = 0;  // seconds from midnight_ to the next midnight; 0 until known
+
+    // The anchor: a counter value, the day seconds and the monotonic time it stands for.
+    std::uint64_t anchor_ = 0;
+    double anchor_seconds_ = 0;
+    double anchor_monotonic_ = 0;
+    std::uint64_t last_ = 0;  // the highest counter value read
+    double seconds_per_count_ = 0;
+    // The calibration's start, from the first ReadFromSystem.
+    bool started_ = false;
+    std::uint64_t start_count_ = 0;
+    double start_monotonic_ = 0;
 };
+
+#if MIRDOVA_HAS_TSC
+std::uint64_t ReadTsc();
+#endif
+
+// The system's counter is read in place: the call through the pointer would cost a sixth of a
+// reading. A scripted counter (the tests') goes through the pointer.
+inline std::uint64_t DayClock::Count() const {
+#if MIRDOVA_HAS_TSC
+    if (sources_.counter == &ReadTsc) return __rdtsc();
+#endif
+    return sources_.counter();
+}
+
+inline float DayClock::Read() {
+    if (mode_ == Mode::Counter) [[likely]] {
+        const std::uint64_t now = Count();
+        if (now < last_) [[unlikely]]
+            return CounterWentBack();
+        last_ = now;
+        const double seconds =
+            anchor_seconds_ +
+            static_cast<double>(static_cast<std::int64_t>(now - anchor_)) * seconds_per_count_;
+        // Past the day's end the calendar is needed: a real reading works it out.
+        if (seconds < day_length_) [[likely]]
+            return static_cast<float>(seconds);
+        return ReadFromSystem();
+    }
+    return SystemReading();
+}

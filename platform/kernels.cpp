@@ -5,6 +5,8 @@
 // system support is chosen once, when the program starts. The choice is a table rather than
 // the compiler's function multi-versioning so that the tests can run every set in turn and
 // check it against plain loops.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -357,6 +359,29 @@ void UseIsa(Isa isa) {
     if (static_cast<int>(isa) > static_cast<int>(BestIsa())) isa = BestIsa();
     active = &KernelsOf(isa);
     active_isa = isa;
+}
+
+const char* IsaName(Isa isa) {
+    switch (isa) {
+        case Isa::Baseline:
+            return "baseline";
+        case Isa::Avx2:
+            return "avx2";
+        case Isa::Avx512:
+            return "avx512";
+    }
+    return "baseline";
+}
+
+std::optional<Isa> IsaNamed(std::string_view name) {
+    for (Isa isa : {Isa::Baseline, Isa::Avx2, Isa::Avx512}) {
+        const std::string_view known = IsaName(isa);
+        if (name.size() == known.size() &&
+            std::equal(name.begin(), name.end(), known.begin(),
+                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+            return isa;
+    }
+    return std::nullopt;
 }
 
 void FillRect(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {

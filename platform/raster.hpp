@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string_view>
 
 #include "platform/surface.hpp"
 
@@ -16,6 +18,9 @@ enum class Isa { Baseline, Avx2, Avx512 };
 Isa BestIsa();
 Isa ActiveIsa();
 void UseIsa(Isa isa);  // one above BestIsa() counts as BestIsa()
+// "baseline", "avx2", "avx512"; and back, in any case (nothing for another word).
+const char* IsaName(Isa isa);
+std::optional<Isa> IsaNamed(std::string_view name);
 
 // w x h pixels from dst, rows stride pixels apart, set to value.
 void FillRect(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value);

@@ -33,6 +33,8 @@ public:
     void SetExitStatus(int status) { exit_status_ = status; }
 
     float Clock() override { return clock_.Read(); }
+    float ClockFromSystem() override { return clock_.ReadFromSystem(); }
+    const char* ClockSource() const override { return clock_.SourceName(); }
     double RandomUnit() override { return random_.Unit(); }
     void Reseed() override { random_.Reseed(Clock()); }
 

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "platform/raster.hpp"
 
 namespace {
 
@@ -93,6 +96,33 @@ std::string FormatDigits(std::int32_t value, std::string_view pattern) {
 // 0.0.0.1 belongs to a program version 0.0.1.
 VersionNumbers AppVersion() {
     return {MIRDOVA_VERSION_MAJOR, MIRDOVA_VERSION_MINOR, MIRDOVA_VERSION_TWEAK};
+}
+
+// ---- Drawing kernels ------------------------------------------------------------------------
+
+const char* DrawingKernelsInUse() {
+    return raster::IsaName(raster::ActiveIsa());
+}
+
+const char* Services::DrawingKernels() const {
+    return DrawingKernelsInUse();
+}
+
+void UseKernelsFromEnvironment() {
+    const char* value = std::getenv("MIRDOVA_KERNELS");
+    if (value == nullptr || *value == '\0') return;
+    std::string here;
+    for (int isa = 0; isa <= static_cast<int>(raster::BestIsa()); ++isa)
+        here += std::string(isa ? ", " : "") + raster::IsaName(static_cast<raster::Isa>(isa));
+    const std::optional<raster::Isa> asked = raster::IsaNamed(value);
+    if (!asked)
+        throw RunError("MIRDOVA_KERNELS=" + Quoted(value) +
+                       " names no drawing kernel set (baseline, avx2 or avx512); this CPU has " +
+                       here);
+    if (*asked > raster::BestIsa())
+        throw RunError("MIRDOVA_KERNELS=" + Quoted(value) +
+                       " asks for a drawing kernel set that this CPU lacks; it has " + here);
+    raster::UseIsa(*asked);
 }
 
 // ---- Random numbers -------------------------------------------------------------------------

@@ -47,6 +47,15 @@ private:
     std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
 };
 
+// ---- Drawing kernels ------------------------------------------------------------------------
+
+// The drawing kernel set in use, by the word that MIRDOVA_KERNELS takes.
+const char* DrawingKernelsInUse();
+// When MIRDOVA_KERNELS is set (and not empty), uses the set it names ("baseline", "avx2",
+// "avx512", in any case). A word that names no set, or a set this CPU lacks, raises a RunError
+// naming the value and the sets this CPU has.
+void UseKernelsFromEnvironment();
+
 // ---- Message boxes --------------------------------------------------------------------------
 
 constexpr unsigned MB_OK = 0x00;
@@ -75,8 +84,18 @@ class Services {
 public:
     virtual ~Services() = default;
 
-    // Seconds since local midnight at single precision.
+    // Seconds since local midnight at single precision; cheap enough for every pass of a
+    // measured loop.
     virtual float Clock() = 0;
+    // A Clock reading from the system clock itself, for where the program reads the clock
+    // outside a measured loop: a clock that counts processor cycles between such readings
+    // (platform/clock.hpp) is brought back to the system clock here.
+    virtual float ClockFromSystem() { return Clock(); }
+    // The clock source behind Clock: "tsc" or "clock_gettime".
+    virtual const char* ClockSource() const { return "clock_gettime"; }
+    // The drawing kernel set in use: "baseline", "avx2" or "avx512", the words that
+    // MIRDOVA_KERNELS takes.
+    const char* DrawingKernels() const;
     virtual double RandomUnit() = 0;
     // Reseeds the generator from Clock.
     virtual void Reseed() = 0;

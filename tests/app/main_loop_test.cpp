@@ -63,6 +63,9 @@ TEST(MainLoop, FirstMenuFrameComesOnlyAfterTheStartDelay) {
     // The head pump, then one pump per reading: 100.03125, 100.0625, 100.09375, 100.125.
     EXPECT_EQ(fake.pumps, 5);
     EXPECT_EQ(fake.presents, 1);
+    // The start-up's reading and the wait's closing one ask the system clock itself; the
+    // wait's own readings do not.
+    EXPECT_EQ(fake.systemClockReadings, 2);
     EXPECT_EQ(window.MenuRects[0].Left, 100);
     EXPECT_EQ(window.MenuRects[0].Top, 240);
     // The closing reading 100.15625 + 0.001 to the nearest multiple of 2^-17: 13127811 / 2^17.

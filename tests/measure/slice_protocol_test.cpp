@@ -64,6 +64,8 @@ TEST_F(SliceProtocol, CountsExactlyTheOperationsBeforeTheDeadlinePassed) {
         EXPECT_EQ(deadline, c.nextDeadline);
         // The operation that passed the deadline was drawn: one more than counted.
         EXPECT_EQ(services.calls, LineSliceCalls(c.counted + 1));
+        // Only the closing reading, outside the counted loop, asks the system clock itself.
+        EXPECT_EQ(services.systemClockReadings, 1);
         EXPECT_EQ(w.State, 1);
     }
 }

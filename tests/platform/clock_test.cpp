@@ -1,8 +1,11 @@
-// The clock: local midnight worked out once, and again when a reading leaves its day.
+// The clock: local midnight worked out once, and again when a reading leaves its day; the
+// counter calibrated, anchored to the system clock, and given up when it misbehaves.
 #include "platform/clock.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -10,13 +13,25 @@
 
 namespace {
 
-// A time source and a calendar of UTC days, both scripted by the test.
-timespec fake_now{};
+// A machine whose system clock, monotonic clock and counter the test moves, and a calendar of
+// UTC days.
+std::int64_t real_ns = 0;       // the system clock, nanoseconds since the epoch
+std::int64_t monotonic_ns = 0;  // the kernel's monotonic clock
+std::uint64_t count = 0;        // the processor's counter
 int calendar_calls = 0;
 std::time_t day_length = 86400;
 
+timespec FromNanoseconds(std::int64_t ns) {
+    return {static_cast<std::time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
 timespec FakeNow() {
-    return fake_now;
+    return FromNanoseconds(real_ns);
+}
+timespec FakeMonotonic() {
+    return FromNanoseconds(monotonic_ns);
+}
+std::uint64_t FakeCount() {
+    return count;
 }
 
 void FakeCalendar(std::time_t now, std::time_t& midnight, std::time_t& next) {
@@ -26,9 +41,35 @@ void FakeCalendar(std::time_t now, std::time_t& midnight, std::time_t& next) {
 }
 
 constexpr std::time_t Day = 86400 * std::time_t{19000};  // a UTC midnight
+constexpr double CountsPerSecond = 2.345e9;
+
+std::int64_t Nanoseconds(double seconds) {
+    return std::llround(seconds * 1e9);
+}
 
 void SetNow(std::time_t seconds, long nanoseconds = 0) {
-    fake_now = {seconds, nanoseconds};
+    real_ns = seconds * 1000000000 + nanoseconds;
+}
+
+// Time passes: the system and monotonic clocks by the seconds, the counter by the seconds plus
+// its own error.
+void Pass(double seconds, double counter_error = 0) {
+    real_ns += Nanoseconds(seconds);
+    monotonic_ns += Nanoseconds(seconds);
+    count += static_cast<std::uint64_t>(std::llround((seconds + counter_error) * CountsPerSecond));
+}
+
+// Only the counter moves, as if the kernel's clocks were not looked at: what a reading between
+// two anchors sees of the passing time.
+void Count(double seconds) {
+    count += static_cast<std::uint64_t>(std::llround(seconds * CountsPerSecond));
+}
+
+DayClock::Sources WithoutCounter() {
+    return {FakeNow, FakeMonotonic, nullptr, FakeCalendar};
+}
+DayClock::Sources WithCounter() {
+    return {FakeNow, FakeMonotonic, FakeCount, FakeCalendar};
 }
 
 class DayClockTest : public testing::Test {
@@ -36,22 +77,35 @@ protected:
     void SetUp() override {
         calendar_calls = 0;
         day_length = 86400;
+        real_ns = 0;
+        monotonic_ns = 1000000000000;
+        count = 1ull << 40;
+    }
+    // A clock whose counter serves: the first anchor at the day's second `at`, calibrated by a
+    // second anchor 0.1 s later.
+    static void Calibrate(DayClock& clock, std::time_t at) {
+        SetNow(Day + at);
+        clock.ReadFromSystem();
+        Pass(0.1);
+        EXPECT_EQ(clock.ReadFromSystem(), static_cast<float>(at + 0.1));
+        ASSERT_STREQ(clock.SourceName(), "tsc");
     }
 };
 
 TEST_F(DayClockTest, MidnightIsWorkedOutOnceADay) {
-    DayClock clock(FakeNow, FakeCalendar);
+    DayClock clock(WithoutCounter());
+    EXPECT_STREQ(clock.SourceName(), "clock_gettime");
     SetNow(Day + 10, 250000000);
     EXPECT_EQ(clock.Read(), 10.25f);
     SetNow(Day + 20000);
-    EXPECT_EQ(clock.Read(), 20000.0f);
+    EXPECT_EQ(clock.ReadFromSystem(), 20000.0f);
     SetNow(Day + 86399, 500000000);
     EXPECT_EQ(clock.Read(), 86399.5f);
     EXPECT_EQ(calendar_calls, 1);
 }
 
 TEST_F(DayClockTest, StartsAgainAtZeroAfterMidnightAndFollowsTheClockSetBack) {
-    DayClock clock(FakeNow, FakeCalendar);
+    DayClock clock(WithoutCounter());
     SetNow(Day + 86399, 500000000);
     EXPECT_EQ(clock.Read(), 86399.5f);
     SetNow(Day + 86400, 250000000);  // the next day
@@ -70,12 +124,142 @@ TEST_F(DayClockTest, StartsAgainAtZeroAfterMidnightAndFollowsTheClockSetBack) {
 
 TEST_F(DayClockTest, ALongDayRunsOnPastTwentyFourHours) {
     day_length = 90000;  // the day daylight saving time ends
-    DayClock clock(FakeNow, FakeCalendar);
+    DayClock clock(WithoutCounter());
     SetNow(Day + 100);
     EXPECT_EQ(clock.Read(), 100.0f);
     SetNow(Day + 86405);
     EXPECT_EQ(clock.Read(), 86405.0f);
     EXPECT_EQ(calendar_calls, 1);
+}
+
+TEST_F(DayClockTest, TheCounterServesOnceCalibratedAndRunsOnFromEachAnchor) {
+    DayClock clock(WithCounter());
+    EXPECT_STREQ(clock.SourceName(), "tsc");
+    SetNow(Day + 10);
+    EXPECT_EQ(clock.ReadFromSystem(), 10.0f);
+    // Until a calibration of at least CalibrationSeconds, readings are the system clock's own.
+    real_ns += Nanoseconds(0.005);
+    EXPECT_EQ(clock.Read(), 10.005f);
+    Pass(0.001);
+    EXPECT_EQ(clock.ReadFromSystem(), 10.006f);  // 1 ms since the first anchor: too short
+    Pass(0.024);
+    EXPECT_EQ(clock.ReadFromSystem(), 10.030f);  // 25 ms: calibrated
+
+    // Between anchors the counter alone moves the readings, at the rate it was measured at.
+    Count(0.05);
+    EXPECT_NEAR(clock.Read(), 10.080, 2e-6);
+    Count(0.0125);
+    EXPECT_NEAR(clock.Read(), 10.0925, 2e-6);
+    // The kernel's clocks catch up; the anchor takes the system clock's reading, which the
+    // counter's matched.
+    real_ns += Nanoseconds(0.0625);
+    monotonic_ns += Nanoseconds(0.0625);
+    EXPECT_EQ(clock.ReadFromSystem(), 10.0925f);
+    Pass(0.1);
+    EXPECT_NEAR(clock.Read(), 10.1925, 2e-6);
+    EXPECT_STREQ(clock.SourceName(), "tsc");
+}
+
+// Between two anchors the readings drift from the system clock by what the counter's rate
+// differs from the kernel's; the anchor ends the drift, and a disagreement above the bound
+// makes the clock fall back to the system clock for good.
+TEST_F(DayClockTest, TheDriftBetweenAnchorsIsBoundedAndBeyondTheBoundTheClockFallsBack) {
+    const struct {
+        const char* name;
+        double seconds;        // from one anchor to the next, by the kernel's clocks
+        double counter_error;  // what the counter counted beyond them
+        bool falls_back;
+    } cases[] = {
+        {"a slice, the counter 0.5 ms ahead", 0.1, 0.0005, false},
+        {"a slice, 0.9 ms behind", 0.1, -0.0009, false},
+        {"a slice, 1.5 ms ahead", 0.1, 0.0015, true},
+        {"a slice, 1.5 ms behind", 0.1, -0.0015, true},
+        // An hour with a message box open, the kernel's clock slewed by time synchronisation.
+        {"an hour, 1.8 s ahead", 3600, 1.8, false},
+        {"an hour, 4 s ahead", 3600, 4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        DayClock clock(WithCounter());
+        Calibrate(clock, 10);
+        Pass(c.seconds, c.counter_error);
+        // Before the anchor the reading runs on at the counter's rate.
+        EXPECT_NEAR(clock.Read(), 10.1 + c.seconds + c.counter_error, 1e-3);
+        // The anchor is the system clock's reading, fall back or not.
+        const float system = static_cast<float>(10.1 + c.seconds);
+        EXPECT_EQ(clock.ReadFromSystem(), system);
+        EXPECT_STREQ(clock.SourceName(), c.falls_back ? "clock_gettime" : "tsc");
+        Count(0.05);
+        EXPECT_NEAR(clock.Read(), c.falls_back ? system : system + 0.05, 1e-3);
+    }
+}
+
+TEST_F(DayClockTest, ASystemClockSetBackOrForwardIsFollowedAtTheNextAnchor) {
+    DayClock clock(WithCounter());
+    Calibrate(clock, 5000);
+    Pass(0.05);
+    real_ns -= Nanoseconds(3600);  // set back an hour
+    // Readings run on from the anchor until the next one takes the new time.
+    EXPECT_NEAR(clock.Read(), 5000.15, 1e-3);
+    EXPECT_NEAR(clock.ReadFromSystem(), 1400.15, 1e-4);
+    Pass(0.05);
+    EXPECT_NEAR(clock.Read(), 1400.2, 1e-4);
+    Pass(0.05);
+    real_ns += Nanoseconds(7200);  // set forward two hours
+    EXPECT_NEAR(clock.Read(), 1400.25, 1e-4);
+    EXPECT_NEAR(clock.ReadFromSystem(), 8600.25, 1e-3);
+    Pass(0.05);
+    EXPECT_NEAR(clock.Read(), 8600.3, 1e-3);
+    // A step of the system clock says nothing against the counter.
+    EXPECT_STREQ(clock.SourceName(), "tsc");
+}
+
+TEST_F(DayClockTest, AReadingPastMidnightStartsAgainFromZero) {
+    DayClock clock(WithCounter());
+    Calibrate(clock, 86399);  // anchored at 86399.1
+    Pass(0.8);
+    EXPECT_NEAR(clock.Read(), 86399.9, 0.01);
+    EXPECT_EQ(calendar_calls, 1);
+    Pass(0.15);  // 0.05 s into the next day
+    EXPECT_NEAR(clock.Read(), 0.05, 1e-6);
+    EXPECT_EQ(calendar_calls, 2);
+    Count(0.01);
+    EXPECT_NEAR(clock.Read(), 0.06, 1e-6);
+    EXPECT_STREQ(clock.SourceName(), "tsc");
+}
+
+TEST_F(DayClockTest, ACounterGoingBackOrStandingStillMakesTheClockFallBackForGood) {
+    const struct {
+        const char* name;
+        bool calibrated;  // the fault comes after the calibration
+        void (*fault)();
+        bool seen_by_read;  // Read sees it (else the next anchor)
+    } cases[] = {
+        {"back between anchors", true, [] { count -= 1000; }, true},
+        {"back at an anchor", true, [] { real_ns += 1000000; count -= 1000; }, false},
+        {"standing still through the calibration", false,
+         [] { real_ns += Nanoseconds(0.1); monotonic_ns += Nanoseconds(0.1); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        DayClock clock(WithCounter());
+        SetNow(Day + 10);
+        clock.ReadFromSystem();
+        if (c.calibrated) {
+            Pass(0.1);
+            clock.ReadFromSystem();
+        }
+        c.fault();
+        const float system = static_cast<float>((real_ns - Day * 1000000000) * 1e-9);
+        EXPECT_EQ(c.seen_by_read ? clock.Read() : clock.ReadFromSystem(), system);
+        EXPECT_STREQ(clock.SourceName(), "clock_gettime");
+        // For good: a counter that runs on again is no longer looked at.
+        Count(1);
+        EXPECT_EQ(clock.Read(), system);
+        EXPECT_EQ(clock.ReadFromSystem(), system);
+    }
 }
 
 // Sets TZ for the life of the object.

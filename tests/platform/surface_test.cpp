@@ -871,23 +871,11 @@ std::vector<raster::Isa> IsasHere() {
     return isas;
 }
 
-const char* IsaName(raster::Isa isa) {
-    switch (isa) {
-        case raster::Isa::Baseline:
-            return "baseline kernels";
-        case raster::Isa::Avx2:
-            return "AVX2 kernels";
-        case raster::Isa::Avx512:
-            return "AVX-512 kernels";
-    }
-    return "?";
-}
-
 }  // namespace
 
 namespace raster {
 void PrintTo(Isa isa, std::ostream* out) {
-    *out << IsaName(isa);
+    *out << IsaName(isa) << " kernels";
 }
 }  // namespace raster
 
@@ -915,7 +903,7 @@ class SurfaceDifferentialByIsa : public testing::TestWithParam<raster::Isa> {};
 
 INSTANTIATE_TEST_SUITE_P(Kernels, SurfaceDifferentialByIsa, testing::ValuesIn(IsasHere()),
                          [](const testing::TestParamInfo<raster::Isa>& info) {
-                             std::string name = IsaName(info.param);
+                             std::string name = raster::IsaName(info.param);
                              name.erase(std::remove_if(name.begin(), name.end(),
                                                        [](char c) { return !std::isalnum(c); }),
                                         name.end());

@@ -18,6 +18,11 @@ float FakeServices::Clock() {
     return reading;
 }
 
+float FakeServices::ClockFromSystem() {
+    ++systemClockReadings;
+    return Clock();
+}
+
 double FakeServices::RandomUnit() {
     calls += 'R';
     if (onRandom) onRandom();

@@ -23,6 +23,8 @@ public:
     double clockStep = 0;
     std::deque<float> clockScript;
     int clockReadings = 0;
+    // The readings of those that the window asked of the system clock itself (ClockFromSystem).
+    int systemClockReadings = 0;
 
     // ---- Random numbers: the script's values first, then a real generator. RandomUnit is
     // logged as 'R', Reseed as 'S'; onRandom runs at every RandomUnit.
@@ -87,6 +89,8 @@ public:
 
     // ---- Services
     float Clock() override;
+    float ClockFromSystem() override;
+    const char* ClockSource() const override { return "scripted"; }
     double RandomUnit() override;
     void Reseed() override;
     void PumpEvents(EventSink& window) override;
