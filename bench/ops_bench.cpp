@@ -24,8 +24,23 @@ constexpr int Width = 1920;
 constexpr int Height = 1080;
 constexpr double ColourScale = 16777215.0;
 
+// The clock calibrated as in the program, whose first menu pass comes 0.1 s after its start.
+void Calibrate(DayClock& clock) {
+    const float start = clock.ReadFromSystem();
+    while (clock.ReadFromSystem() - start < 0.05f) {
+    }
+}
+
+// The services with their clock calibrated likewise.
 HeadlessServices& TheServices() {
     static HeadlessServices services;
+    static const bool calibrated = [] {
+        const float start = services.ClockFromSystem();
+        while (services.ClockFromSystem() - start < 0.05f) {
+        }
+        return true;
+    }();
+    (void)calibrated;
     return services;
 }
 
@@ -287,6 +302,7 @@ void BM_DrawResultsPanelGrowingCount(benchmark::State& state) {
 
 void BM_ClockReading(benchmark::State& state) {
     DayClock clock;
+    Calibrate(clock);
     for (auto _ : state) benchmark::DoNotOptimize(clock.Read());
     state.SetItemsProcessed(state.iterations());
 }

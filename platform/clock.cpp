@@ -95,37 +95,55 @@ float DayClock::CounterWentBack() {
 
 float DayClock::ReadFromSystem() {
     if (mode_ == Mode::System) return SystemReading();
-    // The counter on both sides of the kernel's readings; its middle stands for them.
-    const std::uint64_t before = Count();
-    const timespec real = sources_.real();
-    const double monotonic = SecondsOf(sources_.monotonic());
-    const std::uint64_t after = Count();
-    const double seconds = DaySeconds(real);
-    if (after < before || before < last_) {
-        FallBack();
-        return static_cast<float>(seconds);
+    // The counter on both sides of the kernel's readings; its middle stands for them. The
+    // thread may lose the processor in between (for milliseconds, on a busy machine), so the
+    // narrowest of a few tries is taken: at least two, more while both are much wider than the
+    // narrowest ever seen.
+    struct Sample {
+        std::uint64_t count, window;
+        timespec real;
+        double monotonic;
+    } sample{};
+    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+        const std::uint64_t before = Count();
+        const timespec real = sources_.real();
+        const timespec monotonic = sources_.monotonic();
+        const std::uint64_t after = Count();
+        if (after < before || before < last_) {
+            FallBack();
+            return static_cast<float>(DaySeconds(real));
+        }
+        last_ = after;
+        const std::uint64_t window = after - before;
+        if (attempt == 0 || window < sample.window)
+            sample = {before + window / 2, window, real, SecondsOf(monotonic)};
+        if (attempt >= 1 && sample.window <= 4 * narrowest_) break;
     }
-    const std::uint64_t count = before + (after - before) / 2;
+    narrowest_ = std::min(narrowest_, sample.window);
+    const double seconds = DaySeconds(sample.real);
 
     if (!started_) {
         started_ = true;
-        start_count_ = count;
-        start_monotonic_ = monotonic;
+        start_count_ = sample.count;
+        start_monotonic_ = sample.monotonic;
     } else {
-        const double since_start = monotonic - start_monotonic_;
-        const double counted_since_start = static_cast<double>(count - start_count_);
+        const double since_start = sample.monotonic - start_monotonic_;
+        const double counted_since_start = static_cast<double>(sample.count - start_count_);
         if (mode_ == Mode::Counter) {
-            const double kernel = monotonic - anchor_monotonic_;
-            const double counted =
-                static_cast<double>(count - anchor_) * seconds_per_count_;
-            if (std::fabs(counted - kernel) > std::max(MaxDisagreement, SlewAllowance * kernel)) {
+            const double kernel = sample.monotonic - anchor_monotonic_;
+            const double counted = static_cast<double>(sample.count - anchor_) * seconds_per_count_;
+            // Each anchor's count stands for its kernel readings within half its window.
+            const double uncertainty =
+                0.5 * static_cast<double>(sample.window + anchor_window_) * seconds_per_count_;
+            if (std::fabs(counted - kernel) >
+                std::max(MaxDisagreement, SlewAllowance * kernel) + uncertainty) {
                 FallBack();
                 return static_cast<float>(seconds);
             }
         }
         if (since_start >= CalibrationSeconds) {
             // A counter that stands still, or a monotonic clock that does, has no rate to use.
-            if (counted_since_start <= 0) {
+            if (counted_since_start <= 0 || since_start <= 0) {
                 FallBack();
                 return static_cast<float>(seconds);
             }
@@ -133,9 +151,9 @@ float DayClock::ReadFromSystem() {
             mode_ = Mode::Counter;
         }
     }
-    anchor_ = count;
+    anchor_ = sample.count;
+    anchor_window_ = sample.window;
     anchor_seconds_ = seconds;
-    anchor_monotonic_ = monotonic;
-    last_ = after;
+    anchor_monotonic_ = sample.monotonic;
     return static_cast<float>(seconds);
 }

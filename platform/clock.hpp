@@ -57,6 +57,7 @@ public:
     static constexpr double CalibrationSeconds = 0.02;
     static constexpr double MaxDisagreement = 0.001;
     static constexpr double SlewAllowance = 0.001;
+    static constexpr int MaxAttempts = 4;
 
     static timespec RealTime();       // CLOCK_REALTIME
     static timespec MonotonicTime();  // CLOCK_MONOTONIC
@@ -95,7 +96,9 @@ private:
     std::uint64_t anchor_ = 0;
     double anchor_seconds_ = 0;
     double anchor_monotonic_ = 0;
-    std::uint64_t last_ = 0;  // the highest counter value read
+    std::uint64_t anchor_window_ = 0;  // the counts between the readings around the anchor's
+    std::uint64_t last_ = 0;           // the highest counter value read
+    std::uint64_t narrowest_ = UINT64_MAX / 8;  // the narrowest window of an anchor yet
     double seconds_per_count_ = 0;
     // The calibration's start, from the first ReadFromSystem.
     bool started_ = false;

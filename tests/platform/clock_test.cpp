@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -30,8 +31,12 @@ timespec FakeNow() {
 timespec FakeMonotonic() {
     return FromNanoseconds(monotonic_ns);
 }
+std::deque<std::uint64_t> count_script;  // readings that come before `count`
 std::uint64_t FakeCount() {
-    return count;
+    if (count_script.empty()) return count;
+    const std::uint64_t reading = count_script.front();
+    count_script.pop_front();
+    return reading;
 }
 
 void FakeCalendar(std::time_t now, std::time_t& midnight, std::time_t& next) {
@@ -80,6 +85,7 @@ protected:
         real_ns = 0;
         monotonic_ns = 1000000000000;
         count = 1ull << 40;
+        count_script.clear();
     }
     // A clock whose counter serves: the first anchor at the day's second `at`, calibrated by a
     // second anchor 0.1 s later.
@@ -212,6 +218,21 @@ TEST_F(DayClockTest, ASystemClockSetBackOrForwardIsFollowedAtTheNextAnchor) {
     Pass(0.05);
     EXPECT_NEAR(clock.Read(), 8600.3, 1e-3);
     // A step of the system clock says nothing against the counter.
+    EXPECT_STREQ(clock.SourceName(), "tsc");
+}
+
+// The thread may lose the processor between reading the counter and the kernel's clocks; the
+// anchor then takes a try whose readings lie close together.
+TEST_F(DayClockTest, AnAnchorIsTakenFromReadingsCloseTogether) {
+    DayClock clock(WithCounter());
+    Calibrate(clock, 10);
+    Pass(0.1);
+    // The first try read the counter 2 ms before the kernel's clocks; the second at once.
+    const auto two_ms = static_cast<std::uint64_t>(0.002 * CountsPerSecond);
+    count_script = {count - two_ms, count};
+    EXPECT_EQ(clock.ReadFromSystem(), 10.2f);
+    Pass(0.05);
+    EXPECT_NEAR(clock.Read(), 10.25, 2e-6);
     EXPECT_STREQ(clock.SourceName(), "tsc");
 }
 

@@ -1,0 +1,331 @@
+// Where a counted operation's time goes, test by test, at the window's size: the loop of a
+// slice as the tests run it (random draws each followed by a reseed from the clock, the
+// drawing, the deadline's clock reading, the counter), timed again with one part taken away at
+// a time, so that each part's share is what it adds to the loop:
+//
+//   drawing        = the whole loop - the loop without the drawing
+//   clock          = that - the same without any clock reading (reseeds from a constant, the
+//                    loop ends after as many operations)
+//   random draws   = that - the same with the values taken from a table (no RandomUnit, no
+//   and reseeds      Reseed)
+//   counter        = the rest: the loop and its counter alone
+//
+// Parts that overlap in the processor are given to the part taken away first, so the four
+// add up to the whole. Test 3 is timed at each pen width, 1 to 20, and weighted by the
+// operations of a slice at each. The services are the program's own (through the same calls),
+// on a window that is never shown. Times are the thread's processor time, so that other work
+// on the machine weighs less on them.
+//
+//   op_costs [--size 1920x1080] [--rounds N] [--csv FILE]
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/frm_main.hpp"
+#include "bench/headless_services.hpp"
+#include "platform/services.hpp"
+#include "platform/surface.hpp"
+
+namespace {
+
+// The thread's processor time: other work on the machine does not lengthen it.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+constexpr double ColourScale = 16777215.0;
+constexpr double LoopSeconds = 0.05;
+
+// Random values without a clock: the program's generator through a call that the compiler
+// cannot see through, as the window's calls of the services are, reseeded from a constant.
+class ClocklessDraws {
+public:
+    virtual ~ClocklessDraws() = default;
+    virtual double RandomUnit() { return generator_.Unit(); }
+    virtual void Reseed() { generator_.Reseed(12345.5f); }
+
+private:
+    RandomGenerator generator_;
+};
+
+// Keeps a value alive without storing it.
+template <class T>
+inline void Keep(const T& value) {
+    asm volatile("" : : "r"(value));
+}
+
+enum Part { Drawing = 1, Clock = 2, Random = 4 };  // what a loop keeps
+
+struct Loop {
+    frmMain& window;
+    Services& services;
+    ClocklessDraws& clockless;
+    const std::vector<double>& table;
+    const Picture& frame;
+    int test;
+    int parts;
+
+    // One value r in [0, 1).
+    double Draw(std::size_t& next) {
+        if (!(parts & Random)) return table[next++ & (table.size() - 1)];
+        if (parts & Clock) {
+            const double r = services.RandomUnit();
+            services.Reseed();
+            return r;
+        }
+        const double r = clockless.RandomUnit();
+        clockless.Reseed();
+        return r;
+    }
+
+    void Operation(std::size_t& next) {
+        frmMain& w = window;
+        const bool draw = parts & Drawing;
+        const double W = w.SurfaceWidth(), H = w.SurfaceHeight();
+        switch (test) {
+            case 1: {
+                const auto colour = static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
+                const std::int32_t y = RoundToLong(Draw(next) * H);
+                if (draw) w.DrawLine(0, y, W, y, colour); else Keep(colour + y);
+                break;
+            }
+            case 2: {
+                const auto colour = static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
+                const std::int32_t x = RoundToLong(Draw(next) * W);
+                if (draw) w.DrawLine(x, 0, x, H, colour); else Keep(colour + x);
+                break;
+            }
+            case 3: {
+                const auto colour = static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
+                const std::int32_t y = RoundToLong(Draw(next) * H);
+                const std::int32_t x = RoundToLong(Draw(next) * W);
+                if (draw) w.DrawPoint(x, y, colour); else Keep(colour + x + y);
+                break;
+            }
+            case 4: {
+                const auto colour = static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
+                const std::int32_t y1 = RoundToLong(Draw(next) * H);
+                const std::int32_t x1 = RoundToLong(Draw(next) * W);
+                const std::int32_t y2 = RoundToLong(Draw(next) * H);
+                const std::int32_t x2 = RoundToLong(Draw(next) * W);
+                if (draw) w.FillBox(x1, y1, x2, y2, colour); else Keep(colour + x1 + y1 + x2 + y2);
+                break;
+            }
+            case 5: {
+                const auto fill = static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
+                const std::int32_t y = RoundToLong(Draw(next) * H);
+                const std::int32_t x = RoundToLong(Draw(next) * W);
+                const std::int32_t radius = RoundToLong(Draw(next) * 100.0);
+                if (draw) {
+                    w.BrushColor = fill;
+                    w.DrawCircle(x, y, radius);
+                } else {
+                    Keep(fill + x + y + radius);
+                }
+                break;
+            }
+            case 6: {
+                const std::int32_t y = RoundToLong(Draw(next) * H - 100.0);
+                const std::int32_t x = RoundToLong(Draw(next) * W - 100.0);
+                if (draw) BitBlt(w.DeviceContext(), x, y, 200, 200, DeviceContext(w.picLogo), 0, 0, SRCCOPY);
+                else Keep(x + y);
+                break;
+            }
+            case 7: {
+                const std::int32_t y = RoundToLong(Draw(next) * H - 40.0);
+                const std::int32_t x = RoundToLong(Draw(next) * W - 100.0);
+                if (draw) {
+                    BitBlt(w.DeviceContext(), x, y, 200, 40, DeviceContext(w.picSprite), 0, 40, SRCPAINT);
+                    BitBlt(w.DeviceContext(), x, y, 200, 40, DeviceContext(w.picSprite), 0, 0, SRCAND);
+                } else {
+                    Keep(x + y);
+                }
+                break;
+            }
+            default:
+                if (draw) w.StretchPicture(frame, 0, 0, W, H, 0, 0, 160, 120, SRCCOPY);
+                break;
+        }
+    }
+
+    // Runs until the clock passes a deadline LoopSeconds away (or, without the clock, for the
+    // operations given); returns seconds per operation and the operations run.
+    double Run(long& operations) {
+        std::size_t next = 0;
+        std::int32_t counted = 0;
+        long ran = 0;
+        const bool clock = parts & Clock;
+        const float deadline = static_cast<float>(static_cast<double>(services.Clock()) + LoopSeconds);
+        float last = services.Clock();
+        const double start = CpuSeconds();
+        for (;;) {
+            Operation(next);
+            ++ran;
+            if (clock) {
+                // As the slice's check: past the deadline, or the clock gone back.
+                const float reading = services.Clock();
+                const bool wentBack = reading < last;
+                last = reading;
+                if (reading > deadline || wentBack) break;
+            } else if (ran >= operations) {
+                break;
+            }
+            std::int32_t sum;
+            if (__builtin_add_overflow(counted, 1, &sum)) throw std::runtime_error("count overflow");
+            counted = sum;
+        }
+        const double seconds = CpuSeconds() - start;
+        Keep(counted);
+        operations = ran;
+        return seconds / ran;
+    }
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Per drawn operation, in ns.
+struct Costs {
+    double whole = 0, drawing = 0, clock = 0, random = 0, counter = 0;
+};
+
+// The four loops of a test, interleaved over the rounds; medians.
+Costs Measure(Loop loop, int rounds) {
+    std::vector<double> full, noDrawing, noClock, noRandom;
+    for (int round = 0; round < rounds; ++round) {
+        long ops = 0;
+        loop.parts = Drawing | Clock | Random;
+        full.push_back(loop.Run(ops));
+        loop.parts = Clock | Random;
+        long fewer = 0;
+        noDrawing.push_back(loop.Run(fewer));
+        // Without the clock the loops run as many operations as the one before them did.
+        loop.parts = Random;
+        noClock.push_back(loop.Run(fewer));
+        loop.parts = 0;
+        noRandom.push_back(loop.Run(fewer));
+    }
+    Costs c;
+    c.whole = 1e9 * Median(full);
+    const double a = 1e9 * Median(noDrawing), b = 1e9 * Median(noClock), d = 1e9 * Median(noRandom);
+    c.drawing = c.whole - a;
+    c.clock = a - b;
+    c.random = b - d;
+    c.counter = d;
+    return c;
+}
+
+int Main(int argc, char** argv) {
+    int W = 1920, H = 1080, rounds = 5;
+    std::string csvPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--size" && hasValue) {
+            if (std::sscanf(argv[++i], "%dx%d", &W, &H) != 2 || W <= 0 || H <= 0)
+                throw std::runtime_error("--size: expected WxH");
+        } else if (arg == "--rounds" && hasValue) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--csv" && hasValue) {
+            csvPath = argv[++i];
+        } else {
+            throw std::runtime_error("usage: op_costs [--size WxH] [--rounds N] [--csv FILE]");
+        }
+    }
+
+    HeadlessServices services;
+    frmMain window(services, W, H);
+    // As the program starts: the start-up, then the menu's first wait of 0.1 s.
+    window.StartUp();
+    window.MenuWait();
+    ClocklessDraws clockless;
+    std::vector<double> table(4096);
+    {
+        std::mt19937_64 engine(20240601);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        for (double& r : table) r = unit(engine);
+    }
+    Picture frame(160, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            frame.At(x, y) = static_cast<Pixel>((x * 1601 + y * 0x0100A0) & 0xFFFFFF);
+    window.BrushSolid = true;
+
+    std::array<Costs, 9> costs{};
+    for (int k = 1; k <= 8; ++k) {
+        Loop loop{window, services, clockless, table, frame, k, 0};
+        if (k != 3) {
+            costs[k] = Measure(loop, rounds);
+        } else {
+            // Each slice lasts as long, so a width weighs by the operations done at it.
+            Costs sum;
+            double weight = 0;
+            for (int width = 1; width <= 20; ++width) {
+                window.PenWidth = width;
+                const Costs c = Measure(loop, rounds);
+                const double ops = 1 / c.whole;
+                sum.whole += ops * c.whole;
+                sum.drawing += ops * c.drawing;
+                sum.clock += ops * c.clock;
+                sum.random += ops * c.random;
+                sum.counter += ops * c.counter;
+                weight += ops;
+            }
+            window.PenWidth = 1;
+            costs[k] = {sum.whole / weight, sum.drawing / weight, sum.clock / weight,
+                        sum.random / weight, sum.counter / weight};
+        }
+        std::fprintf(stderr, ".");
+    }
+    std::fprintf(stderr, "\n");
+
+    std::printf("Where a counted operation's time goes, %d x %d: ns per operation, and the share "
+                "of each part\n", W, H);
+    std::printf("%-5s %9s %18s %18s %18s %18s\n", "test", "whole", "clock", "random draws",
+                "counter", "drawing");
+    std::ofstream csv;
+    if (!csvPath.empty()) {
+        csv.open(csvPath);
+        if (!csv) throw std::runtime_error("cannot write " + csvPath);
+        csv << "size,test,whole_ns,clock_ns,random_ns,counter_ns,drawing_ns\n";
+    }
+    for (int k = 1; k <= 8; ++k) {
+        const Costs& c = costs[k];
+        const auto cell = [&](double ns) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%8.1f (%4.0f %%)", ns, 100 * ns / c.whole);
+            return std::string(text);
+        };
+        std::printf("%-5d %9.1f %18s %18s %18s %18s\n", k, c.whole, cell(c.clock).c_str(),
+                    cell(c.random).c_str(), cell(c.counter).c_str(), cell(c.drawing).c_str());
+        if (csv)
+            csv << W << "x" << H << "," << k << "," << c.whole << "," << c.clock << "," << c.random
+                << "," << c.counter << "," << c.drawing << "\n";
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "op_costs: %s\n", e.what());
+        return 1;
+    }
+}
