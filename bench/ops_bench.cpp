@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -266,8 +268,29 @@ void BM_DrawSpriteBlit(benchmark::State& state) {
     });
 }
 
+// A vertical line down a window of the given width, 1080 high: how the row stride lays a
+// column over the cache. Reported per pixel of the line (ns_per_pixel, in seconds).
+void BM_DrawVerticalLineAtWidth(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    Surface surface(width, Height);
+    const std::vector<Shape>& shapes = Shapes();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Shape& s = shapes[i];
+        const int x = static_cast<int>(static_cast<std::int64_t>(s.x1) * width / Width);
+        surface.DrawLine(x, 0, x, Height, s.colour);
+        i = (i + 1) & (shapes.size() - 1);
+    }
+    state.counters["ns_per_pixel"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * Height,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_DrawHorizontalLine);
 BENCHMARK(BM_DrawVerticalLine);
+BENCHMARK(BM_DrawVerticalLineAtWidth)
+    ->Arg(1024)->Arg(1025)->Arg(1280)->Arg(1281)->Arg(1366)->Arg(1440)->Arg(1536)->Arg(1537)
+    ->Arg(1600)->Arg(1920)->Arg(2048)->Arg(2560)->Arg(3840);
 BENCHMARK(BM_DrawPoint)->Arg(1)->Arg(5)->Arg(10)->Arg(20);
 BENCHMARK(BM_DrawBox);
 BENCHMARK(BM_DrawCircle);
@@ -328,4 +351,18 @@ BENCHMARK(BM_RandomUnitAndReseed);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The drawing kernels as MIRDOVA_KERNELS asks, as in the program.
+int main(int argc, char** argv) {
+    try {
+        UseKernelsFromEnvironment();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ops_bench: %s\n", e.what());
+        return 1;
+    }
+    benchmark::AddCustomContext("drawing_kernels", DrawingKernelsInUse());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

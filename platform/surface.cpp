@@ -347,11 +347,16 @@ Pixel* AllocatePixels(std::size_t bytes) {
     return static_cast<Pixel*>(pixels);
 }
 
+// Rows of whole cache lines (16 pixels), an odd number of them. The cache sets are picked by
+// address bits above the line's, so a column that steps an even number of lines reaches only
+// some of the sets (a multiple of 4 KiB: one), and a vertical line evicts itself: at 1280 or
+// 1536 pixels wide it cost ten times as much as one pixel wider. An odd number of lines has no
+// factor in common with the number of sets, and a column visits every set before it comes
+// back to one.
 std::ptrdiff_t PaddedStride(int width) {
-    std::ptrdiff_t stride = (std::ptrdiff_t{width} + 15) / 16 * 16;
-    // A row of a multiple of 4 KiB maps every pixel of a column to the same cache set.
-    if (stride % 1024 == 0) stride += 16;
-    return stride;
+    std::ptrdiff_t lines = (std::ptrdiff_t{width} + 15) / 16;
+    if (lines % 2 == 0) lines += 1;
+    return lines * 16;
 }
 
 }  // namespace

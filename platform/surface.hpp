@@ -47,8 +47,8 @@ constexpr std::uint32_t COLOR_BTNSHADOW = 0x80000010;
 // A COLORREF or system-colour reference as the 0x00RRGGBB pixel it draws.
 Pixel PixelOf(std::uint32_t colour);
 
-// A 32-bit picture: a pixel buffer with a size. Rows are padded so that a row never spans a
-// multiple of 4 KiB (a column walk over such rows thrashes the cache) and start 64-byte aligned.
+// A 32-bit picture: a pixel buffer with a size. Rows start 64-byte aligned and are padded to an
+// odd number of 64-byte cache lines, so that a column walk spreads over all the cache sets.
 class Picture {
 public:
     Picture() = default;

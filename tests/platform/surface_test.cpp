@@ -75,25 +75,34 @@ TEST(PixelOfTest, ColourRefsAndSystemColours) {
 
 // ---- Pictures -------------------------------------------------------------------------------
 
-TEST(PictureTest, RowsArePaddedAndAligned) {
+TEST(PictureTest, RowsArePaddedToAnOddNumberOfCacheLinesAndAligned) {
     struct Case {
         int width;
         std::ptrdiff_t stride;
     };
-    // A multiple of 1024 pixels is a multiple of 4 KiB and gets 16 pixels more.
-    const Case cases[] = {{1, 16},      {16, 16},     {17, 32},     {1000, 1008},
-                          {1023, 1040}, {1024, 1040}, {1920, 1920}, {2048, 2064}};
+    // Rows of whole 16-pixel lines, one more where their number would be even.
+    const Case cases[] = {{1, 16},      {16, 16},     {17, 48},     {1000, 1008}, {1023, 1040},
+                          {1024, 1040}, {1280, 1296}, {1281, 1296}, {1920, 1936}, {2048, 2064}};
     for (const Case& c : cases) {
         Picture picture(c.width, 3);
         EXPECT_EQ(picture.Stride(), c.stride) << c.width;
         for (int y = 0; y < 3; ++y)
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(picture.Row(y)) % 64, 0u) << c.width;
     }
+    // Every width: a column walk steps an odd number of cache lines, at most two lines more
+    // than the row needs.
+    for (int width = 1; width <= 4200; ++width) {
+        const Picture picture(width, 1);
+        const std::ptrdiff_t stride = picture.Stride();
+        ASSERT_TRUE(stride >= width && stride < width + 32 && stride % 16 == 0 &&
+                    stride / 16 % 2 == 1)
+            << width << " pixels: stride " << stride;
+    }
 }
 
 TEST(PictureTest, LargePicturesAreFilledAlignedAndCopied) {
     // Beyond 1 MiB a picture's memory comes in whole 2 MiB blocks; every row still belongs to
-    // it alone. 1024 wide: rows of 1040 pixels.
+    // it alone. 1024 wide: rows of 1040 pixels (65 lines).
     Picture picture(1024, 300, 0xABCDEF);
     EXPECT_EQ(picture.Stride(), 1040);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(picture.Row(0)) % (2 << 20), 0u);
