@@ -1,18 +1,20 @@
 // Times our drawing surface against pixman, cairo and SDL2 software surfaces doing the same
 // operations on the same precomputed random shapes, interleaved round by round, and sets the
-// figures beside the limits that the machine's memset and memcpy bandwidth allow (the stretch's:
+// figures beside the rates that the machine's memset and memcpy bandwidth give (the stretch's:
 // the copying of a cached row into every row of the window).
 //
-//   compare [--out DIR] [--rounds N] [--slot-ms MS] [--sizes 1920x1080,1024x768]
+//   compare [--out DIR] [--rounds N] [--slot-ms MS] [--sizes 1920x1080,1024x768] [--ops hline,box]
 //
 // Writes DIR/compare.csv (size,op,engine,ops_per_s,ratio_to_best_library),
-// DIR/limits.csv (size,op,limit_ops_per_s) and DIR/bandwidth.csv (size,kind,bytes_per_s; kinds
+// DIR/rates.csv (size,op,rate_ops_per_s) and DIR/bandwidth.csv (size,kind,bytes_per_s; kinds
 // memset, memcpy and rowcopy).
 //
-// Every engine draws into its own target of the window's size with its natural row stride
-// (ours pads rows so that a row never spans a multiple of 4 KiB; the others use width x 4).
-// Where a library has no bitwise OR or AND the sprite uses its closest operator; the table
-// names it.
+// Our engine is timed with the drawing kernels chosen at start ("ours": the CPU's best, or what
+// MIRDOVA_KERNELS names) and once more with each set this CPU has ("ours_baseline",
+// "ours_avx2", "ours_avx512"). Every engine draws into a target of the window's size made as
+// our window's back image is (the same row stride, alignment and pages), so that a column walk
+// meets the same cache for all of them. Where a library has no bitwise OR or AND the sprite
+// uses its closest operator; the table names it.
 #include <SDL.h>
 #include <cairo.h>
 #include <pixman.h>
@@ -34,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/raster.hpp"
+#include "platform/services.hpp"
 #include "platform/surface.hpp"
 
 namespace {
@@ -225,27 +229,32 @@ public:
     virtual std::vector<std::uint32_t> Pixels() = 0;
 };
 
+// The pixels of a picture row by row, without its rows' padding.
+std::vector<std::uint32_t> PixelsOf(const Picture& p) {
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(p.Width()) * p.Height());
+    for (int y = 0; y < p.Height(); ++y)
+        std::memcpy(&out[static_cast<std::size_t>(y) * p.Width()], p.Row(y), p.Width() * 4u);
+    return out;
+}
+
 class OursEngine final : public Engine {
 public:
-    OursEngine(int W, int H, const Sources& src)
-        : surface_(W, H), logo_(200, 200), sprite_(200, 80), frame_(160, 120) {
+    // Draws with the kernel set given, under the name given.
+    OursEngine(int W, int H, const Sources& src, raster::Isa isa, std::string name)
+        : surface_(W, H), logo_(200, 200), sprite_(200, 80), frame_(160, 120), isa_(isa),
+          name_(std::move(name)) {
         Load(logo_, src.logo, 200);
         Load(sprite_, src.sprite, 200);
         Load(frame_, src.frame, 160);
         surface_.InkColor = 0xFFFFFF;
         surface_.BrushSolid = true;
     }
-    const char* Name() const override { return "ours"; }
+    const char* Name() const override { return name_.c_str(); }
     const char* SpriteOps() const override { return "BitBlt SRCPAINT, SRCAND"; }
     void Clear() override { surface_.ClearSurface(); }
-    std::vector<std::uint32_t> Pixels() override {
-        const Picture& p = surface_.Image();
-        std::vector<std::uint32_t> out(static_cast<std::size_t>(p.Width()) * p.Height());
-        for (int y = 0; y < p.Height(); ++y)
-            std::memcpy(&out[static_cast<std::size_t>(y) * p.Width()], p.Row(y), p.Width() * 4u);
-        return out;
-    }
+    std::vector<std::uint32_t> Pixels() override { return PixelsOf(surface_.Image()); }
     void Run(Op op, const Shape* s, int count) override {
+        raster::UseIsa(isa_);
         const double W = surface_.SurfaceWidth(), H = surface_.SurfaceHeight();
         HDC target = surface_.DeviceContext();
         switch (op) {
@@ -292,14 +301,17 @@ private:
     }
     Surface surface_;
     Picture logo_, sprite_, frame_;
+    raster::Isa isa_;
+    std::string name_;
 };
 
 // pixman: solid fills with pixman_fill (which does not clip, so the spans are clipped here),
 // pictures with pixman_image_composite32 (which clips to source and target).
 class PixmanEngine final : public Engine {
 public:
-    PixmanEngine(int W, int H, Sources& src) : W_(W), H_(H), bits_(static_cast<std::size_t>(W) * H) {
-        target_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, W, H, bits_.data(), W * 4);
+    PixmanEngine(int W, int H, Sources& src) : W_(W), H_(H), bits_(W, H) {
+        target_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, W, H, bits_.Row(0),
+                                           static_cast<int>(bits_.Stride() * 4));
         logo_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, 200, 200, src.logo.data(), 200 * 4);
         sprite_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, 200, 80, src.sprite.data(), 200 * 4);
         spriteAlpha_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, 200, 40, src.spriteAlpha.data(), 200 * 4);
@@ -315,8 +327,8 @@ public:
     }
     const char* Name() const override { return "pixman"; }
     const char* SpriteOps() const override { return "PIXMAN_OP_ADD, PIXMAN_OP_MULTIPLY"; }
-    void Clear() override { std::fill(bits_.begin(), bits_.end(), 0u); }
-    std::vector<std::uint32_t> Pixels() override { return bits_; }
+    void Clear() override { bits_.Fill(0); }
+    std::vector<std::uint32_t> Pixels() override { return PixelsOf(bits_); }
     void Run(Op op, const Shape* s, int count) override {
         switch (op) {
         case Op::HLine:
@@ -366,13 +378,14 @@ private:
     void Fill(int x0, int y0, int x1, int y1, std::uint32_t pixel) {
         x0 = std::max(x0, 0); y0 = std::max(y0, 0);
         x1 = std::min(x1, W_); y1 = std::min(y1, H_);
-        if (x0 < x1 && y0 < y1) pixman_fill(bits_.data(), W_, 32, x0, y0, x1 - x0, y1 - y0, pixel);
+        if (x0 < x1 && y0 < y1)
+            pixman_fill(bits_.Row(0), static_cast<int>(bits_.Stride()), 32, x0, y0, x1 - x0, y1 - y0, pixel);
     }
     void FillDisc(const Disc& disc, int x, int y, std::uint32_t pixel) {
         for (const Span& sp : disc) Fill(x + sp.x0, y + sp.dy, x + sp.x1, y + sp.dy + 1, pixel);
     }
     int W_, H_;
-    std::vector<std::uint32_t> bits_;
+    Picture bits_;  // made as our back image is: the same stride, alignment and pages
     pixman_image_t* target_ = nullptr;
     pixman_image_t *logo_ = nullptr, *sprite_ = nullptr, *spriteAlpha_ = nullptr, *frame_ = nullptr;
 };
@@ -381,8 +394,10 @@ private:
 // rectangles and arcs filled, pictures as surface sources.
 class CairoEngine final : public Engine {
 public:
-    CairoEngine(int W, int H, Sources& src) : W_(W), H_(H) {
-        target_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
+    CairoEngine(int W, int H, Sources& src) : W_(W), H_(H), bits_(W, H) {
+        target_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(bits_.Row(0)),
+                                                      CAIRO_FORMAT_RGB24, W, H,
+                                                      static_cast<int>(bits_.Stride() * 4));
         logo_ = Wrap(src.logo, 200, 200);
         sprite_ = Wrap(src.sprite, 200, 80);
         spriteAlpha_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(src.spriteAlpha.data()),
@@ -504,6 +519,7 @@ private:
         cairo_fill(cr_);
     }
     int W_, H_;
+    Picture bits_;
     cairo_surface_t* target_ = nullptr;
     cairo_surface_t *logo_ = nullptr, *sprite_ = nullptr, *spriteAlpha_ = nullptr, *frame_ = nullptr;
     cairo_t* cr_ = nullptr;
@@ -513,8 +529,10 @@ private:
 // SDL_BlitSurface for copies, SDL_BlitScaled for the stretch.
 class SdlEngine final : public Engine {
 public:
-    SdlEngine(int W, int H, Sources& src) : W_(W), H_(H) {
-        target_ = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGB888);
+    SdlEngine(int W, int H, Sources& src) : W_(W), H_(H), bits_(W, H) {
+        target_ = SDL_CreateRGBSurfaceWithFormatFrom(bits_.Row(0), W, H, 32,
+                                                     static_cast<int>(bits_.Stride() * 4),
+                                                     SDL_PIXELFORMAT_RGB888);
         logo_ = Wrap(src.logo, 200, 200, SDL_BLENDMODE_NONE);
         spriteAdd_ = Wrap(src.sprite, 200, 80, SDL_BLENDMODE_ADD);
         spriteMod_ = Wrap(src.sprite, 200, 80, SDL_BLENDMODE_MOD);
@@ -614,6 +632,7 @@ private:
         SDL_FillRects(target_, rects_.data(), static_cast<int>(rects_.size()), pixel);
     }
     int W_, H_;
+    Picture bits_;
     SDL_Surface* target_ = nullptr;
     SDL_Surface *logo_ = nullptr, *spriteAdd_ = nullptr, *spriteMod_ = nullptr, *spriteAlpha_ = nullptr,
                 *frame_ = nullptr;
@@ -738,6 +757,7 @@ struct Options {
     int rounds = 9;
     double slot = 0.02;
     std::vector<std::pair<int, int>> sizes = {{1920, 1080}, {1024, 768}};
+    std::string ops;  // a list of operation names to time; empty: all
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -748,6 +768,7 @@ Options ParseOptions(int argc, char** argv) {
         if (arg == "--out" && hasValue) o.out = argv[++i];
         else if (arg == "--rounds" && hasValue) o.rounds = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--slot-ms" && hasValue) o.slot = std::max(1, std::atoi(argv[++i])) / 1000.0;
+        else if (arg == "--ops" && hasValue) o.ops = argv[++i];
         else if (arg == "--sizes" && hasValue) {
             o.sizes.clear();
             std::string list = argv[++i];
@@ -761,7 +782,7 @@ Options ParseOptions(int argc, char** argv) {
             }
             if (o.sizes.empty()) throw std::runtime_error("--sizes: expected WxH[,WxH...]");
         } else {
-            throw std::runtime_error("usage: compare [--out DIR] [--rounds N] [--slot-ms MS] [--sizes WxH,...]");
+            throw std::runtime_error("usage: compare [--out DIR] [--rounds N] [--slot-ms MS] [--sizes WxH,...] [--ops NAME,...]");
         }
     }
     return o;
@@ -769,25 +790,38 @@ Options ParseOptions(int argc, char** argv) {
 
 std::string SizeName(int W, int H) { return std::to_string(W) + "x" + std::to_string(H); }
 
+// The operations in the geometric mean: all but the sprite with OR and AND, which the
+// libraries have no operators for; sprite_alpha stands for it.
+bool InMean(Op op) { return op != Op::Sprite; }
+
 int Main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
+    UseKernelsFromEnvironment();
+    const raster::Isa startIsa = raster::ActiveIsa();
     std::filesystem::create_directories(options.out);
-    std::ofstream compareCsv(options.out / "compare.csv"), limitsCsv(options.out / "limits.csv"),
+    std::ofstream compareCsv(options.out / "compare.csv"), ratesCsv(options.out / "rates.csv"),
         bandwidthCsv(options.out / "bandwidth.csv");
-    if (!compareCsv || !limitsCsv || !bandwidthCsv)
+    if (!compareCsv || !ratesCsv || !bandwidthCsv)
         throw std::runtime_error("cannot write into " + options.out.string());
     compareCsv << "size,op,engine,ops_per_s,ratio_to_best_library\n";
-    limitsCsv << "size,op,limit_ops_per_s\n";
+    ratesCsv << "size,op,rate_ops_per_s\n";
     bandwidthCsv << "size,kind,bytes_per_s\n";
 
     Sources sources;
     std::printf("%d rounds of %.0f ms per engine and operation, engines interleaved in each round; "
-                "figures are medians in operations per second.\n", options.rounds, options.slot * 1000);
+                "figures are medians in operations per second. ours: the %s kernels (chosen at start)."
+                "\n", options.rounds, options.slot * 1000, raster::IsaName(startIsa));
 
     for (const auto& [W, H] : options.sizes) {
         const std::string size = SizeName(W, H);
         std::vector<std::unique_ptr<Engine>> engines;
-        engines.push_back(std::make_unique<OursEngine>(W, H, sources));
+        engines.push_back(std::make_unique<OursEngine>(W, H, sources, startIsa, "ours"));
+        for (int set = 0; set <= static_cast<int>(raster::BestIsa()); ++set) {
+            const auto isa = static_cast<raster::Isa>(set);
+            engines.push_back(std::make_unique<OursEngine>(W, H, sources, isa,
+                                                           std::string("ours_") + raster::IsaName(isa)));
+        }
+        const std::size_t firstLibrary = engines.size();
         engines.push_back(std::make_unique<PixmanEngine>(W, H, sources));
         engines.push_back(std::make_unique<CairoEngine>(W, H, sources));
         engines.push_back(std::make_unique<SdlEngine>(W, H, sources));
@@ -803,6 +837,8 @@ int Main(int argc, char** argv) {
         };
         std::vector<Row> rows;
         for (Op op : AllOps) {
+            if (!options.ops.empty() && ("," + options.ops + ",").find(std::string(",") + OpName(op) + ",") == std::string::npos)
+                continue;
             const std::vector<Shape> shapes = MakeShapes(op, W, H, 0x5EED0000u + static_cast<unsigned>(op));
             std::vector<std::vector<double>> rates(engines.size());
             for (auto& e : engines) TimeSlot(*e, op, shapes, options.slot / 4);  // warm-up
@@ -817,63 +853,85 @@ int Main(int argc, char** argv) {
             }
             Row row{op, {}, AverageBoxPixels(shapes, W, H), AverageCopyPixels(shapes, W, H), {}};
             for (auto& r : rates) row.med.push_back(Median(r));
-            for (std::size_t e = 1; e < engines.size(); ++e) {
+            for (std::size_t e = firstLibrary; e < engines.size(); ++e) {
                 char buf[16];
-                std::snprintf(buf, sizeof buf, "%s%.1f", e > 1 ? "/" : "", Agreement(*engines[0], *engines[e], op, shapes));
+                std::snprintf(buf, sizeof buf, "%s%.1f", e > firstLibrary ? "/" : "",
+                              Agreement(*engines[0], *engines[e], op, shapes));
                 row.agree += buf;
             }
             rows.push_back(std::move(row));
             std::fprintf(stderr, ".");
         }
         std::fprintf(stderr, "\n");
+        raster::UseIsa(startIsa);
 
         const double memsetBw = Median(setSamples), memcpyBw = Median(copySamples), rowBw = Median(rowSamples);
         bandwidthCsv << size << ",memset," << memsetBw << "\n" << size << ",memcpy," << memcpyBw << "\n"
                      << size << ",rowcopy," << rowBw << "\n";
         std::printf("\n== %s  (memset %.2f GB/s, memcpy %.2f GB/s, row copy %.2f GB/s over %.1f MB)\n", size.c_str(),
                     memsetBw / 1e9, memcpyBw / 1e9, rowBw / 1e9, W * H * 4 / 1e6);
-        std::printf("%-12s %12s %12s %12s %12s %9s %12s %8s  %s\n", "op", "ours", "pixman", "cairo", "sdl2",
-                    "ours/best", "limit", "ours/lim", "same pixels ours~pixman/cairo/sdl2");
+        std::printf("%-12s", "op");
+        for (const auto& e : engines) std::printf(" %13s", e->Name());
+        std::printf(" %9s", "ours/best");
+        for (std::size_t e = 1; e < firstLibrary; ++e) std::printf(" %9s", std::string(engines[e]->Name()).substr(5).c_str());
+        std::printf(" %12s %8s  %s\n", "at mem rate", "ours/it", "same pixels ours~pixman/cairo/sdl2");
+        std::vector<std::vector<double>> logRatios(firstLibrary);
         for (const Row& row : rows) {
             const std::vector<double>& med = row.med;
-            const double best = *std::max_element(med.begin() + 1, med.end());
+            const double best = *std::max_element(med.begin() + firstLibrary, med.end());
             for (std::size_t e = 0; e < engines.size(); ++e)
                 compareCsv << size << "," << OpName(row.op) << "," << engines[e]->Name() << "," << med[e] << ","
                            << med[e] / best << "\n";
-            double limit = 0;
-            if (row.op == Op::Box) limit = memsetBw / (row.boxPixels * 4);
-            if (row.op == Op::Copy) limit = memcpyBw / (row.copyPixels * 4);
-            // A stretch writes every pixel of the window, from a row that it builds in the cache:
-            // the fastest copy of a cached row into every row is its bound. (memset writes no
-            // content of its own; the stretch against it is printed below the table.)
-            if (row.op == Op::Stretch) limit = rowBw / (double(W) * H * 4);
-            if (limit > 0) limitsCsv << size << "," << OpName(row.op) << "," << limit << "\n";
-            char limitText[32] = "", shareText[16] = "";
-            if (limit > 0) {
-                std::snprintf(limitText, sizeof limitText, "%12.0f", limit);
-                std::snprintf(shareText, sizeof shareText, "%7.0f%%", 100 * med[0] / limit);
+            if (InMean(row.op))
+                for (std::size_t e = 0; e < firstLibrary; ++e) logRatios[e].push_back(std::log(med[e] / best));
+            // What the machine's memory rates give: memset's for the box, memcpy's for the copy, and
+            // for the stretch the copying of a cached row into every row of the window (it writes
+            // every pixel, from a row that it builds in the cache). Rates, not limits: an operation
+            // that stays in the caches can pass them.
+            double rate = 0;
+            if (row.op == Op::Box) rate = memsetBw / (row.boxPixels * 4);
+            if (row.op == Op::Copy) rate = memcpyBw / (row.copyPixels * 4);
+            if (row.op == Op::Stretch) rate = rowBw / (double(W) * H * 4);
+            if (rate > 0) ratesCsv << size << "," << OpName(row.op) << "," << rate << "\n";
+            char rateText[32] = "", shareText[16] = "";
+            if (rate > 0) {
+                std::snprintf(rateText, sizeof rateText, "%12.0f", rate);
+                std::snprintf(shareText, sizeof shareText, "%7.0f%%", 100 * med[0] / rate);
             }
-            std::printf("%-12s %12.0f %12.0f %12.0f %12.0f %8.2fx %12s %8s  %s\n", OpName(row.op), med[0], med[1],
-                        med[2], med[3], med[0] / best, limitText, shareText, row.agree.c_str());
+            std::printf("%-12s", OpName(row.op));
+            for (double m : med) std::printf(" %13.0f", m);
+            std::printf(" %8.2fx", med[0] / best);
+            for (std::size_t e = 1; e < firstLibrary; ++e) std::printf(" %8.2fx", med[e] / best);
+            std::printf(" %12s %8s  %s%s\n", rateText, shareText, row.agree.c_str(),
+                        InMean(row.op) ? "" : "  (not in the mean)");
         }
+        std::printf("geometric mean of ours/best over the operations but sprite:");
+        for (std::size_t e = 0; e < firstLibrary; ++e) {
+            double sum = 0;
+            for (double l : logRatios[e]) sum += l;
+            std::printf(" %s %.2fx", engines[e]->Name(), std::exp(sum / logRatios[e].size()));
+        }
+        std::printf("\n");
         for (const Row& row : rows)
             if (row.op == Op::Stretch)
                 std::printf("stretch against memset's rate instead: %.0f%% of %.0f\n",
                             100 * row.med[0] * double(W) * H * 4 / memsetBw, memsetBw / (double(W) * H * 4));
         std::fflush(stdout);
     }
-    std::printf("\nLimits: box = memset bandwidth / (4 bytes x average clipped box area); copy = memcpy bandwidth /\n"
-                "(4 bytes x average clipped 200x200 area; memcpy counts each byte copied once); stretch = row copy\n"
-                "bandwidth / (4 bytes x W x H): memcpy of one cached row of W pixels into each of the H rows of a\n"
-                "window-sized buffer, the least that writing every pixel of the window with content costs.\n");
+    std::printf("\nMemory rates: box = memset bandwidth / (4 bytes x average clipped box area); copy = memcpy\n"
+                "bandwidth / (4 bytes x average clipped 200x200 area; memcpy counts each byte copied once); stretch =\n"
+                "row copy bandwidth / (4 bytes x W x H): memcpy of one cached row of W pixels into each of the H rows\n"
+                "of a window-sized buffer. They are what those memory rates give, not limits: work that stays in the\n"
+                "caches can pass them.\n");
     std::printf("Sprite: ours BitBlt SRCPAINT then SRCAND; pixman OP_ADD then OP_MULTIPLY; cairo OPERATOR_ADD then\n"
                 "OPERATOR_MULTIPLY; SDL2 BLENDMODE_ADD then BLENDMODE_MOD (the same result for a mask of pure\n"
-                "black and white). Circle: ours DrawCircle; the libraries fill the disc white, then the disc one\n"
-                "pixel smaller in the fill colour (pixman_fill / SDL_FillRects per row span, cairo_arc fills).\n"
-                "Dots: the libraries fill a disc of diameter n (row spans, or cairo_arc).\n"
+                "black and white), shown but left out of the geometric mean. Circle: ours DrawCircle; the libraries\n"
+                "fill the disc white, then the disc one pixel smaller in the fill colour (pixman_fill / SDL_FillRects\n"
+                "per row span, cairo_arc fills). Dots: the libraries fill a disc of diameter n (row spans, or cairo_arc).\n"
                 "sprite_alpha: the sprite as the libraries draw one best, one OVER of a 200x40 picture with\n"
-                "an alpha channel (PIXMAN_OP_OVER, CAIRO_OPERATOR_OVER, SDL_BLENDMODE_BLEND); ours as sprite.\n");
-    std::printf("Written: %s, %s, %s\n", (options.out / "compare.csv").c_str(), (options.out / "limits.csv").c_str(),
+                "an alpha channel (PIXMAN_OP_OVER, CAIRO_OPERATOR_OVER, SDL_BLENDMODE_BLEND); ours as sprite. It\n"
+                "stands for the sprite in the geometric mean.\n");
+    std::printf("Written: %s, %s, %s\n", (options.out / "compare.csv").c_str(), (options.out / "rates.csv").c_str(),
                 (options.out / "bandwidth.csv").c_str());
     return 0;
 }

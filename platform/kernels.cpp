@@ -15,6 +15,8 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #define MIRDOVA_X86_VERSIONS 1
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace raster {
@@ -56,9 +58,46 @@ struct AndPixels {
 
 namespace baseline {
 
+#if defined(__SSE2__)
+// Rows of 1024 pixels or more go to the processor's string store, which writes whole cache
+// lines at a time: a horizontal line across a window measured up to half as fast again as with
+// vector stores, while on shorter rows its start-up cost tells. Rows of 4 pixels or more: an
+// unaligned store at each end and, between them, aligned stores of a whole cache line per
+// step. (The compiler's loop of one unaligned 16-byte store per step filled a window row at two
+// thirds of pixman's speed.)
+void FillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
+    if (w < 4) {
+        FillRowsLoop(dst, stride, w, h, value);
+        return;
+    }
+    if (w >= 1024) {
+        for (int y = 0; y < h; ++y) {
+            Pixel* row = dst + y * stride;
+            auto count = static_cast<std::size_t>(w);
+            asm volatile("rep stosl" : "+D"(row), "+c"(count) : "a"(value) : "memory");
+        }
+        return;
+    }
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    for (int y = 0; y < h; ++y) {
+        Pixel* const row = dst + y * stride;
+        Pixel* const last = row + w - 4;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row), v);
+        // The first aligned block after row starts within the 4 pixels just stored.
+        auto* p = reinterpret_cast<Pixel*>(reinterpret_cast<std::uintptr_t>(row + 4) &
+                                           ~std::uintptr_t{15});
+        for (; p + 16 <= last; p += 16) {
+            for (int i = 0; i < 16; i += 4) _mm_store_si128(reinterpret_cast<__m128i*>(p + i), v);
+        }
+        for (; p < last; p += 4) _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last), v);
+    }
+}
+#else
 void FillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
     FillRowsLoop(dst, stride, w, h, value);
 }
+#endif
 
 void FillDown(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {
     for (int i = 0; i < n; ++i) dst[i * stride] = value;
@@ -110,6 +149,9 @@ void FillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
         // The first aligned block after row starts within the 8 pixels just stored.
         auto* p = reinterpret_cast<Pixel*>(reinterpret_cast<std::uintptr_t>(row + 8) &
                                            ~std::uintptr_t{31});
+        for (; p + 32 <= last; p += 32) {
+            for (int i = 0; i < 32; i += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(p + i), v);
+        }
         for (; p < last; p += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), v);
     }

@@ -1039,6 +1039,73 @@ TEST_P(SurfaceDifferentialByIsa, BlitsAndStretchesMatchPlainLoops) {
     }
 }
 
+// Pixels per vector register of a kernel set: the spans where its loops change course.
+int VectorWidth(raster::Isa isa) {
+    return isa == raster::Isa::Avx512 ? 16 : isa == raster::Isa::Avx2 ? 8 : 4;
+}
+
+// Each kernel at the edges of its vector width N: rows of N - 1, N and N + 1 pixels (and twice
+// and four times that, past the unrolled steps), starting at every alignment within a vector;
+// columns around the 8 rows of a scatter; and stretched rows whose blocks of N target pixels
+// sample N - 1, N and N + 1 neighbouring source pixels, near the source row's end too.
+TEST_P(SurfaceDifferentialByIsa, SpansAroundTheVectorWidthMatchPlainLoops) {
+    const UsingIsa using_isa(GetParam());
+    const int N = VectorWidth(GetParam());
+    RandomShapes random(31337);
+    std::vector<int> lengths = {1, 2, 3, 7, 8, 9, 15, 16, 17, 1023, 1024, 1025};
+    for (int k : {1, 2, 4, 8}) {
+        for (int d = -1; d <= 1; ++d) lengths.push_back(k * N + d);
+    }
+    const std::uint32_t rops[] = {SRCCOPY, SRCPAINT, SRCAND};
+    for (const int length : lengths) {
+        for (int offset = 0; offset <= N; ++offset) {
+            const std::string where =
+                std::to_string(length) + " pixels from x = " + std::to_string(offset);
+            Surface surface(offset + length + 3, 3);
+            random.Scribble(surface.Image());
+            Picture want = surface.Image();
+            const Pixel colour = random.Colour();
+            surface.FillBox(offset, 1, offset + length - 1, 2, colour);
+            RefFillBox(want, offset, 1, offset + length - 1, 2, PixelOf(colour));
+            ExpectSame(surface.Image(), want, "box of " + where);
+            if (HasFatalFailure()) return;
+
+            Picture source(length + N + 2, 2);
+            random.Scribble(source);
+            const int sx = (offset * 5) % (N + 1);  // the source at another alignment
+            for (const std::uint32_t rop : rops) {
+                BitBlt(surface.DeviceContext(), offset, 1, length, 2, &source, sx, 0, rop);
+                RefBlit(want, offset, 1, length, 2, source, sx, 0, rop);
+                ExpectSame(surface.Image(), want, "blit " + std::to_string(rop) + " of " + where);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+    for (int height = 1; height <= 3 * 8 + 1; ++height) {
+        Surface surface(5, height);
+        random.Scribble(surface.Image());
+        Picture want = surface.Image();
+        surface.DrawLine(2, 0, 2, height, 0x123456);
+        RefLine(want, 2, 0, 2, height, PixelOf(0x123456));
+        ExpectSame(surface.Image(), want, "column of " + std::to_string(height) + " pixels");
+        if (HasFatalFailure()) return;
+    }
+    for (const int target : {N, 2 * N, 3 * N, 4 * N + 3}) {
+        for (int width = 1; width <= target + N + 2; ++width) {
+            Picture source(width, 2);
+            random.Scribble(source);
+            Surface surface(target + 2, 3);
+            random.Scribble(surface.Image());
+            Picture want = surface.Image();
+            surface.StretchPicture(source, 1, 0, target, 3, 0, 0, width, 2, SRCCOPY);
+            RefStretch(want, source, 1, 0, target, 3, 0, 0, width, 2);
+            ExpectSame(surface.Image(), want,
+                       "stretch of " + std::to_string(width) + " onto " + std::to_string(target));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 // A stretch keeps its index tables for the next one; each stretch below differs from the one
 // before in one value only (or only in the source's pixels), and must draw its own pixels.
 TEST(SurfaceDifferentialTest, StretchesInARowEachDrawTheirOwnPixels) {
