@@ -3,11 +3,14 @@
 // frame files that the build writes beside the program. Nothing is shown: Present, the event
 // pump and the message box do nothing, so the counts are those of the drawing alone.
 //
-//   whole_run [--runs N] [--sizes 1920x1080,1024x768] [--frames DIR] [--csv FILE]
+//   whole_run [--runs N] [--sizes 1920x1080,1024x768] [--test K] [--frames DIR] [--csv FILE]
 //
 // Prints each run's eight counts and total, then per size the median and the spread
 // (lowest to highest, and that range as a share of the median). The cpu column is the share of
-// the run's time that it had the processor: below 100 % other work slowed it.
+// the run's time that it had the processor: below 100 % other work slowed it. With --test K a
+// run is test K's 20 slices alone. The drawing kernels are those that MIRDOVA_KERNELS names, or
+// the CPU's best; the clock and its source are the program's own. Also printed: what one
+// clock_gettime costs here (bench/clock_sources.py runs this with every one a system call).
 #include <time.h>
 #include <unistd.h>
 
@@ -51,21 +54,22 @@ double CpuSeconds() {
 
 // seconds: the run's wall time; cpuShare: the share of it that the run had the processor, below
 // 1 when other work on the machine took some of it and the counts are low.
-Counts OneRun(HeadlessServices& services, int width, int height, double& seconds, double& cpuShare) {
+Counts OneRun(HeadlessServices& services, int width, int height, int only, double& seconds,
+              double& cpuShare) {
     frmMain window(services, width, height);
     window.StartUp();
     for (int k = 1; k <= 15; ++k) {
         window.OpCount[k] = 0;
         window.SliceCount[k] = 0;
     }
-    window.State = 1;
+    window.State = only > 0 ? only : 1;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = CpuSeconds();
     window.MenuWait();
     window.DrawMenu();
     window.DrawResultsPanel();
     services.Present(window.Image());
-    while (window.State != 99) window.RunPass();
+    while (window.State != 99 && (only == 0 || window.State == only)) window.RunPass();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpuShare = (CpuSeconds() - cpuStart) / seconds;
     Counts counts{};
@@ -75,6 +79,17 @@ Counts OneRun(HeadlessServices& services, int width, int height, double& seconds
     }
     if (counts[8] != window.Total) throw std::runtime_error("the panel's total differs from the sum of the counts");
     return counts;
+}
+
+// What one clock_gettime(CLOCK_REALTIME) costs, in ns: a few tens through the vDSO, several
+// hundred as a system call.
+double ClockGettimeNs() {
+    constexpr int Calls = 20000;
+    timespec t{};
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < Calls; ++i) clock_gettime(CLOCK_REALTIME, &t);
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+           Calls;
 }
 
 template <class T>
@@ -89,12 +104,17 @@ int Main(int argc, char** argv) {
     std::vector<std::pair<int, int>> sizes = {{1920, 1080}, {1024, 768}};
     std::string frames = MIRDOVA_PROGRAM_DIR;
     std::string csvPath;
+    int only = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--runs" && hasValue) runs = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--frames" && hasValue) frames = argv[++i];
         else if (arg == "--csv" && hasValue) csvPath = argv[++i];
+        else if (arg == "--test" && hasValue) {
+            only = std::atoi(argv[++i]);
+            if (only < 1 || only > 8) throw std::runtime_error("--test: a test from 1 to 8");
+        }
         else if (arg == "--sizes" && hasValue) {
             sizes.clear();
             const std::string list = argv[++i];
@@ -108,18 +128,26 @@ int Main(int argc, char** argv) {
             }
             if (sizes.empty()) throw std::runtime_error("--sizes: expected WxH[,WxH...]");
         } else {
-            throw std::runtime_error("usage: whole_run [--runs N] [--sizes WxH,...] [--frames DIR] [--csv FILE]");
+            throw std::runtime_error(
+                "usage: whole_run [--runs N] [--sizes WxH,...] [--test K] [--frames DIR] [--csv FILE]");
         }
     }
     std::ofstream csv;
     if (!csvPath.empty()) {
         csv.open(csvPath);
         if (!csv) throw std::runtime_error("cannot write " + csvPath);
-        csv << "size,run,test1,test2,test3,test4,test5,test6,test7,test8,total,seconds,cpu_share\n";
+        csv << "size,run,test1,test2,test3,test4,test5,test6,test7,test8,total,seconds,cpu_share,"
+               "clock_source,kernels,clock_gettime_ns\n";
     }
 
+    UseKernelsFromEnvironment();
+    const double clockGettimeNs = ClockGettimeNs();
     HeadlessServices services(frames);
-    std::printf("Headless whole runs (no present, no events); frame files from %s\n", frames.c_str());
+    std::printf("Headless %s (no present, no events); frame files from %s\n",
+                only ? ("runs of test " + std::to_string(only) + " alone").c_str() : "whole runs",
+                frames.c_str());
+    std::printf("drawing kernels %s; one clock_gettime costs %.0f ns here\n", DrawingKernelsInUse(),
+                clockGettimeNs);
     for (const auto& [W, H] : sizes) {
         const std::string size = std::to_string(W) + "x" + std::to_string(H);
         std::printf("\n== %s\n%-6s", size.c_str(), "run");
@@ -128,16 +156,18 @@ int Main(int argc, char** argv) {
         std::vector<Counts> all;
         for (int run = 1; run <= runs; ++run) {
             double seconds = 0, cpuShare = 0;
-            const Counts c = OneRun(services, W, H, seconds, cpuShare);
+            const Counts c = OneRun(services, W, H, only, seconds, cpuShare);
             all.push_back(c);
             std::printf("%-6d", run);
             for (int k = 0; k < 8; ++k) std::printf(" %10lld", static_cast<long long>(c[k]));
-            std::printf(" %11lld %8.2f %4.0f%%\n", static_cast<long long>(c[8]), seconds, 100 * cpuShare);
+            std::printf(" %11lld %8.2f %4.0f%%  clock %s\n", static_cast<long long>(c[8]), seconds,
+                        100 * cpuShare, services.ClockSource());
             std::fflush(stdout);
             if (csv) {
                 csv << size << "," << run;
                 for (std::int64_t v : c) csv << "," << v;
-                csv << "," << seconds << "," << cpuShare << "\n";
+                csv << "," << seconds << "," << cpuShare << "," << services.ClockSource() << ","
+                    << DrawingKernelsInUse() << "," << clockGettimeNs << "\n";
             }
         }
         std::array<std::int64_t, 9> med{}, lo{}, hi{};
