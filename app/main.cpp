@@ -7,6 +7,7 @@
 #include "app/frm_main.hpp"
 #include "assets/pictures.hpp"
 #include "platform/sdl_services.hpp"
+#include "platform/text.hpp"
 
 namespace {
 
@@ -37,6 +38,10 @@ int main() {
         services = std::make_unique<SdlServices>();
         services->SetIcon(IconPicture(32));
         window = std::make_unique<frmMain>(*services, services->Width(), services->Height());
+        // The built-in pictures are made with the window object; the faces of the texts of the
+        // menu (20 points), the results panel (10 and 8) and the message box are opened now too,
+        // so that the menu comes the designed 0.1 s after the window shows.
+        LoadFaces({8, 10, 20});
         window->Load();
     } catch (const std::exception& error) {
         return ReportError(services.get(), error.what());

@@ -85,7 +85,12 @@ int Main(int argc, char** argv) {
     Report("pump", "PumpEvents", pump);
     Report("between", "panel + present + pump", between);
 
-    // The clock and the generator through the same services, in batches timed together.
+    // The clock and the generator through the same services, in batches timed together, after
+    // the calibration that the program's first menu pass makes.
+    const float calibrationStart = services.ClockFromSystem();
+    while (services.ClockFromSystem() - calibrationStart < 0.05f) {
+    }
+    std::printf("clock source %s\n", services.ClockSource());
     constexpr int Batch = 100000;
     std::vector<double> clock_ns, random_ns;
     volatile float clock_sink = 0;

@@ -295,6 +295,14 @@ const TextMask& RenderText(std::string_view utf8, double points, FontStyle style
     return Cached(cache, utf8, WholePoints(points), style);
 }
 
+void LoadFaces(std::initializer_list<double> points) {
+    const FaceFile& face = PreferredFace(FontStyle::Regular);
+    for (const double size : points) {
+        const int whole = WholePoints(size);
+        if (whole > 0) OpenFace(face, whole);
+    }
+}
+
 const TextMask& RenderChangingText(std::string_view utf8, double points, FontStyle style) {
     static auto& cache = *new TextCache;
     const int size = WholePoints(points);

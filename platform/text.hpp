@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct TextMask {
 // cannot be found or opened raises a RunError naming it. The reference stays valid for the life
 // of the program.
 const TextMask& RenderText(std::string_view utf8, double points, FontStyle style = FontStyle::Regular);
+
+// Finds the regular face and opens it at each of the sizes, as the first text at each size would:
+// the font set-up done before the window is shown, so that the first frame that prints takes no
+// longer than the ones after it. Raises a RunError as RenderText does.
+void LoadFaces(std::initializer_list<double> points);
 
 // As RenderText, for texts that change from pass to pass (the counts of a run), which would
 // otherwise pile up in the cache for ever. They are kept in a small cache of their own that is
