@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Writes bench/RESULTS.md from the outputs of one scripts/bench run.
+"""Writes the tables of one scripts/bench run as OUT_DIR/RESULTS.md; with --update, also
+rewrites the tables of a tracked results file (bench/RESULTS.md), keeping its section from the
+line "## Notes" on, which is written by hand.
 
-    results.py OUT_DIR RESULTS_MD BUILD_DIR
+    results.py OUT_DIR BUILD_DIR [--update bench/RESULTS.md]
 
-OUT_DIR holds compare.csv, limits.csv, bandwidth.csv, ops_bench.json and whole_run.csv. The
-section of RESULTS_MD from the line "## Notes" on is written by hand and kept as it stands.
+OUT_DIR holds what scripts/bench wrote: compare.csv, rates.csv, bandwidth.csv, ops_bench.json,
+op_costs.csv, whole_run.csv, test2_widths.csv, clock_sources.csv and program_costs.txt. A part
+that is missing is reported as not measured.
 """
+import argparse
 import csv
 import datetime
 import json
@@ -14,18 +18,22 @@ import os
 import re
 import statistics
 import subprocess
-import sys
 
-ENGINES = ["ours", "pixman", "cairo", "sdl2"]
-LIBRARIES = ENGINES[1:]
+LIBRARIES = ["pixman", "cairo", "sdl2"]
+SETS = ["baseline", "avx2", "avx512"]
 NOTES_HEADING = "## Notes"
-# Rows beside the ten compared operations, left out of the geometric mean.
-EXTRA_OPS = {"sprite_alpha"}
+# The sprite with OR and AND: no library has those operators, so it is shown and left out of
+# the geometric mean, where sprite_alpha stands for it.
+NOT_IN_MEAN = {"sprite"}
+VLINE_WIDTHS = [1024, 1025, 1280, 1281, 1366, 1440, 1536, 1537, 1600, 1920, 2048, 2560, 3840]
 
 
 def read_csv(path):
-    with open(path, newline="") as f:
-        return list(csv.DictReader(f))
+    try:
+        with open(path, newline="") as f:
+            return list(csv.DictReader(f))
+    except OSError:
+        return None
 
 
 def command_line(args):
@@ -35,7 +43,7 @@ def command_line(args):
         return "unknown"
 
 
-def machine_facts(build_dir):
+def machine_facts(build_dir, kernels, clock_source):
     model = "unknown"
     try:
         with open("/proc/cpuinfo") as f:
@@ -53,14 +61,22 @@ def machine_facts(build_dir):
                     compiler = line.split("=", 1)[1].strip()
     except OSError:
         pass
+    kernel_clock = "unknown"
+    try:
+        with open("/sys/devices/system/clocksource/clocksource0/current_clocksource") as f:
+            kernel_clock = f.read().strip()
+    except OSError:
+        pass
     modules = ["pixman-1", "cairo", "sdl2", "benchmark"]
     versions = ", ".join(f"{m} {command_line(['pkg-config', '--modversion', m])}" for m in modules)
     return [
         ("CPU", model),
         ("cores", str(os.cpu_count())),
         ("compiler", command_line([os.path.realpath(compiler), "--version"]).splitlines()[0]),
-        ("build", "Release, -O3 -DNDEBUG, no -march (the x86-64 baseline)"),
-        ("kernel", command_line(["uname", "-sr"])),
+        ("build", "Release, -O3 -DNDEBUG, no -march (the x86-64 baseline; wider kernels chosen at start)"),
+        ("kernel", f"{command_line(['uname', '-sr'])}, clock source {kernel_clock}"),
+        ("drawing kernels chosen at start", kernels),
+        ("the program's clock", clock_source),
         ("libraries", versions),
         ("date", datetime.datetime.now().strftime("%Y-%m-%d %H:%M")),
     ]
@@ -83,171 +99,388 @@ def duration(ns):
     return f"{ns:.1f} ns"
 
 
-def main():
-    out_dir, results_md, build_dir = sys.argv[1], sys.argv[2], sys.argv[3]
-    compare = read_csv(os.path.join(out_dir, "compare.csv"))
-    limits = read_csv(os.path.join(out_dir, "limits.csv"))
-    bandwidth = read_csv(os.path.join(out_dir, "bandwidth.csv"))
-    with open(os.path.join(out_dir, "ops_bench.json")) as f:
-        ops = json.load(f)
-    whole = read_csv(os.path.join(out_dir, "whole_run.csv"))
+def verdict(ok):
+    return "met" if ok else "**missed**"
 
-    notes = ""
-    if os.path.exists(results_md):
-        with open(results_md) as f:
-            text = f.read()
-        at = text.find(NOTES_HEADING)
-        if at >= 0:
-            notes = text[at:]
 
-    lines = []
-    w = lines.append
-    w("# Benchmark results")
-    w("")
-    w("Written by `scripts/bench` from one run on this machine; the tables below are replaced on every")
-    w("run, the notes at the end are kept.")
-    w("")
-    w("| | |")
-    w("|---|---|")
-    for key, value in machine_facts(build_dir):
-        w(f"| {key} | {value} |")
-    w("")
+class Tables:
+    def __init__(self, out_dir):
+        self.out = out_dir
+        self.lines = []
+        self.targets = []  # (what, figure, met)
 
-    # ---- The comparison ----------------------------------------------------------------------
-    sizes = list(dict.fromkeys(r["size"] for r in compare))
-    table = {(r["size"], r["op"], r["engine"]): float(r["ops_per_s"]) for r in compare}
-    ops_order = list(dict.fromkeys(r["op"] for r in compare))
-    limit = {(r["size"], r["op"]): float(r["limit_ops_per_s"]) for r in limits}
-    bw = {(r["size"], r["kind"]): float(r["bytes_per_s"]) for r in bandwidth}
+    def w(self, line=""):
+        self.lines.append(line)
 
-    w("## Our surface against pixman, cairo and SDL2 (`compare`)")
-    w("")
-    w("Operations per second, median of interleaved rounds (every round times each engine in turn on the")
-    w("same precomputed random shapes). *ours/best* is ours divided by the best library; *limit* is what")
-    w("the machine's memset or memcpy bandwidth on a buffer of the window's size allows (box: memset /")
-    w("average clipped box bytes; copy: memcpy / average clipped 200x200 bytes, each byte copied once;")
-    w("stretch: row copy / window bytes, where the row copy is memcpy of one cached row of the window's")
-    w("width into every row of a window-sized buffer, the least that writing every pixel of the window")
-    w("with content costs; below each table the stretch is also set against memset's rate).")
-    w("")
-    w("How the libraries do each operation: lines and boxes are solid rectangles (`pixman_fill`,")
-    w("`cairo_rectangle` + `cairo_fill` with `CAIRO_OPERATOR_SOURCE`, `SDL_FillRect`); dots and circles")
-    w("are discs as row spans (`pixman_fill` per span, `SDL_FillRects`) or `cairo_arc` fills, with")
-    w("`CAIRO_ANTIALIAS_NONE`; a circle is the disc in white, then the disc one pixel smaller in the fill")
-    w("colour. Copies are `pixman_image_composite32(PIXMAN_OP_SRC)`, a cairo surface source, and")
-    w("`SDL_BlitSurface`. The sprite's OR and AND have no bitwise equal in the libraries; they use the")
-    w("closest operators, which give the same pixels for a pure black-and-white mask: pixman")
-    w("`PIXMAN_OP_ADD` then `PIXMAN_OP_MULTIPLY`, cairo `CAIRO_OPERATOR_ADD` then")
-    w("`CAIRO_OPERATOR_MULTIPLY`, SDL2 `SDL_BLENDMODE_ADD` then `SDL_BLENDMODE_MOD`. The stretch is a")
-    w("nearest-neighbour scale: pixman transform with `PIXMAN_FILTER_NEAREST`, cairo")
-    w("`CAIRO_FILTER_NEAREST`, `SDL_BlitScaled`. *sprite_alpha* (not in the geometric mean) is the sprite")
-    w("drawn the way each library draws a sprite best, one OVER of a 200x40 picture with an alpha channel")
-    w("(`PIXMAN_OP_OVER`, `CAIRO_OPERATOR_OVER`, `SDL_BLENDMODE_BLEND`); ours makes its two bitwise copies.")
-    w("Each engine draws into its own target with its natural row stride: ours pads rows so that none")
-    w("spans a multiple of 4 KiB (at 1024 pixels wide a row of 4096 bytes gets a pad), the libraries use")
-    w("width x 4, so a column walk at 1024 wide thrashes their cache sets.")
-    w("")
-    geomeans = {}
-    flagged = []
-    for size in sizes:
-        set_bw, copy_bw = bw.get((size, "memset"), 0), bw.get((size, "memcpy"), 0)
-        row_bw = bw.get((size, "rowcopy"), 0)
-        w(f"### {size} (memset {set_bw / 1e9:.1f} GB/s, memcpy {copy_bw / 1e9:.1f} GB/s, "
-          f"row copy {row_bw / 1e9:.1f} GB/s)")
+    def target(self, what, figure, met):
+        self.targets.append((what, figure, met))
+
+    # ---- compare -------------------------------------------------------------------------------
+    def comparison(self):
+        compare = read_csv(os.path.join(self.out, "compare.csv"))
+        w = self.w
+        w("## Our surface against pixman, cairo and SDL2 (`compare`)")
         w("")
-        w("| op | ours | pixman | cairo | sdl2 | ours/best | limit | ours/limit |")
-        w("|---|---:|---:|---:|---:|---:|---:|---:|")
-        ratios = []
-        for op in ops_order:
-            vals = {e: table.get((size, op, e), 0.0) for e in ENGINES}
-            best = max(vals[e] for e in LIBRARIES)
-            ratio = vals["ours"] / best if best else 0.0
-            if op not in EXTRA_OPS:
-                ratios.append(ratio)
-            lim = limit.get((size, op))
-            share = vals["ours"] / lim if lim else None
-            cells = [rate(vals[e]) for e in ENGINES]
-            w(f"| {op} | " + " | ".join(cells) + f" | {ratio:.2f}x | "
-              + (rate(lim) if lim else "") + " | " + (f"{100 * share:.0f} %" if share is not None else "") + " |")
-            if ratio < 1.0:
-                best_name = max(LIBRARIES, key=lambda e: vals[e])
-                flagged.append(f"{size} {op}: {ratio:.2f}x of {best_name}")
-            if share is not None and share < 0.7:
-                flagged.append(f"{size} {op}: {100 * share:.0f} % of its bandwidth limit")
-        geomeans[size] = math.exp(sum(math.log(r) for r in ratios) / len(ratios)) if all(ratios) else 0.0
-        w("")
-        stretch = table.get((size, "stretch", "ours"), 0.0)
-        width, height = (int(v) for v in size.split("x"))
-        if stretch and set_bw:
-            memset_limit = set_bw / (width * height * 4)
-            w(f"The stretch against memset's rate instead of the row copy's: {100 * stretch / memset_limit:.0f} % "
-              f"of {rate(memset_limit)}.")
+        if not compare:
+            w("Not measured.")
             w("")
-        w(f"Geometric mean of ours/best over the {len(ratios)} operations: **{geomeans[size]:.2f}x**.")
+            return
+        rates = read_csv(os.path.join(self.out, "rates.csv")) or []
+        bandwidth = read_csv(os.path.join(self.out, "bandwidth.csv")) or []
+        w("Operations per second, median of interleaved rounds (every round times each engine in turn on the")
+        w("same precomputed random shapes). *ours* draws with the kernel set chosen at start; *baseline*,")
+        w("*avx2* and *avx512* are ours again with each set this CPU has. Every engine draws into a target made")
+        w("as our back image is: the same row stride (an odd number of 64-byte lines), alignment and pages.")
+        w("The ratio columns are ours divided by the best library. *at memory rate* is what the machine's")
+        w("memset (box), memcpy (copy, each byte counted once) or row copy (stretch: memcpy of one cached row")
+        w("into every row of the window) rate gives per operation, measured in the same rounds; a rate, not a")
+        w("limit, since an operation that stays in the caches can pass it.")
         w("")
-    w("Below 1.0x the best library or below 70 % of the bandwidth limit:")
-    w("")
-    for item in flagged or ["none"]:
-        w(f"- {item}")
-    w("")
-
-    # ---- The operations as the program does them -------------------------------------------
-    w("## One operation, the panel, the clock (`ops_bench`, 1920x1080)")
-    w("")
-    w("*Test k* rows are one operation as the test performs it: its random draws, each `RandomUnit`")
-    w("followed by `Reseed` from the real clock, then the drawing. *Draw* rows are the drawing alone on")
-    w("precomputed random shapes. The panel is one `DrawResultsPanel` on the window, with the same")
-    w("counts on every pass (the menu) and with a count and the total changing on every pass (a run).")
-    w("Times are CPU time of the one benchmark thread, so other work on the machine weighs less on them.")
-    w("")
-    w("| benchmark | time per operation | operations per second |")
-    w("|---|---:|---:|")
-    for b in ops.get("benchmarks", []):
-        if b.get("run_type") == "aggregate":
-            continue
-        scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
-        ns = float(b["cpu_time"]) * scale
-        name = b["name"].replace("BM_", "")
-        name = re.sub(r"/iterations:\d+", "", name)
-        w(f"| {name} | {duration(ns)} | {rate(1e9 / ns) if ns else ''} |")
-    w("")
-
-    # ---- The whole run ----------------------------------------------------------------------
-    w("## Whole runs (`whole_run`)")
-    w("")
-    w("The real window's eight tests, 160 slices with the results panel between them, on an off-screen")
-    w("back image with the real clock and the build's frame files; no present and no event pump, so")
-    w("these are the drawing's counts without the screen's cost. Median of the runs; spread is")
-    w("(highest - lowest) / median.")
-    w("")
-    keys = [f"test{k}" for k in range(1, 9)] + ["total"]
-    for size in list(dict.fromkeys(r["size"] for r in whole)):
-        rows = [r for r in whole if r["size"] == size]
-        w(f"### {size}, {len(rows)} runs")
+        w("The libraries' operations: lines and boxes are solid rectangles (`pixman_fill`, `cairo_rectangle` +")
+        w("`cairo_fill` with `CAIRO_OPERATOR_SOURCE`, `SDL_FillRect`); dots and circles are discs as row spans")
+        w("(`pixman_fill` per span, `SDL_FillRects`) or `cairo_arc` fills without antialiasing; a circle is the disc")
+        w("in white, then the disc one pixel smaller in the fill colour. Copies are `pixman_image_composite32`")
+        w("(`PIXMAN_OP_SRC`), a cairo surface source and `SDL_BlitSurface`. *sprite* is the test's OR then AND;")
+        w("the libraries have no bitwise operators and use the closest ones, which give the same pixels for a")
+        w("black-and-white mask (pixman `ADD` then `MULTIPLY`, cairo the same, SDL2 `BLENDMODE_ADD` then")
+        w("`BLENDMODE_MOD`), so it is shown and left out of the geometric mean. *sprite_alpha* is the sprite")
+        w("as each library draws one best, one `OVER` of a 200x40 picture with an alpha channel, against ours")
+        w("with its two bitwise copies; it stands for the sprite in the mean. The stretch is a nearest-")
+        w("neighbour scale (pixman transform with `PIXMAN_FILTER_NEAREST`, cairo `CAIRO_FILTER_NEAREST`,")
+        w("`SDL_BlitScaled`).")
         w("")
-        w("| | " + " | ".join(f"test {k}" for k in range(1, 9)) + " | total |")
-        w("|---|" + "---:|" * 9)
-        med, spread = [], []
-        for key in keys:
-            values = [int(r[key]) for r in rows]
-            m = statistics.median(values)
-            med.append(f"{m:,.0f}")
-            spread.append(f"{100 * (max(values) - min(values)) / m:.1f} %" if m else "")
-        w("| median | " + " | ".join(med) + " |")
-        w("| spread | " + " | ".join(spread) + " |")
-        if rows and "cpu_share" in rows[0]:
+        table = {(r["size"], r["op"], r["engine"]): float(r["ops_per_s"]) for r in compare}
+        sizes = list(dict.fromkeys(r["size"] for r in compare))
+        ops = list(dict.fromkeys(r["op"] for r in compare))
+        engines = list(dict.fromkeys(r["engine"] for r in compare))
+        sets = [s for s in SETS if f"ours_{s}" in engines]
+        rate_of = {(r["size"], r["op"]): float(r["rate_ops_per_s"]) for r in rates}
+        bw = {(r["size"], r["kind"]): float(r["bytes_per_s"]) for r in bandwidth}
+        best_set = sets[-1] if sets else None
+        for size in sizes:
+            w(f"### {size} (memset {bw.get((size, 'memset'), 0) / 1e9:.1f} GB/s, memcpy "
+              f"{bw.get((size, 'memcpy'), 0) / 1e9:.1f} GB/s, row copy {bw.get((size, 'rowcopy'), 0) / 1e9:.1f} GB/s)")
+            w("")
+            head = ["op", "ours"] + sets + LIBRARIES + ["ours/best"] + [f"{s}/best" for s in sets] + \
+                ["at memory rate", "ours/rate"]
+            w("| " + " | ".join(head) + " |")
+            w("|---|" + "---:|" * (len(head) - 1))
+            logs = {e: [] for e in ["ours"] + sets}
+            for op in ops:
+                vals = {e: table.get((size, op, e), 0.0) for e in engines}
+                best = max(vals.get(e, 0.0) for e in LIBRARIES)
+                ratio = {e: (vals[e] / best if best else 0.0) for e in ["ours"] + [f"ours_{s}" for s in sets]}
+                if op not in NOT_IN_MEAN:
+                    for e in logs:
+                        key = "ours" if e == "ours" else f"ours_{e}"
+                        if ratio[key] > 0:
+                            logs[e].append(math.log(ratio[key]))
+                r = rate_of.get((size, op))
+                cells = [op, rate(vals["ours"])] + [rate(vals[f"ours_{s}"]) for s in sets] + \
+                    [rate(vals[e]) for e in LIBRARIES] + [f"{ratio['ours']:.2f}x"] + \
+                    [f"{ratio[f'ours_{s}']:.2f}x" for s in sets] + \
+                    [rate(r) if r else "", f"{100 * vals['ours'] / r:.0f} %" if r else ""]
+                if op in NOT_IN_MEAN:
+                    cells[0] += " (not in the mean)"
+                w("| " + " | ".join(cells) + " |")
+            w("")
+            means = {e: math.exp(sum(v) / len(v)) if v else 0.0 for e, v in logs.items()}
+            w("Geometric mean of ours/best over the operations but *sprite*: " +
+              ", ".join(f"{'ours' if e == 'ours' else e} **{m:.2f}x**" for e, m in means.items()) + ".")
+            w("")
+            # The targets: the best set at least 1.1x the best library on every operation and a
+            # mean of 2.0; the baseline set at least pixman's speed on every operation.
+            if best_set:
+                lows = [f"{op} {table[(size, op, f'ours_{best_set}')] / max(table[(size, op, l)] for l in LIBRARIES):.2f}x"
+                        for op in ops
+                        if table[(size, op, f"ours_{best_set}")] < 1.1 * max(table[(size, op, l)] for l in LIBRARIES)]
+                self.target(f"{size}: the {best_set} set at least 1.1x the best library on every operation",
+                            "all" if not lows else "below: " + ", ".join(lows), not lows)
+                self.target(f"{size}: geometric mean of the {best_set} set at least 2.0x",
+                            f"{means[best_set]:.2f}x", means[best_set] >= 2.0)
+            if "baseline" in sets:
+                lows = [f"{op} {table[(size, op, 'ours_baseline')] / table[(size, op, 'pixman')]:.2f}x"
+                        for op in ops if table[(size, op, "ours_baseline")] < table[(size, op, "pixman")]]
+                self.target(f"{size}: the baseline set at least 1.0x pixman on every operation",
+                            "all" if not lows else "below: " + ", ".join(lows), not lows)
+            stretch = table.get((size, "stretch", "ours"), 0.0)
+            width, height = (int(v) for v in size.split("x"))
+            if stretch and bw.get((size, "memset")):
+                memset_rate = bw[(size, "memset")] / (width * height * 4)
+                w(f"The stretch against memset's rate instead of the row copy's: {100 * stretch / memset_rate:.0f} % "
+                  f"of {rate(memset_rate)}.")
+                w("")
+
+    # ---- op_costs ------------------------------------------------------------------------------
+    def operation_costs(self):
+        rows = read_csv(os.path.join(self.out, "op_costs.csv"))
+        w = self.w
+        w("## Where a counted operation's time goes (`op_costs`)")
+        w("")
+        if not rows:
+            w("Not measured.")
+            w("")
+            return
+        w("The loop of a slice as the tests run it, timed whole and again with one part taken away at a time:")
+        w("*drawing* is what the drawing adds, *clock* what all clock readings add (one per random draw for its")
+        w("reseed, one for the deadline), *random draws* what `RandomUnit` and the mixing of `Reseed` add, and")
+        w("*counter* the loop with its counter alone. Parts that overlap in the processor go to the part taken")
+        w("away first, so the four add up to the whole. Thread processor time per drawn operation; test 3")
+        w(f"over its pen widths 1 to 20. Window {rows[0]['size']}.")
+        w("")
+        w("| test | whole | clock | random draws and reseeds | counter | drawing |")
+        w("|---|---:|---:|---:|---:|---:|")
+        for r in rows:
+            whole = float(r["whole_ns"])
+            cell = lambda key: f"{float(r[key]):.1f} ns ({100 * float(r[key]) / whole:.0f} %)"
+            w(f"| {r['test']} | {whole:.1f} ns | {cell('clock_ns')} | {cell('random_ns')} | "
+              f"{cell('counter_ns')} | {cell('drawing_ns')} |")
+        w("")
+
+    # ---- ops_bench -----------------------------------------------------------------------------
+    def operations(self):
+        w = self.w
+        try:
+            with open(os.path.join(self.out, "ops_bench.json")) as f:
+                ops = json.load(f)
+        except OSError:
+            ops = None
+        w("## A vertical line at thirteen window widths (`ops_bench`)")
+        w("")
+        benchmarks = [b for b in (ops or {}).get("benchmarks", []) if b.get("run_type") != "aggregate"]
+        widths = {}
+        for b in benchmarks:
+            m = re.match(r"BM_DrawVerticalLineAtWidth/(\d+)", b["name"])
+            if m and "ns_per_pixel" in b:
+                widths[int(m.group(1))] = float(b["ns_per_pixel"]) * 1e9
+        if widths:
+            w("`DrawVerticalLine` down a window of each width, 1080 high, at random columns: ns per pixel of the")
+            w("line, and against the median of the other widths.")
+            w("")
+            w("| width | " + " | ".join(str(x) for x in sorted(widths)) + " |")
+            w("|---|" + "---:|" * len(widths))
+            w("| ns per pixel | " + " | ".join(f"{widths[x]:.2f}" for x in sorted(widths)) + " |")
+            shares = {}
+            for x in sorted(widths):
+                others = statistics.median(v for k, v in widths.items() if k != x)
+                shares[x] = widths[x] / others
+            w("| / median of the others | " + " | ".join(f"{shares[x]:.2f}" for x in sorted(widths)) + " |")
+            w("")
+            worst = max(shares, key=shares.get)
+            self.target("vertical line: no width above 1.3x the median of the others",
+                        f"highest {shares[worst]:.2f}x at {worst}", shares[worst] <= 1.3)
+        else:
+            w("Not measured.")
+            w("")
+        test2 = read_csv(os.path.join(self.out, "test2_widths.csv"))
+        if test2:
+            w("Test 2 alone (20 slices of real vertical lines, headless) at two widths a pixel apart:")
+            w("")
+            w("| size | runs | test 2, median | lowest | highest |")
+            w("|---|---:|---:|---:|---:|")
+            medians = {}
+            for size in dict.fromkeys(r["size"] for r in test2):
+                counts = [int(r["test2"]) for r in test2 if r["size"] == size]
+                medians[size] = statistics.median(counts)
+                w(f"| {size} | {len(counts)} | {medians[size]:,.0f} | {min(counts):,} | {max(counts):,} |")
+            w("")
+            if len(medians) == 2:
+                a, b = medians.values()
+                apart = abs(a - b) / min(a, b) if min(a, b) else float("inf")
+                self.target("test 2 at 1280x800 and 1281x800 within 20 % of each other",
+                            f"{100 * apart:.1f} % apart", apart <= 0.2)
+        w("## One operation, the panel, the clock (`ops_bench`, 1920x1080)")
+        w("")
+        if not benchmarks:
+            w("Not measured.")
+            w("")
+            return
+        w("*Test k* rows are one operation as the test performs it: its random draws, each `RandomUnit`")
+        w("followed by `Reseed` from the real clock, then the drawing. *Draw* rows are the drawing alone on")
+        w("precomputed random shapes. The panel is one `DrawResultsPanel` on the window, with the same")
+        w("counts on every pass (the menu) and with a count and the total changing on every pass (a run).")
+        w("Times are CPU time of the one benchmark thread, so other work on the machine weighs less on them.")
+        w("")
+        w("| benchmark | time per operation | operations per second |")
+        w("|---|---:|---:|")
+        figures = {}
+        for b in benchmarks:
+            if b["name"].startswith("BM_DrawVerticalLineAtWidth"):
+                continue
+            scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+            ns = float(b["cpu_time"]) * scale
+            name = re.sub(r"/iterations:\d+", "", b["name"].replace("BM_", ""))
+            figures[name] = ns
+            w(f"| {name} | {duration(ns)} | {rate(1e9 / ns) if ns else ''} |")
+        w("")
+        if "ServicesClock" in figures:
+            self.target("`Clock` at most 12 ns a reading (ops_bench, through the services)",
+                        f"{figures['ServicesClock']:.1f} ns", figures["ServicesClock"] <= 12)
+        if "RandomUnitAndReseed" in figures:
+            self.target("`RandomUnit` + `Reseed` at most 20 ns (ops_bench)",
+                        f"{figures['RandomUnitAndReseed']:.1f} ns", figures["RandomUnitAndReseed"] <= 20)
+
+    # ---- whole runs ----------------------------------------------------------------------------
+    def whole_runs(self):
+        whole = read_csv(os.path.join(self.out, "whole_run.csv"))
+        w = self.w
+        w("## Whole runs (`whole_run`)")
+        w("")
+        if not whole:
+            w("Not measured.")
+            w("")
+            return
+        w("The real window's eight tests, 160 slices with the results panel between them, on an off-screen")
+        w("back image with the real clock and the build's frame files; no present and no event pump, so")
+        w("these are the drawing's counts without the screen's cost. Median of the runs; spread is")
+        w("(highest - lowest) / median.")
+        w("")
+        keys = [f"test{k}" for k in range(1, 9)] + ["total"]
+        for size in dict.fromkeys(r["size"] for r in whole):
+            rows = [r for r in whole if r["size"] == size]
+            w(f"### {size}, {len(rows)} runs")
+            w("")
+            w("| | " + " | ".join(f"test {k}" for k in range(1, 9)) + " | total |")
+            w("|---|" + "---:|" * 9)
+            med, spread = [], []
+            for key in keys:
+                values = [int(r[key]) for r in rows]
+                m = statistics.median(values)
+                med.append(f"{m:,.0f}")
+                spread.append(f"{100 * (max(values) - min(values)) / m:.1f} %" if m else "")
+            w("| median | " + " | ".join(med) + " |")
+            w("| spread | " + " | ".join(spread) + " |")
             shares = [float(r["cpu_share"]) for r in rows]
             w("")
             w(f"The runs had the processor {100 * min(shares):.0f} to {100 * max(shares):.0f} % of their time"
               " (below about 97 %, other work on the machine lowered the counts).")
-        w("")
+            w("")
 
-    text = "\n".join(lines) + "\n"
-    if notes:
-        text += "\n" + notes if not notes.startswith("\n") else notes
-    with open(results_md, "w") as f:
-        f.write(text)
-    print(f"wrote {results_md}")
+    # ---- clock sources -------------------------------------------------------------------------
+    def clock_sources(self):
+        rows = read_csv(os.path.join(self.out, "clock_sources.csv"))
+        w = self.w
+        w("## The score and the kernel's clock source (`clock_sources.py`)")
+        w("")
+        if not rows:
+            w("Not measured.")
+            w("")
+            return
+        w("Headless whole runs at 1920x1080 in turn: as they are, and with every `clock_gettime` made a real")
+        w("system call by a preloaded library (`bench/syscall_clock_shim.cpp`), as where the kernel cannot read")
+        w("its clock source in user space.")
+        w("")
+        w("| pair | normal total | slowed total | slowed / normal | clock_gettime, normal / slowed | clock in use |")
+        w("|---:|---:|---:|---:|---:|---|")
+        for pair in dict.fromkeys(r["pair"] for r in rows):
+            got = {r["clock"]: r for r in rows if r["pair"] == pair}
+            n, s = int(got["normal"]["total"]), int(got["slowed"]["total"])
+            w(f"| {pair} | {n:,} | {s:,} | {s / n:.3f} | {float(got['normal']['clock_gettime_ns']):.0f} / "
+              f"{float(got['slowed']['clock_gettime_ns']):.0f} ns | {got['normal']['clock_source']} / "
+              f"{got['slowed']['clock_source']} |")
+        normal = statistics.median(int(r["total"]) for r in rows if r["clock"] == "normal")
+        slowed = statistics.median(int(r["total"]) for r in rows if r["clock"] == "slowed")
+        w("")
+        w(f"Medians: {normal:,.0f} and {slowed:,.0f}, ratio **{slowed / normal:.3f}**.")
+        w("")
+        self.target("whole run with every clock_gettime a system call at least 0.9 of the normal one",
+                    f"{slowed / normal:.3f}", slowed / normal >= 0.9)
+
+    # ---- program costs -------------------------------------------------------------------------
+    def program_costs(self):
+        w = self.w
+        w("## The program's own costs (`program_costs.py`)")
+        w("")
+        try:
+            with open(os.path.join(self.out, "program_costs.txt")) as f:
+                text = f.read()
+        except OSError:
+            w("Not measured.")
+            w("")
+            return
+        values = dict(re.findall(r"^(\w+)=(\S+)$", text, re.MULTILINE))
+        w("On a private `Xvfb -screen 0 1920x1080x24` (the x11 driver). The start: from just before the")
+        w("process starts to the moments that a library preloaded into the real program notes")
+        w("(`bench/first_frame_shim.cpp`); between two slices: the panel, the present and one pump through the")
+        w("program's SDL services (`bench/window_costs.cpp`); memory: VmHWM after START and a whole run.")
+        w("")
+        block = re.search(r"^start, .*?(?=^start_drawn_ms=)", text, re.MULTILINE | re.DOTALL)
+        if block:
+            w("```")
+            w(block.group(0).rstrip())
+            w("```")
+            w("")
+        if "start_drawn_ms" in values:
+            drawn = [float(v) for v in values["start_drawn_ms"].split(",")]
+            beyond = [d - 100 for d in drawn]
+            w(f"Start to the first menu frame on the screen, beyond the designed 0.1 s wait: median "
+              f"{statistics.median(beyond):.0f} ms, highest {max(beyond):.0f} ms of {len(beyond)}.")
+            w("")
+            self.target("start to the first menu frame at most 150 ms beyond the 0.1 s wait, highest of "
+                        f"{len(beyond)}", f"{max(beyond):.0f} ms (median {statistics.median(beyond):.0f})",
+                        max(beyond) <= 150)
+        w("| | median | 90th percentile | 99th percentile | highest |")
+        w("|---|---:|---:|---:|---:|")
+        for key, what in [("panel_us", "DrawResultsPanel"), ("present_us", "Present"),
+                          ("pump_us", "PumpEvents"), ("between_us", "between two slices, all three")]:
+            if key in values:
+                w(f"| {what} | " + " | ".join(f"{float(v):.0f} µs" for v in values[key].split(",")) + " |")
+        w("")
+        facts = []
+        if "clock_ns" in values:
+            facts.append(f"`Clock` {float(values['clock_ns']):.1f} ns and `RandomUnit` + `Reseed` "
+                         f"{float(values.get('random_reseed_ns', 0)):.1f} ns through the program's SDL services")
+        if "vmhwm_run_kib" in values:
+            facts.append(f"peak resident memory {int(values['vmhwm_menu_kib']) / 1024:.1f} MiB at the menu, "
+                         f"{int(values['vmhwm_run_kib']) / 1024:.1f} MiB after a whole run")
+        if facts:
+            w("; ".join(facts) + ".")
+            w("")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("out_dir")
+    parser.add_argument("build_dir")
+    parser.add_argument("--update", metavar="RESULTS_MD",
+                        help="also rewrite the tables of this file, keeping its notes")
+    options = parser.parse_args()
+
+    whole = read_csv(os.path.join(options.out_dir, "whole_run.csv")) or []
+    kernels = whole[0]["kernels"] if whole and "kernels" in whole[0] else "unknown"
+    clock_source = whole[0]["clock_source"] if whole and "clock_source" in whole[0] else "unknown"
+    t = Tables(options.out_dir)
+    t.comparison()
+    t.operation_costs()
+    t.operations()
+    t.clock_sources()
+    t.whole_runs()
+    t.program_costs()
+
+    head = ["# Benchmark results", "",
+            "Written by `scripts/bench` from one run on this machine; `scripts/bench --update-results` replaces",
+            "the tables of `bench/RESULTS.md` and keeps its notes.", "", "| | |", "|---|---|"]
+    head += [f"| {k} | {v} |" for k, v in machine_facts(options.build_dir, kernels, clock_source)]
+    head += ["", "## The targets", "", "| target | this run | |", "|---|---|---|"]
+    head += [f"| {what} | {figure} | {verdict(met)} |" for what, figure, met in t.targets]
+    head += [""]
+    tables = "\n".join(head + t.lines) + "\n"
+
+    path = os.path.join(options.out_dir, "RESULTS.md")
+    with open(path, "w") as f:
+        f.write(tables + "\n" + NOTES_HEADING + "\n\nThe notes on these figures are in bench/RESULTS.md.\n")
+    print(f"wrote {path}")
+    if options.update:
+        notes = ""
+        if os.path.exists(options.update):
+            with open(options.update) as f:
+                text = f.read()
+            at = text.find(NOTES_HEADING)
+            if at >= 0:
+                notes = text[at:]
+        with open(options.update, "w") as f:
+            f.write(tables + ("\n" + notes if notes else ""))
+        print(f"wrote {options.update}")
 
 
 if __name__ == "__main__":

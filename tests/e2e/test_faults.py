@@ -106,6 +106,43 @@ class NoDisplayTest(unittest.TestCase):
                 self.assertLess(ended - started, 1.0)
 
 
+class KernelChoiceTest(unittest.TestCase):
+    """MIRDOVA_KERNELS: a word that names no set, or a set this processor lacks, stops the
+    program at start with a report that names the value and the sets it has; a set it has
+    (in any case) runs."""
+
+    def test_a_kernel_set_the_processor_lacks_or_no_set_at_all_is_refused_at_start(self):
+        with open("/proc/cpuinfo") as f:
+            flags = next((line.split(":", 1)[1].split() for line in f if line.startswith("flags")), [])
+        # The sets form a ladder: the best one and every one below it.
+        best = 2 if "avx512f" in flags else 1 if "avx2" in flags else 0
+        here = ["baseline", "avx2", "avx512"][:best + 1]
+        cases = [("avx9", "names no drawing kernel set (baseline, avx2 or avx512)")]
+        if best < 2:
+            cases.append(("avx512", "asks for a drawing kernel set that this CPU lacks"))
+        for value, why in cases:
+            with self.subTest(value=value):
+                program = harness.Program(None, env={"MIRDOVA_KERNELS": value})
+                self.addCleanup(program.stop)
+                program.start()
+                status, _ = harness.wait_for_exit(program.process, 10)
+                self.assertEqual(status, 1)
+                self.assertIn(f'mirdova: MIRDOVA_KERNELS="{value}" {why}; this CPU has '
+                              f'{", ".join(here)}\n', program.stderr())
+
+    def test_a_set_the_processor_has_runs(self):
+        with harness.Xvfb(640, 480) as display:
+            program = harness.Program(display, env={"MIRDOVA_KERNELS": "Baseline"})
+            try:
+                program.start()
+                program.find_window()
+                harness.wait_for_screen(display, lambda s: yellow_box(s, 0, 0, 640, 480) is not None,
+                                        15, "the menu")
+                self.assertTrue(program.running(), program.stderr())
+            finally:
+                program.stop()
+
+
 class EndDuringRunTest(unittest.TestCase):
     """A close request or SIGTERM during a run ends the program as EXIT does: status 0 within a
     slice, and nothing stored (the run did not finish)."""

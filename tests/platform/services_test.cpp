@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "platform/error.hpp"
+#include "platform/raster.hpp"
 
 namespace {
 
@@ -165,6 +168,75 @@ TEST(RandomGenerator, ReseedChangesTheSequenceByTheClock) {
     EXPECT_NE(c.Unit(), first);
     RandomGenerator plain;
     EXPECT_NE(plain.Unit(), first);  // the reseed did change the state
+}
+
+// ---- The drawing kernels --------------------------------------------------------------------
+
+// Sets MIRDOVA_KERNELS for the life of the object; the kernels and the variable as they were
+// afterwards.
+class ScopedKernelsVariable {
+public:
+    explicit ScopedKernelsVariable(const char* value) {
+        if (const char* old = std::getenv("MIRDOVA_KERNELS")) old_ = old;
+        if (value) {
+            setenv("MIRDOVA_KERNELS", value, 1);
+        } else {
+            unsetenv("MIRDOVA_KERNELS");
+        }
+    }
+    ~ScopedKernelsVariable() {
+        if (old_) {
+            setenv("MIRDOVA_KERNELS", old_->c_str(), 1);
+        } else {
+            unsetenv("MIRDOVA_KERNELS");
+        }
+        raster::UseIsa(raster::BestIsa());
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(DrawingKernels, MirdovaKernelsChoosesASetThisCpuHasAndRefusesAnyOther) {
+    const raster::Isa best = raster::BestIsa();
+    std::string here = "baseline";
+    if (best >= raster::Isa::Avx2) here += ", avx2";
+    if (best >= raster::Isa::Avx512) here += ", avx512";
+    const struct {
+        const char* value;
+        raster::Isa isa;  // the set asked for
+        bool known;
+    } cases[] = {
+        {nullptr, best, true},  // not set: the best
+        {"", best, true},       // empty: as not set
+        {"baseline", raster::Isa::Baseline, true},
+        {"AVX2", raster::Isa::Avx2, true},
+        {"avx512", raster::Isa::Avx512, true},
+        {"avx9", best, false},
+        {"sse2", best, false},
+        {"baseline ", best, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(not set)");
+        const ScopedKernelsVariable variable(c.value);
+        raster::UseIsa(raster::Isa::Baseline);  // what the choice must replace
+        if (!c.known || c.isa > best) {
+            const std::string why = c.known ? "\" asks for a drawing kernel set that this CPU lacks; it has "
+                                            : "\" names no drawing kernel set (baseline, avx2 or avx512); "
+                                              "this CPU has ";
+            try {
+                UseKernelsFromEnvironment();
+                ADD_FAILURE() << "no error";
+            } catch (const RunError& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          "MIRDOVA_KERNELS=\"" + std::string(c.value) + why + here);
+            }
+            continue;
+        }
+        UseKernelsFromEnvironment();
+        EXPECT_EQ(raster::ActiveIsa(), c.value && *c.value ? c.isa : raster::Isa::Baseline);
+        EXPECT_STREQ(DrawingKernelsInUse(), raster::IsaName(raster::ActiveIsa()));
+    }
 }
 
 }  // namespace
