@@ -4,6 +4,7 @@
 // reseed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -269,15 +270,19 @@ void BM_DrawSpriteBlit(benchmark::State& state) {
 }
 
 // A vertical line down a window of the given width, 1080 high: how the row stride lays a
-// column over the cache. Reported per pixel of the line (ns_per_pixel, in seconds).
+// column over the cache. Reported per pixel of the line (ns_per_pixel, in seconds). The
+// columns are random among the window's first 1024 (range(1) 0), so that every width has the
+// same number of columns in use and only the stride differs; or among all its columns
+// (range(1) 1), as test 2 draws them, where a wider window also has more memory in use.
 void BM_DrawVerticalLineAtWidth(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
+    const int columns = state.range(1) ? width : std::min(width, 1024);
     Surface surface(width, Height);
     const std::vector<Shape>& shapes = Shapes();
     std::size_t i = 0;
     for (auto _ : state) {
         const Shape& s = shapes[i];
-        const int x = static_cast<int>(static_cast<std::int64_t>(s.x1) * width / Width);
+        const int x = static_cast<int>(static_cast<std::int64_t>(s.x1) * columns / (Width + 1));
         surface.DrawLine(x, 0, x, Height, s.colour);
         i = (i + 1) & (shapes.size() - 1);
     }
@@ -289,8 +294,8 @@ void BM_DrawVerticalLineAtWidth(benchmark::State& state) {
 BENCHMARK(BM_DrawHorizontalLine);
 BENCHMARK(BM_DrawVerticalLine);
 BENCHMARK(BM_DrawVerticalLineAtWidth)
-    ->Arg(1024)->Arg(1025)->Arg(1280)->Arg(1281)->Arg(1366)->Arg(1440)->Arg(1536)->Arg(1537)
-    ->Arg(1600)->Arg(1920)->Arg(2048)->Arg(2560)->Arg(3840);
+    ->ArgsProduct({{1024, 1025, 1280, 1281, 1366, 1440, 1536, 1537, 1600, 1920, 2048, 2560, 3840},
+                   {0, 1}});
 BENCHMARK(BM_DrawPoint)->Arg(1)->Arg(5)->Arg(10)->Arg(20);
 BENCHMARK(BM_DrawBox);
 BENCHMARK(BM_DrawCircle);

@@ -248,26 +248,32 @@ class Tables:
         w("## A vertical line at thirteen window widths (`ops_bench`)")
         w("")
         benchmarks = [b for b in (ops or {}).get("benchmarks", []) if b.get("run_type") != "aggregate"]
-        widths = {}
+        widths = {0: {}, 1: {}}  # columns among the first 1024, or among all
         for b in benchmarks:
-            m = re.match(r"BM_DrawVerticalLineAtWidth/(\d+)", b["name"])
+            m = re.match(r"BM_DrawVerticalLineAtWidth/(\d+)/(\d)", b["name"])
             if m and "ns_per_pixel" in b:
-                widths[int(m.group(1))] = float(b["ns_per_pixel"]) * 1e9
-        if widths:
-            w("`DrawVerticalLine` down a window of each width, 1080 high, at random columns: ns per pixel of the")
-            w("line, and against the median of the other widths.")
+                widths[int(m.group(2))][int(m.group(1))] = float(b["ns_per_pixel"]) * 1e9
+        if widths[0]:
+            w("`DrawVerticalLine` down a window of each width, 1080 high: ns per pixel of the line, and against")
+            w("the median of the other widths. The columns are random among the window's first 1024, so that")
+            w("every width has as many columns in use and only the row stride differs (the target); below, random")
+            w("among all its columns, as test 2 draws them, where a wider window also has more memory in use.")
             w("")
-            w("| width | " + " | ".join(str(x) for x in sorted(widths)) + " |")
-            w("|---|" + "---:|" * len(widths))
-            w("| ns per pixel | " + " | ".join(f"{widths[x]:.2f}" for x in sorted(widths)) + " |")
+            w("| width | " + " | ".join(str(x) for x in sorted(widths[0])) + " |")
+            w("|---|" + "---:|" * len(widths[0]))
             shares = {}
-            for x in sorted(widths):
-                others = statistics.median(v for k, v in widths.items() if k != x)
-                shares[x] = widths[x] / others
-            w("| / median of the others | " + " | ".join(f"{shares[x]:.2f}" for x in sorted(widths)) + " |")
+            for spread, what in [(0, "first 1024 columns"), (1, "all columns")]:
+                got = widths[spread]
+                if not got:
+                    continue
+                share = {x: got[x] / statistics.median(v for k, v in got.items() if k != x) for x in got}
+                w(f"| {what}: ns per pixel | " + " | ".join(f"{got[x]:.2f}" for x in sorted(got)) + " |")
+                w(f"| {what}: / median of the others | " + " | ".join(f"{share[x]:.2f}" for x in sorted(got)) + " |")
+                if spread == 0:
+                    shares = share
             w("")
             worst = max(shares, key=shares.get)
-            self.target("vertical line: no width above 1.3x the median of the others",
+            self.target("vertical line (the first 1024 columns): no width above 1.3x the median of the others",
                         f"highest {shares[worst]:.2f}x at {worst}", shares[worst] <= 1.3)
         else:
             w("Not measured.")

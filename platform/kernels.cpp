@@ -109,6 +109,51 @@ void CopyRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrd
     for (int y = 0; y < h; ++y) std::memcpy(dst + y * dst_stride, src + y * src_stride, bytes);
 }
 
+#if defined(__SSE2__)
+struct OrVectors {
+    __m128i operator()(__m128i d, __m128i s) const { return _mm_or_si128(d, s); }
+};
+struct AndVectors {
+    __m128i operator()(__m128i d, __m128i s) const { return _mm_and_si128(d, s); }
+};
+
+// Two pictures' rows combined: single pixels up to a 16-byte boundary of the target, then
+// aligned target vectors four to a step (so that no store splits a cache line), then the rest.
+// The compiler's loop of one unaligned vector a step lost to pixman's sprite by a fifth.
+template <typename Op, typename VectorOp>
+MIRDOVA_INLINE void CombineRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src,
+                                std::ptrdiff_t src_stride, int w, int h, Op op, VectorOp vop) {
+    for (int y = 0; y < h; ++y) {
+        Pixel* const d = dst + y * dst_stride;
+        const Pixel* const s = src + y * src_stride;
+        int x = 0;
+        for (; x < w && (reinterpret_cast<std::uintptr_t>(d + x) & 15) != 0; ++x) d[x] = op(d[x], s[x]);
+        for (; x + 16 <= w; x += 16) {
+            for (int i = 0; i < 16; i += 4) {
+                auto* v = reinterpret_cast<__m128i*>(d + x + i);
+                _mm_store_si128(v, vop(_mm_load_si128(v),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + i))));
+            }
+        }
+        for (; x + 4 <= w; x += 4) {
+            auto* v = reinterpret_cast<__m128i*>(d + x);
+            _mm_store_si128(v, vop(_mm_load_si128(v),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x))));
+        }
+        for (; x < w; ++x) d[x] = op(d[x], s[x]);
+    }
+}
+
+void OrRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
+            int w, int h) {
+    CombineRows(dst, dst_stride, src, src_stride, w, h, OrPixels{}, OrVectors{});
+}
+
+void AndRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
+             int w, int h) {
+    CombineRows(dst, dst_stride, src, src_stride, w, h, AndPixels{}, AndVectors{});
+}
+#else
 void OrRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
             int w, int h) {
     BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, OrPixels{});
@@ -118,6 +163,7 @@ void AndRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdi
              int w, int h) {
     BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, AndPixels{});
 }
+#endif
 
 void Gather(Pixel* dst, const Pixel* src, int, const int* columns, int n) {
     GatherLoop(dst, src, columns, n);
