@@ -203,16 +203,56 @@ void FillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
     }
 }
 
+struct Or {
+    MIRDOVA_AVX2 __m256i operator()(__m256i d, __m256i s) const { return _mm256_or_si256(d, s); }
+};
+struct And {
+    MIRDOVA_AVX2 __m256i operator()(__m256i d, __m256i s) const { return _mm256_and_si256(d, s); }
+};
+
+// Two pictures' rows combined. OR and AND give the same pixel when applied twice, so a row of 8
+// pixels or more is done as the fill is: an unaligned vector at each end and aligned target
+// vectors between them, overlapping the ends, so that no store in the middle splits a cache
+// line (the sprite lands anywhere, and the compiler's unaligned loop split half its stores).
+template <typename Op, typename VectorOp>
+MIRDOVA_AVX2 MIRDOVA_INLINE void CombineRows(Pixel* dst, std::ptrdiff_t dst_stride,
+                                             const Pixel* src, std::ptrdiff_t src_stride, int w,
+                                             int h, Op op, VectorOp vop) {
+    if (w < 8) {
+        BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, op);
+        return;
+    }
+    for (int y = 0; y < h; ++y) {
+        Pixel* const d = dst + y * dst_stride;
+        const Pixel* const s = src + y * src_stride;
+        Pixel* const last = d + w - 8;
+        const __m256i head = vop(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), head);
+        auto* p = reinterpret_cast<Pixel*>(reinterpret_cast<std::uintptr_t>(d + 8) &
+                                           ~std::uintptr_t{31});
+        const Pixel* q = s + (p - d);
+        for (; p < last; p += 8, q += 8) {
+            auto* v = reinterpret_cast<__m256i*>(p);
+            _mm256_store_si256(v, vop(_mm256_load_si256(v),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))));
+        }
+        auto* end = reinterpret_cast<__m256i*>(last);
+        _mm256_storeu_si256(end, vop(_mm256_loadu_si256(end), _mm256_loadu_si256(
+                                                                   reinterpret_cast<const __m256i*>(s + (w - 8)))));
+    }
+}
+
 MIRDOVA_AVX2
 void OrRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
             int w, int h) {
-    BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, OrPixels{});
+    CombineRows(dst, dst_stride, src, src_stride, w, h, OrPixels{}, Or{});
 }
 
 MIRDOVA_AVX2
 void AndRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
              int w, int h) {
-    BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, AndPixels{});
+    CombineRows(dst, dst_stride, src, src_stride, w, h, AndPixels{}, And{});
 }
 
 // An enlarged row: each block of 8 pixels samples at most 8 neighbouring source pixels, a
@@ -288,22 +328,33 @@ void FillDown(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {
     for (; i < n; ++i) dst[i * stride] = value;
 }
 
-// Two pictures' rows, combined: 16 pixels a step, the rest of a row under a mask.
+// Two pictures' rows, combined as the AVX2 version does, a cache line a step: an unaligned
+// vector at each end and aligned target vectors between them; rows under 16 pixels under a mask.
 template <typename Op>
 MIRDOVA_AVX512 MIRDOVA_INLINE void CombineRows(Pixel* dst, std::ptrdiff_t dst_stride,
                                                const Pixel* src, std::ptrdiff_t src_stride, int w,
                                                int h, Op op) {
-    const int whole = w & ~15;
-    const auto tail = static_cast<__mmask16>((1u << (w & 15)) - 1);
+    if (w < 16) {
+        const auto mask = static_cast<__mmask16>((1u << w) - 1);
+        for (int y = 0; y < h; ++y) {
+            Pixel* const d = dst + y * dst_stride;
+            const Pixel* const s = src + y * src_stride;
+            _mm512_mask_storeu_epi32(
+                d, mask, op(_mm512_maskz_loadu_epi32(mask, d), _mm512_maskz_loadu_epi32(mask, s)));
+        }
+        return;
+    }
     for (int y = 0; y < h; ++y) {
         Pixel* const d = dst + y * dst_stride;
         const Pixel* const s = src + y * src_stride;
-        for (int x = 0; x < whole; x += 16)
-            _mm512_storeu_si512(d + x, op(_mm512_loadu_si512(d + x), _mm512_loadu_si512(s + x)));
-        if (tail)
-            _mm512_mask_storeu_epi32(d + whole, tail,
-                                     op(_mm512_maskz_loadu_epi32(tail, d + whole),
-                                        _mm512_maskz_loadu_epi32(tail, s + whole)));
+        _mm512_storeu_si512(d, op(_mm512_loadu_si512(d), _mm512_loadu_si512(s)));
+        auto* p = reinterpret_cast<Pixel*>(reinterpret_cast<std::uintptr_t>(d + 16) &
+                                           ~std::uintptr_t{63});
+        const Pixel* q = s + (p - d);
+        Pixel* const last = d + w - 16;
+        for (; p < last; p += 16, q += 16)
+            _mm512_store_si512(p, op(_mm512_load_si512(p), _mm512_loadu_si512(q)));
+        _mm512_storeu_si512(last, op(_mm512_loadu_si512(last), _mm512_loadu_si512(s + (w - 16))));
     }
 }
 
