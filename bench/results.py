@@ -115,15 +115,20 @@ class Tables:
     def target(self, what, figure, met):
         self.targets.append((what, figure, met))
 
+    def section(self, title, measured):
+        """The section's heading; whether it has figures (else it says so)."""
+        self.w(title)
+        self.w("")
+        if not measured:
+            self.w("Not measured.")
+            self.w("")
+        return bool(measured)
+
     # ---- compare -------------------------------------------------------------------------------
     def comparison(self):
         compare = read_csv(os.path.join(self.out, "compare.csv"))
         w = self.w
-        w("## Our surface against pixman, cairo and SDL2 (`compare`)")
-        w("")
-        if not compare:
-            w("Not measured.")
-            w("")
+        if not self.section("## Our surface against pixman, cairo and SDL2 (`compare`)", compare):
             return
         rates = read_csv(os.path.join(self.out, "rates.csv")) or []
         bandwidth = read_csv(os.path.join(self.out, "bandwidth.csv")) or []
@@ -215,11 +220,7 @@ class Tables:
     def operation_costs(self):
         rows = read_csv(os.path.join(self.out, "op_costs.csv"))
         w = self.w
-        w("## Where a counted operation's time goes (`op_costs`)")
-        w("")
-        if not rows:
-            w("Not measured.")
-            w("")
+        if not self.section("## Where a counted operation's time goes (`op_costs`)", rows):
             return
         w("The loop of a slice as the tests run it, timed whole and again with one part taken away at a time:")
         w("*drawing* is what the drawing adds, *clock* what all clock readings add (one per random draw for its")
@@ -295,11 +296,7 @@ class Tables:
                 apart = abs(a - b) / min(a, b) if min(a, b) else float("inf")
                 self.target("test 2 at 1280x800 and 1281x800 within 20 % of each other",
                             f"{100 * apart:.1f} % apart", apart <= 0.2)
-        w("## One operation, the panel, the clock (`ops_bench`, 1920x1080)")
-        w("")
-        if not benchmarks:
-            w("Not measured.")
-            w("")
+        if not self.section("## One operation, the panel, the clock (`ops_bench`, 1920x1080)", benchmarks):
             return
         w("*Test k* rows are one operation as the test performs it: its random draws, each `RandomUnit`")
         w("followed by `Reseed` from the real clock, then the drawing. *Draw* rows are the drawing alone on")
@@ -330,11 +327,7 @@ class Tables:
     def whole_runs(self):
         whole = read_csv(os.path.join(self.out, "whole_run.csv"))
         w = self.w
-        w("## Whole runs (`whole_run`)")
-        w("")
-        if not whole:
-            w("Not measured.")
-            w("")
+        if not self.section("## Whole runs (`whole_run`)", whole):
             return
         w("The real window's eight tests, 160 slices with the results panel between them, on an off-screen")
         w("back image with the real clock and the build's frame files; no present and no event pump, so")
@@ -366,11 +359,7 @@ class Tables:
     def clock_sources(self):
         rows = read_csv(os.path.join(self.out, "clock_sources.csv"))
         w = self.w
-        w("## The score and the kernel's clock source (`clock_sources.py`)")
-        w("")
-        if not rows:
-            w("Not measured.")
-            w("")
+        if not self.section("## The score and the kernel's clock source (`clock_sources.py`)", rows):
             return
         w("Headless whole runs at 1920x1080 in turn: as they are, and with every `clock_gettime` made a real")
         w("system call by a preloaded library (`bench/syscall_clock_shim.cpp`), as where the kernel cannot read")
@@ -395,14 +384,12 @@ class Tables:
     # ---- program costs -------------------------------------------------------------------------
     def program_costs(self):
         w = self.w
-        w("## The program's own costs (`program_costs.py`)")
-        w("")
         try:
             with open(os.path.join(self.out, "program_costs.txt")) as f:
                 text = f.read()
         except OSError:
-            w("Not measured.")
-            w("")
+            text = ""
+        if not self.section("## The program's own costs (`program_costs.py`)", text):
             return
         values = dict(re.findall(r"^(\w+)=(\S+)$", text, re.MULTILINE))
         w("On a private `Xvfb -screen 0 1920x1080x24` (the x11 driver). The start: from just before the")
