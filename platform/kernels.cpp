@@ -117,30 +117,40 @@ struct AndVectors {
     __m128i operator()(__m128i d, __m128i s) const { return _mm_and_si128(d, s); }
 };
 
-// Two pictures' rows combined: single pixels up to a 16-byte boundary of the target, then
-// aligned target vectors four to a step (so that no store splits a cache line), then the rest.
-// The compiler's loop of one unaligned vector a step lost to pixman's sprite by a fifth.
+// Two pictures' rows combined. OR and AND give the same pixel when applied twice, so a row of 4
+// pixels or more is done as the fill is: an unaligned vector at each end and aligned target
+// vectors between them, four to a step, overlapping the ends, so that no store in the middle
+// splits a cache line. (The compiler's loop of one unaligned vector a step lost to pixman's
+// sprite by a fifth.)
 template <typename Op, typename VectorOp>
 MIRDOVA_INLINE void CombineRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src,
                                 std::ptrdiff_t src_stride, int w, int h, Op op, VectorOp vop) {
+    if (w < 4) {
+        BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, op);
+        return;
+    }
+    const auto combine = [vop](Pixel* d, const Pixel* s, bool aligned) {
+        auto* v = reinterpret_cast<__m128i*>(d);
+        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        if (aligned) {
+            _mm_store_si128(v, vop(_mm_load_si128(v), source));
+        } else {
+            _mm_storeu_si128(v, vop(_mm_loadu_si128(v), source));
+        }
+    };
     for (int y = 0; y < h; ++y) {
         Pixel* const d = dst + y * dst_stride;
         const Pixel* const s = src + y * src_stride;
-        int x = 0;
-        for (; x < w && (reinterpret_cast<std::uintptr_t>(d + x) & 15) != 0; ++x) d[x] = op(d[x], s[x]);
-        for (; x + 16 <= w; x += 16) {
-            for (int i = 0; i < 16; i += 4) {
-                auto* v = reinterpret_cast<__m128i*>(d + x + i);
-                _mm_store_si128(v, vop(_mm_load_si128(v),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + i))));
-            }
+        Pixel* const last = d + w - 4;
+        combine(d, s, false);
+        auto* p = reinterpret_cast<Pixel*>(reinterpret_cast<std::uintptr_t>(d + 4) &
+                                           ~std::uintptr_t{15});
+        const Pixel* q = s + (p - d);
+        for (; p + 16 <= last; p += 16, q += 16) {
+            for (int i = 0; i < 16; i += 4) combine(p + i, q + i, true);
         }
-        for (; x + 4 <= w; x += 4) {
-            auto* v = reinterpret_cast<__m128i*>(d + x);
-            _mm_store_si128(v, vop(_mm_load_si128(v),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x))));
-        }
-        for (; x < w; ++x) d[x] = op(d[x], s[x]);
+        for (; p < last; p += 4, q += 4) combine(p, q, true);
+        combine(last, s + (w - 4), false);
     }
 }
 
