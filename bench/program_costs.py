@@ -50,7 +50,7 @@ MOMENTS = [
     ("window_surface_end_ns", "SDL_GetWindowSurface returned"),
     ("first_present_begin_ns", "SDL_UpdateWindowSurface called (black image)"),
     ("first_present_ns", "first image on the window (black)"),
-    ("fontconfig_begin_ns", "fontconfig's first call (after the wait)"),
+    ("fontconfig_begin_ns", "fontconfig's first call"),
     ("fontconfig_end_ns", "fontconfig's first call returned"),
     ("open_font_begin_ns", "TTF_OpenFont called"),
     ("open_font_end_ns", "TTF_OpenFont returned"),
