@@ -57,6 +57,8 @@ public:
     static constexpr double CalibrationSeconds = 0.02;
     static constexpr double MaxDisagreement = 0.001;
     static constexpr double SlewAllowance = 0.001;
+    // An anchor reads the counter on both sides of the kernel's readings, up to this many
+    // times, and keeps the try whose two counter readings lie closest together.
     static constexpr int MaxAttempts = 4;
 
     static timespec RealTime();       // CLOCK_REALTIME
