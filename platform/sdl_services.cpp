@@ -542,9 +542,9 @@ void SdlServices::WriteSetting(std::string_view app, std::string_view section, s
                                std::string_view text) {
     const std::optional<std::string> path = SettingsFilePath(app);
     if (!path) {
-        std::fprintf(stderr,
-                     "mirdova: cannot store the setting: no home folder is known "
-                     "(HOME and XDG_CONFIG_HOME hold no absolute path)\n");
+        PrintReport(
+            "cannot store the setting: no home folder is known (HOME and XDG_CONFIG_HOME hold no "
+            "absolute path)");
         return;
     }
     settings_path_ = *path;

@@ -195,24 +195,24 @@ TextMask Render(std::string_view utf8, int points, FontStyle style) {
     int text_width = 0;
     int text_height = 0;
     if (TTF_SizeUTF8(font, text.c_str(), &text_width, &text_height) != 0)
-        throw RunError("cannot measure the text \"" + text + "\" in the font face \"" +
+        throw RunError("cannot measure the text " + QuoteValue(text) + " in the font face \"" +
                        face.family + "\": " + TTF_GetError());
     if (text_width == 0) return mask;
     SDL_Surface* rendered =
         TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!rendered)
-        throw RunError("cannot render the text \"" + text + "\" in the font face \"" + face.family +
+        throw RunError("cannot render the text " + QuoteValue(text) + " in the font face \"" + face.family +
                        "\": " + TTF_GetError());
     std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> owned(rendered, SDL_FreeSurface);
     if (rendered->format->format != SDL_PIXELFORMAT_ARGB8888) {
         SDL_Surface* converted = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
         if (!converted)
-            throw RunError("cannot convert the rendered text \"" + text + "\": " + SDL_GetError());
+            throw RunError("cannot convert the rendered text " + QuoteValue(text) + ": " + SDL_GetError());
         owned.reset(converted);
     }
     SDL_Surface* surface = owned.get();
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
-        throw RunError("cannot read the rendered text \"" + text + "\": " + SDL_GetError());
+        throw RunError("cannot read the rendered text " + QuoteValue(text) + ": " + SDL_GetError());
     mask.width = surface->w;
     mask.height = surface->h;
     mask.coverage.resize(static_cast<std::size_t>(mask.width) * mask.height);

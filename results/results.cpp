@@ -93,8 +93,8 @@ void frmMain::ReadHighScore() {
     } catch (const RunError& error) {
         // Every later start would fail the same way: say where the value is and how to mend it.
         throw RunError("The stored high score in " + services.SettingsLocation() + " (section [" +
-                       SettingsSection + "], key " + SettingsKey + ") is \"" + text +
-                       "\", which cannot be read as a number (" + error.what() +
+                       SettingsSection + "], key " + SettingsKey + ") is " + QuoteValue(text) +
+                       ", which cannot be read as a number (" + error.what() +
                        "). Correct it to a whole number from -2147483648 to 2147483647, such as "
                        "0, or remove the entry.");
     }
