@@ -56,6 +56,7 @@ public:
     // ---- results/: the results panel, the end of a run and the stored high score -----------
     void DrawResultsPanel();
     void FinishRun();
+    void StoreRunResult();  // keeps the finished run's result: the stored high score
     void ReadHighScore();  // the start-up read of the stored high score
 
     // ---- State -----------------------------------------------------------------------------

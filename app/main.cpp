@@ -18,7 +18,8 @@ int ReportError(SdlServices* services, const std::string& message) {
         // A close request while the report is open still ends the program as failed.
         services->SetExitStatus(1);
         try {
-            services->MessageBox(message, MB_OK);
+            if (services->MessageBox(message, MB_OK) == BoxClosed::CloseRequested)
+                services->EndProgram();
         } catch (const std::exception& error) {
             PrintReport(std::string("cannot show the error: ") + error.what());
         }

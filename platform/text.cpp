@@ -302,3 +302,29 @@ const TextMask& RenderChangingText(std::string_view utf8, double points, FontSty
         cache.clear();
     return Cached(cache, utf8, size, style);
 }
+
+int GlyphAdvance(char32_t point, double points, FontStyle style) {
+    static auto& advances = *new std::unordered_map<std::uint64_t, int>;
+    const int size = WholePoints(points);
+    const std::uint64_t key = (std::uint64_t{point} << 32) | (std::uint64_t(size) << 1) |
+                              (style == FontStyle::Bold ? 1 : 0);
+    if (const auto found = advances.find(key); found != advances.end()) return found->second;
+    int advance = 0;
+    if (size > 0 && point <= 0x10FFFF) {
+        const FaceFile* face = &PreferredFace(style);
+        if (!face->charset || !FcCharSetHasChar(face->charset, point)) {
+            for (const FaceFile& other : SansSerifFaces(style)) {
+                if (other.charset && FcCharSetHasChar(other.charset, point)) {
+                    face = &other;
+                    break;
+                }
+            }
+        }
+        int min_x, max_x, min_y, max_y;
+        if (TTF_GlyphMetrics32(OpenFace(*face, size), point, &min_x, &max_x, &min_y, &max_y,
+                               &advance) != 0)
+            advance = 0;
+    }
+    advances.emplace(key, advance);
+    return advance;
+}

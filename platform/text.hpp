@@ -28,3 +28,8 @@ const TextMask& RenderText(std::string_view utf8, double points, FontStyle style
 // emptied when full, so the reference is valid only until the next call of this function.
 const TextMask& RenderChangingText(std::string_view utf8, double points,
                                    FontStyle style = FontStyle::Regular);
+
+// The advance in pixels of one character at the size, in the face that draws it (the preferred
+// face when it has the character, else the first sans-serif face that has it); 0 where no face
+// can say. Cached.
+int GlyphAdvance(char32_t point, double points, FontStyle style = FontStyle::Regular);

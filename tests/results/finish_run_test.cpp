@@ -59,6 +59,29 @@ TEST(FinishRun, ReportsStoresTheTotalAndReturnsToTheMenu) {
     }
 }
 
+// A close request or a signal while the box is open dismisses it: the finished run's total is
+// stored, and then the program ends.
+TEST(FinishRun, ClosingTheWindowAtTheBoxStoresTheTotalThenEnds) {
+    for (const FinishCase& c : finishCases) {
+        SCOPED_TRACE(c.name);
+        FakeServices fake;
+        if (c.stored) fake.settings[StoredKey] = c.stored;
+        frmMain window(fake, 300, 240);
+        window.StartUp();
+        window.State = 99;
+        window.Total = c.total;
+        fake.boxClosing = BoxClosed::CloseRequested;
+
+        EXPECT_THROW(window.FinishRun(), ProgramEnded);
+
+        ASSERT_EQ(fake.messages.size(), 1u);
+        EXPECT_EQ(fake.messages[0].text, c.message);
+        EXPECT_EQ(fake.endCalls, 1);
+        ASSERT_EQ(fake.settingWrites.size(), 1u);
+        EXPECT_EQ(fake.settings[StoredKey], std::to_string(c.total));
+    }
+}
+
 TEST(HighScoreStore, TheStoredTotalReadsBackAtTheNextStart) {
     FakeServices fake;
     {
