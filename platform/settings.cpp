@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -103,9 +104,12 @@ std::optional<std::string> ReadFileText(const std::string& path, std::string& er
     } else if (info.st_size > MaxSettingsFileBytes) {
         error_text = TooLarge(info.st_size);
     } else {
-        text.resize(static_cast<std::size_t>(MaxSettingsFileBytes) + 1);
+        // Room for the size the file has and one byte more, to see it grow; more as it grows.
+        const std::size_t most = static_cast<std::size_t>(MaxSettingsFileBytes) + 1;
+        text.resize(static_cast<std::size_t>(info.st_size) + 1);
         std::size_t done = 0;
-        while (done < text.size()) {
+        while (done < most) {
+            if (done == text.size()) text.resize(std::min(2 * text.size(), most));
             const ssize_t got = read(fd, text.data() + done, text.size() - done);
             if (got > 0) {
                 done += static_cast<std::size_t>(got);
