@@ -100,6 +100,7 @@ void PrintCentred(Surface& surface, const SDL_Rect& r, std::string_view text, do
 struct BoxLayout {
     SDL_Rect box, caption, icon, text, button;
     std::vector<std::string> lines;
+    int face;  // the lines' face, which the whole text needs
     int line_height;
 };
 
@@ -115,11 +116,13 @@ BoxLayout LayOutBox(std::string_view text, bool icon, int window_width, int wind
     const int fixed_height = 3 + caption_height + 3 * Padding + ButtonHeight + 3;
     const int max_lines = std::max(1, (window_height - 2 * Margin - fixed_height) /
                                           std::max(layout.line_height, 1));
+    const int face = layout.face = TextFaceFor(text);
     layout.lines = WrapText(text, wrap_width, static_cast<std::size_t>(max_lines),
-                            [](char32_t point) { return GlyphAdvance(point, BoxPoints); })
+                            [face](char32_t point) { return GlyphAdvance(face, point, BoxPoints); })
                        .lines;
     int text_width = 0;
-    for (const std::string& line : layout.lines) text_width = std::max(text_width, TextWidth(line));
+    for (const std::string& line : layout.lines)
+        text_width = std::max(text_width, RenderTextInFace(face, line, BoxPoints).width);
     const int text_height = static_cast<int>(layout.lines.size()) * layout.line_height;
 
     const int content_height = std::max(text_height, icon ? IconSize : 0);
@@ -167,9 +170,11 @@ void DrawMessageBox(Surface& surface, const BoxLayout& layout, bool icon) {
         PrintCentred(surface, i, "i", 18, BoxWhite);
     }
 
+    surface.InkColor = BoxBlack;
     for (std::size_t n = 0; n < layout.lines.size(); ++n) {
-        PrintAt(surface, layout.text.x, layout.text.y + static_cast<int>(n) * layout.line_height,
-                layout.lines[n], BoxPoints, BoxBlack);
+        surface.TextX = layout.text.x;
+        surface.TextY = layout.text.y + static_cast<int>(n) * layout.line_height;
+        surface.BlendText(RenderTextInFace(layout.face, layout.lines[n], BoxPoints));
     }
 
     // The default button: a black outline around a raised face.

@@ -49,6 +49,9 @@ def contents(data):
 
 LONG_WORD = b"a" * (MIB - 100)
 WORDS = b"word " * 40000
+# Drawn in the face of its Japanese characters, whose Latin ones are wider than the usual face's.
+MIXED = "ハイ \x1b[31m word " * 20000
+MIXED_QUOTED = re.escape(MIXED[:40].replace("\x1b", "\\x1B"))
 
 # (case, how the settings file is made, what the report must say after the file's name)
 CASES = [
@@ -56,6 +59,8 @@ CASES = [
      NOT_A_NUMBER.format("a" * 40, len(LONG_WORD))),
     ("a value of 40,000 words", contents(value_file(WORDS)),
      NOT_A_NUMBER.format(re.escape(WORDS[:40].decode()), len(WORDS.strip()))),
+    ("a long value with Japanese in it", contents(value_file(MIXED.encode())),
+     NOT_A_NUMBER.format(MIXED_QUOTED, len(MIXED.strip().encode()))),
     ("escape sequences for the terminal", contents(value_file(b"\x1b]0;title\x07\x1b[31mred")),
      r'is "\\x1B\]0;title\\x07\\x1B\[31mred", which cannot be read as a number'),
     ("a file of 200 MB", sparse_file(200_000_000),

@@ -78,18 +78,21 @@ TEST(WrapText, MeasuresNoMoreThanFitsOrOnceEachCharacter) {
     }
 }
 
-// With the real faces the lines that are drawn fit the width they were made for.
+// With the real faces the lines that are drawn fit the width they were made for, also where the
+// text needs a face of its Japanese characters whose Latin ones are wider.
 TEST(WrapText, LinesInTheRealFaceFitTheirWidth) {
     const std::string text =
         "The stored high score in the settings file \"/home/someone/.config/mirdova/"
         "settings.ini\" is \"ハイスコアを計測しましたハイスコアを計測しました\" WWWWWWWWWWWWWWWWWWWW";
+    const int face = TextFaceFor(text);
     for (const int width : {40, 120, 300}) {
-        const WrappedText wrapped =
-            WrapText(text, width, 100, [](char32_t point) { return GlyphAdvance(point, 10); });
+        const WrappedText wrapped = WrapText(text, width, 100, [face](char32_t point) {
+            return GlyphAdvance(face, point, 10);
+        });
         EXPECT_FALSE(wrapped.cut);
         EXPECT_GT(wrapped.lines.size(), 1u);
         for (const std::string& line : wrapped.lines)
-            EXPECT_LE(RenderText(line, 10).width, width + 1) << width << ": " << line;
+            EXPECT_LE(RenderTextInFace(face, line, 10).width, width + 1) << width << ": " << line;
     }
 }
 
