@@ -57,7 +57,7 @@ public:
     void DrawResultsPanel();
     void FinishRun();
     void StoreRunResult();  // keeps the finished run's result: the stored high score
-    void ReadHighScore();  // the start-up read of the stored high score
+    void ReadHighScore();   // the start-up read of the stored high score
 
     // ---- State -----------------------------------------------------------------------------
     std::int32_t State = 0;  // 0 menu, 1..8 test k, 99 run finished

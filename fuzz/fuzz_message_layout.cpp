@@ -30,8 +30,11 @@ long Width(std::string_view line, std::size_t& characters) {
     characters = 0;
     for (std::size_t at = 0; at < line.size(); ++characters) {
         const auto lead = static_cast<unsigned char>(line[at]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                           : (lead >> 3) == 0x1E ? 4 : 0;
+        std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
         char32_t point = U'\uFFFD';
         if (length != 0 && length <= line.size() - at) {
             point = length == 1 ? lead : lead & (0x7F >> length);

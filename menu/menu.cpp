@@ -72,8 +72,8 @@ void frmMain::MouseDown(int Button, int Shift, float X, float Y) {
         case 1: {  // VERSION
             const VersionNumbers version = AppVersion();
             const BoxClosed closed = services.MessageBox(
-                "MIRDOVA VERSION " + IntegerText(version.Major) + "." +
-                    IntegerText(version.Minor) + "." + IntegerText(version.Revision),
+                "MIRDOVA VERSION " + IntegerText(version.Major) + "." + IntegerText(version.Minor) +
+                    "." + IntegerText(version.Revision),
                 MB_OK);
             if (closed == BoxClosed::CloseRequested) services.EndProgram();
             break;

@@ -59,9 +59,9 @@ struct PixelLayout {
     int width = 0, height = 0;
     bool top_down = false;
     int bits = 0;
-    std::int64_t offset = 0;     // of the first row in the file
-    std::int64_t row_bytes = 0;  // padded to 4 bytes
-    std::vector<Pixel> palette;  // at 1, 4 and 8 bits
+    std::int64_t offset = 0;      // of the first row in the file
+    std::int64_t row_bytes = 0;   // padded to 4 bytes
+    std::vector<Pixel> palette;   // at 1, 4 and 8 bits
     std::uint32_t masks[3] = {};  // red, green, blue at 16 and 32 bits
 };
 
@@ -141,7 +141,8 @@ PixelLayout CheckHeaders(const std::uint8_t* head, std::int64_t head_bytes,
         // Inside the head: the palette ends before the pixel data, which the file holds.
         if (headers_end <= head_bytes) {
             for (std::int64_t i = 0; i < colours; ++i, colour += entry)
-                layout.palette.push_back(Pixel{colour[2]} << 16 | Pixel{colour[1]} << 8 | colour[0]);
+                layout.palette.push_back(Pixel{colour[2]} << 16 | Pixel{colour[1]} << 8 |
+                                         colour[0]);
         }
     }
     const std::int64_t offset = U32(head + 10);
@@ -222,7 +223,8 @@ bool DecodeRow(const PixelLayout& layout, const Channel (&channels)[3], const st
                 to[x] = Pixel{from[2]} << 16 | Pixel{from[1]} << 8 | from[0];
             return true;
         default:  // 32
-            if (layout.masks[0] == 0xFF0000 && layout.masks[1] == 0xFF00 && layout.masks[2] == 0xFF) {
+            if (layout.masks[0] == 0xFF0000 && layout.masks[1] == 0xFF00 &&
+                layout.masks[2] == 0xFF) {
                 for (int x = 0; x < width; ++x) to[x] = U32(from + 4 * x) & 0x00FFFFFF;
             } else {
                 for (int x = 0; x < width; ++x) {
@@ -276,13 +278,14 @@ void LoadBmpFile(const std::string& path, Picture& into) {
     const Channel channels[3] = {Channel(layout.masks[0]), Channel(layout.masks[1]),
                                  Channel(layout.masks[2])};
     const std::int64_t rows_per_chunk = std::max<std::int64_t>(1, ChunkBytes / layout.row_bytes);
-    std::vector<std::uint8_t> chunk(
-        static_cast<std::size_t>(std::min<std::int64_t>(rows_per_chunk, layout.height) *
-                                 layout.row_bytes));
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(
+        std::min<std::int64_t>(rows_per_chunk, layout.height) * layout.row_bytes));
     for (int first = 0; first < layout.height; first += static_cast<int>(rows_per_chunk)) {
-        const int rows = static_cast<int>(std::min<std::int64_t>(rows_per_chunk, layout.height - first));
+        const int rows =
+            static_cast<int>(std::min<std::int64_t>(rows_per_chunk, layout.height - first));
         errno = 0;
-        if (!ReadAt(fd, chunk.data(), rows * layout.row_bytes, layout.offset + first * layout.row_bytes))
+        if (!ReadAt(fd, chunk.data(), rows * layout.row_bytes,
+                    layout.offset + first * layout.row_bytes))
             fail(errno ? std::strerror(errno) : "file got shorter");
         for (int r = 0; r < rows; ++r) {
             const int row = first + r;  // in the file's order

@@ -15,7 +15,10 @@ std::size_t Utf8Character(std::string_view text, char32_t& point) {
         point = lead;
         return 1;
     }
-    const std::size_t length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const std::size_t length = (lead >> 5) == 0x6    ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
     if (length == 0 || length > text.size()) return 0;
     point = lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
@@ -31,7 +34,8 @@ std::size_t Utf8Character(std::string_view text, char32_t& point) {
 void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
     static constexpr char Digits[] = "0123456789ABCDEF";
     out += prefix;
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += Digits[(value >> shift) & 0xF];
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += Digits[(value >> shift) & 0xF];
 }
 
 // Appends the escaped text; quote_marks also escapes '\' and '"'. Stops after `characters`

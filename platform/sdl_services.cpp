@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,12 +114,13 @@ BoxLayout LayOutBox(std::string_view text, bool icon, int window_width, int wind
     // No more lines than the window has room for, so a text of any length is laid out and drawn
     // in a bounded time.
     const int fixed_height = 3 + caption_height + 3 * Padding + ButtonHeight + 3;
-    const int max_lines = std::max(1, (window_height - 2 * Margin - fixed_height) /
-                                          std::max(layout.line_height, 1));
+    const int max_lines =
+        std::max(1, (window_height - 2 * Margin - fixed_height) / std::max(layout.line_height, 1));
     const int face = layout.face = TextFaceFor(text);
-    layout.lines = WrapText(text, wrap_width, static_cast<std::size_t>(max_lines),
-                            [face](char32_t point) { return GlyphAdvance(face, point, BoxPoints); })
-                       .lines;
+    layout.lines =
+        WrapText(text, wrap_width, static_cast<std::size_t>(max_lines), [face](char32_t point) {
+            return GlyphAdvance(face, point, BoxPoints);
+        }).lines;
     int text_width = 0;
     for (const std::string& line : layout.lines)
         text_width = std::max(text_width, RenderTextInFace(face, line, BoxPoints).width);

@@ -165,7 +165,8 @@ std::string FollowLinks(std::string path, std::string& error_text) {
     for (int hops = 0; hops <= 40; ++hops) {
         struct stat info {};
         if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1,
+                           '\0');
         const ssize_t length = readlink(path.c_str(), target.data(), target.size());
         if (length < 0) {
             error_text = "cannot read the link \"" + path + "\": " + std::strerror(errno);
@@ -233,7 +234,8 @@ std::string ReplaceFile(const std::string& path, const std::string& text,
     flock(fd, LOCK_EX);
     std::string reason;
     if (mode && fchmod(fd, *mode) != 0) {
-        reason = std::string("cannot give the new file the old one's mode: ") + std::strerror(errno);
+        reason =
+            std::string("cannot give the new file the old one's mode: ") + std::strerror(errno);
     } else if (!WriteAll(fd, text)) {
         reason = std::string("cannot write: ") + std::strerror(errno);
     } else if (fsync(fd) != 0) {
@@ -332,7 +334,7 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
     const std::string target = FollowLinks(path_, error_text);
     if (!error_text.empty()) return fail(error_text);
     std::optional<mode_t> mode;
-    if (struct stat info {}; stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (struct stat info{}; stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         // A file the user may not write is left alone, as a folder that cannot be written is.
         // Root may write any file: for root a file without any write permission counts so.
         const bool may_write = access(target.c_str(), W_OK) == 0;

@@ -208,13 +208,14 @@ TextMask Render(std::string_view utf8, int points, FontStyle style, const FaceFi
     SDL_Surface* rendered =
         TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!rendered)
-        throw RunError("cannot render the text " + QuoteValue(text) + " in the font face \"" + face.family +
-                       "\": " + TTF_GetError());
+        throw RunError("cannot render the text " + QuoteValue(text) + " in the font face \"" +
+                       face.family + "\": " + TTF_GetError());
     std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> owned(rendered, SDL_FreeSurface);
     if (rendered->format->format != SDL_PIXELFORMAT_ARGB8888) {
         SDL_Surface* converted = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
         if (!converted)
-            throw RunError("cannot convert the rendered text " + QuoteValue(text) + ": " + SDL_GetError());
+            throw RunError("cannot convert the rendered text " + QuoteValue(text) + ": " +
+                           SDL_GetError());
         owned.reset(converted);
     }
     SDL_Surface* surface = owned.get();
@@ -255,8 +256,9 @@ struct TextKeyHash {
     using is_transparent = void;
     std::size_t operator()(const TextKeyView& key) const {
         const std::size_t h = std::hash<std::string_view>{}(key.text);
-        return h ^ (static_cast<std::size_t>(key.points) * 0x9E3779B97F4A7C15ull +
-                    static_cast<std::size_t>(key.style) + static_cast<std::size_t>(key.face + 1) * 4);
+        return h ^
+               (static_cast<std::size_t>(key.points) * 0x9E3779B97F4A7C15ull +
+                static_cast<std::size_t>(key.style) + static_cast<std::size_t>(key.face + 1) * 4);
     }
     std::size_t operator()(const TextKey& key) const {
         return (*this)(TextKeyView{key.text, key.points, key.style, key.face});
@@ -328,8 +330,8 @@ int TextFaceFor(std::string_view utf8, FontStyle style) {
 int GlyphAdvance(int face, char32_t point, double points) {
     static auto& advances = *new std::unordered_map<std::uint64_t, int>;
     const int size = WholePoints(points);
-    const std::uint64_t key = std::uint64_t{point} << 32 | std::uint64_t(size) << 16 |
-                              static_cast<std::uint64_t>(face);
+    const std::uint64_t key =
+        std::uint64_t{point} << 32 | std::uint64_t(size) << 16 | static_cast<std::uint64_t>(face);
     if (const auto found = advances.find(key); found != advances.end()) return found->second;
     int advance = 0;
     int min_x, max_x, min_y, max_y;

@@ -10,7 +10,11 @@ namespace {
 // well-formed character is one character of its own.
 char32_t NextCharacter(std::string_view text, std::size_t& length) {
     const auto lead = static_cast<unsigned char>(text[0]);
-    length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    length = lead < 0x80           ? 1
+             : (lead >> 5) == 0x6  ? 2
+             : (lead >> 4) == 0xE  ? 3
+             : (lead >> 3) == 0x1E ? 4
+                                   : 0;
     if (length == 0 || length > text.size()) {
         length = 1;
         return U'\uFFFD';
@@ -31,7 +35,9 @@ class LineBreaker {
 public:
     LineBreaker(std::string_view text, int width, std::size_t max_lines,
                 const CharacterAdvance& advance)
-        : text_(text), width_(std::max(width, 1)), max_lines_(std::max<std::size_t>(max_lines, 1)),
+        : text_(text),
+          width_(std::max(width, 1)),
+          max_lines_(std::max<std::size_t>(max_lines, 1)),
           advance_(advance) {}
 
     WrappedText Run() {
@@ -101,7 +107,8 @@ private:
         for (;;) {
             std::size_t piece_end = at_;
             int piece_width = 0;
-            while (piece_end < text_.size() && text_[piece_end] != ' ' && text_[piece_end] != '\n') {
+            while (piece_end < text_.size() && text_[piece_end] != ' ' &&
+                   text_[piece_end] != '\n') {
                 std::size_t length = 0;
                 const int w = Advance(NextCharacter(text_.substr(piece_end), length));
                 if (piece_end > at_ && piece_width + w > width_) break;

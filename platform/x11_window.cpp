@@ -30,11 +30,13 @@ std::string DisplayName(Display* display) {
     PrintReport("the X server of the display \"" + DisplayName(display) +
                 "\" refused a request of the program: " + text + " (request " +
                 std::to_string(error->request_code) + "." + std::to_string(error->minor_code) +
-                ", resource 0x" + [&] {
+                ", resource 0x" +
+                [&] {
                     char id[24];
                     std::snprintf(id, sizeof id, "%lx", error->resourceid);
                     return std::string(id);
-                }() + "); another program may have destroyed the window");
+                }() +
+                "); another program may have destroyed the window");
     std::_Exit(1);
 }
 

@@ -75,9 +75,9 @@ void frmMain::DrawResultsPanel() {
 void frmMain::FinishRun() {
     // The comparison only chooses the message: the total is stored either way, also when it
     // is lower than the high score.
-    const BoxClosed closed = HighScore < Total
-                                 ? services.MessageBox("ハイスコアを計測しました", MB_ICONINFORMATION)
-                                 : services.MessageBox("Total Score:" + IntegerText(Total), MB_OK);
+    const BoxClosed closed =
+        HighScore < Total ? services.MessageBox("ハイスコアを計測しました", MB_ICONINFORMATION)
+                          : services.MessageBox("Total Score:" + IntegerText(Total), MB_OK);
     // The run is finished and its total shown: closing the window while the box is open
     // dismisses the box, and the total is stored before the program ends.
     StoreRunResult();

@@ -157,9 +157,9 @@ TEST_F(BmpTest, DecodesAsSdlsOwnDecoderDoes) {
         int colours;  // palette entries written (0: none); colours_used is set to it
         bool masks_565;
     };
-    const Kind kinds[] = {{1, 2, false},  {4, 16, false}, {4, 9, false}, {8, 256, false},
-                          {8, 17, false}, {16, 0, false}, {16, 0, true}, {24, 0, false},
-                          {32, 0, false}};
+    const Kind kinds[] = {{1, 2, false},   {4, 16, false}, {4, 9, false},
+                          {8, 256, false}, {8, 17, false}, {16, 0, false},
+                          {16, 0, true},   {24, 0, false}, {32, 0, false}};
     int pictures = 0;
     for (const Kind& kind : kinds) {
         for (const auto& [width, height] : {std::pair{1, 1}, {7, 3}, {37, 5}, {1500, 800}}) {
@@ -168,7 +168,8 @@ TEST_F(BmpTest, DecodesAsSdlsOwnDecoderDoes) {
                 SCOPED_TRACE(std::to_string(kind.bits) + " bits, " + std::to_string(width) + " x " +
                              std::to_string(height) + (top_down ? " top-down" : ""));
                 Bytes palette;
-                for (int i = 0; i < 4 * kind.colours; ++i) palette.push_back(i % 4 == 3 ? 0 : byte());
+                for (int i = 0; i < 4 * kind.colours; ++i)
+                    palette.push_back(i % 4 == 3 ? 0 : byte());
                 const std::size_t row_bytes = (std::size_t(width) * kind.bits + 31) / 32 * 4;
                 Bytes rows(row_bytes * height);
                 for (auto& b : rows) b = byte();
@@ -180,7 +181,8 @@ TEST_F(BmpTest, DecodesAsSdlsOwnDecoderDoes) {
                             const int shift = 8 - kind.bits * (x % (8 / kind.bits) + 1);
                             const int mask = ((1 << kind.bits) - 1) << shift;
                             const int index = static_cast<int>(random() % kind.colours);
-                            rows[at] = static_cast<std::uint8_t>((rows[at] & ~mask) | index << shift);
+                            rows[at] =
+                                static_cast<std::uint8_t>((rows[at] & ~mask) | index << shift);
                         }
                     }
                 }

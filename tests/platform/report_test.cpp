@@ -20,7 +20,10 @@ TEST(QuoteValue, QuotesAShortPrefixWithControlCharactersEscaped) {
          "\"\\x1B]0;title\\x07\\x1B[31mred\""},
         {"line ends and DEL", "1\r\n2\x7f", "\"1\\x0D\\x0A2\\x7F\""},
         {"quote marks and backslashes", "a\"b\\c", "\"a\\\"b\\\\c\""},
-        {"a C1 control as UTF-8", "x\xc2\x9b" "31m", "\"x\\u009B31m\""},
+        {"a C1 control as UTF-8",
+         "x\xc2\x9b"
+         "31m",
+         "\"x\\u009B31m\""},
         {"bytes that are no UTF-8", "x\x9b\xff\xc3", "\"x\\x9B\\xFF\\xC3\""},
         {"an overlong slash", "\xc0\xaf", "\"\\xC0\\xAF\""},
         {"Japanese stays", "ハイスコア", "\"ハイスコア\""},

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -406,7 +406,8 @@ TEST_F(SettingsFileTest, AStoreKilledBeforeTheRenameLeavesTheOldValueAndTheNextO
     EXPECT_EQ(StartUpRead(), "5");
 
     EXPECT_EQ(EndRun(7), "");
-    EXPECT_EQ(ReadAll(path_), "; kept\n[HIGHSCORE]\n0=7\n[OTHER]\nk=v\n; " + std::string(300, 'x') + "\n");
+    EXPECT_EQ(ReadAll(path_),
+              "; kept\n[HIGHSCORE]\n0=7\n[OTHER]\nk=v\n; " + std::string(300, 'x') + "\n");
     EXPECT_EQ(FolderEntries(folder_), std::set<std::string>{"settings.ini"});
     EXPECT_EQ(StartUpRead(), "7");
 }

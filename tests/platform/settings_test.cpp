@@ -218,7 +218,8 @@ TEST_F(IniFileTest, ALeadingByteOrderMarkIsSkippedAndKept) {
 TEST_F(IniFileTest, AFileAbove1MiBIsRefusedNamingItsSize) {
     std::system(("mkdir -p '" + folder_ + "'").c_str());
     const std::string head = "[HIGHSCORE]\n0=5\n;";
-    const std::string largest = head + std::string(MaxSettingsFileBytes - head.size() - 1, 'x') + "\n";
+    const std::string largest =
+        head + std::string(MaxSettingsFileBytes - head.size() - 1, 'x') + "\n";
     WriteAll(path_, largest);
     const IniFile file(path_);
     EXPECT_EQ(file.Read("HIGHSCORE", "0", "d"), "5");
@@ -229,10 +230,11 @@ TEST_F(IniFileTest, AFileAbove1MiBIsRefusedNamingItsSize) {
         file.Read("HIGHSCORE", "0", "d");
         ADD_FAILURE() << "no error";
     } catch (const RunError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("cannot read the settings file \"" + path_ +
-                                                      "\": it has 1048577 bytes, more than the "
-                                                      "1048576 (1 MiB) that a settings file may have",
-                                                  0),
+        EXPECT_EQ(std::string(error.what())
+                      .rfind("cannot read the settings file \"" + path_ +
+                                 "\": it has 1048577 bytes, more than the "
+                                 "1048576 (1 MiB) that a settings file may have",
+                             0),
                   0u)
             << error.what();
     }
@@ -293,9 +295,9 @@ TEST_F(IniFileTest, WritingKeepsTheFilesModeAndWritesThroughLinks) {
 TEST_F(IniFileTest, TheNextStoreRemovesTheTemporaryFilesOfKilledStores) {
     std::system(("mkdir -p '" + folder_ + "'").c_str());
     WriteAll(path_, "[HIGHSCORE]\n0=1\n");
-    for (const char* name : {"settings.ini.tmp.Ab3dE9", "settings.ini.tmp.x0Y1z2",
-                             "settings.ini.tmp.busy00", "settings.ini.backup",
-                             "settings.ini.tmp.toolong1", "other.ini.tmp.Ab3dE9"})
+    for (const char* name :
+         {"settings.ini.tmp.Ab3dE9", "settings.ini.tmp.x0Y1z2", "settings.ini.tmp.busy00",
+          "settings.ini.backup", "settings.ini.tmp.toolong1", "other.ini.tmp.Ab3dE9"})
         WriteAll(folder_ + "/" + name, "[HIGHSCORE]\n0=");
     const int busy = open((folder_ + "/settings.ini.tmp.busy00").c_str(), O_RDONLY);
     ASSERT_GE(busy, 0);
@@ -303,10 +305,10 @@ TEST_F(IniFileTest, TheNextStoreRemovesTheTemporaryFilesOfKilledStores) {
 
     ASSERT_TRUE(IniFile(path_).Write("HIGHSCORE", "0", "2"));
     close(busy);
-    EXPECT_EQ(FolderEntries(folder_),
-              (std::set<std::string>{"settings.ini", "settings.ini.tmp.busy00",
-                                     "settings.ini.backup", "settings.ini.tmp.toolong1",
-                                     "other.ini.tmp.Ab3dE9"}));
+    EXPECT_EQ(
+        FolderEntries(folder_),
+        (std::set<std::string>{"settings.ini", "settings.ini.tmp.busy00", "settings.ini.backup",
+                               "settings.ini.tmp.toolong1", "other.ini.tmp.Ab3dE9"}));
     EXPECT_EQ(ReadAll(path_), "[HIGHSCORE]\n0=2\n");
 }
 

@@ -33,12 +33,24 @@ TEST(WrapText, BreaksAtBlanksAndLineBreaksAndCutsLongWords) {
         {"its own line breaks", "a\n\nb", 50, 5, {"a", "", "b"}, false},
         {"blanks kept inside, dropped at a break", "  ab  cdefg", 50, 5, {"  ab", "cdefg"}, false},
         {"a character wider than the line", "WW", 15, 5, {"W", "W"}, false},
-        {"zero-width characters count one pixel", "\u0301\u0301\u0301\u0301", 3, 5,
-         {"\u0301\u0301\u0301", "\u0301"}, false},
-        {"malformed bytes are characters", "\xff\xff\xff\xff\xff\xff", 50, 5,
-         {"\xff\xff\xff\xff\xff", "\xff"}, false},
-        {"more lines than fit: the last ends in …", "abcdefghijklmnop", 50, 2,
-         {"abcde", "fghi…"}, true},
+        {"zero-width characters count one pixel",
+         "\u0301\u0301\u0301\u0301",
+         3,
+         5,
+         {"\u0301\u0301\u0301", "\u0301"},
+         false},
+        {"malformed bytes are characters",
+         "\xff\xff\xff\xff\xff\xff",
+         50,
+         5,
+         {"\xff\xff\xff\xff\xff", "\xff"},
+         false},
+        {"more lines than fit: the last ends in …",
+         "abcdefghijklmnop",
+         50,
+         2,
+         {"abcde", "fghi…"},
+         true},
         {"cut where the words go on", "ab cd ef gh", 50, 1, {"ab c…"}, true},
         {"one line", "ab", 50, 1, {"ab"}, false},
     };
@@ -59,11 +71,13 @@ TEST(WrapText, MeasuresNoMoreThanFitsOrOnceEachCharacter) {
         long most_measured;
     } cases[] = {
         {"one word of 1 MiB", std::string(1 << 20, 'a'), 10 * 61 * 3},
-        {"40,000 words", [] {
+        {"40,000 words",
+         [] {
              std::string words;
              for (int i = 0; i < 40000; ++i) words += "word ";
              return words;
-         }(), 10 * 61 * 3},
+         }(),
+         10 * 61 * 3},
         {"1 MiB of blanks, then a word", std::string(1 << 20, ' ') + "x", 10},
         {"1 MiB of line breaks", std::string(1 << 20, '\n'), 10},
     };
@@ -83,12 +97,12 @@ TEST(WrapText, MeasuresNoMoreThanFitsOrOnceEachCharacter) {
 TEST(WrapText, LinesInTheRealFaceFitTheirWidth) {
     const std::string text =
         "The stored high score in the settings file \"/home/someone/.config/mirdova/"
-        "settings.ini\" is \"ハイスコアを計測しましたハイスコアを計測しました\" WWWWWWWWWWWWWWWWWWWW";
+        "settings.ini\" is \"ハイスコアを計測しましたハイスコアを計測しました\" "
+        "WWWWWWWWWWWWWWWWWWWW";
     const int face = TextFaceFor(text);
     for (const int width : {40, 120, 300}) {
-        const WrappedText wrapped = WrapText(text, width, 100, [face](char32_t point) {
-            return GlyphAdvance(face, point, 10);
-        });
+        const WrappedText wrapped = WrapText(
+            text, width, 100, [face](char32_t point) { return GlyphAdvance(face, point, 10); });
         EXPECT_FALSE(wrapped.cut);
         EXPECT_GT(wrapped.lines.size(), 1u);
         for (const std::string& line : wrapped.lines)
