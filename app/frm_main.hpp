@@ -56,7 +56,8 @@ public:
     // ---- results/: the results panel, the end of a run and the stored high score -----------
     void DrawResultsPanel();
     void FinishRun();
-    void ReadHighScore();  // the start-up read of the stored high score
+    void StoreRunResult();  // keeps the finished run's result: the stored high score
+    void ReadHighScore();   // the start-up read of the stored high score
 
     // ---- State -----------------------------------------------------------------------------
     std::int32_t State = 0;  // 0 menu, 1..8 test k, 99 run finished

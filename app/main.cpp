@@ -6,6 +6,7 @@
 
 #include "app/frm_main.hpp"
 #include "assets/pictures.hpp"
+#include "platform/error.hpp"
 #include "platform/sdl_services.hpp"
 #include "platform/text.hpp"
 
@@ -13,15 +14,15 @@ namespace {
 
 // On standard error, and in a message box when the window exists.
 int ReportError(SdlServices* services, const std::string& message) {
-    std::fprintf(stderr, "mirdova: %s\n", message.c_str());
-    std::fflush(stderr);
+    PrintReport(message);
     if (services != nullptr) {
         // A close request while the report is open still ends the program as failed.
         services->SetExitStatus(1);
         try {
-            services->MessageBox(message, MB_OK);
+            if (services->MessageBox(message, MB_OK) == BoxClosed::CloseRequested)
+                services->EndProgram();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "mirdova: cannot show the error: %s\n", error.what());
+            PrintReport(std::string("cannot show the error: ") + error.what());
         }
     }
     return 1;

@@ -27,7 +27,7 @@ public:
     double RandomUnit() override { return random_.Unit(); }
     void Reseed() override { random_.Reseed(Clock()); }
     void PumpEvents(EventSink&) override {}
-    void MessageBox(std::string_view, unsigned) override {}
+    BoxClosed MessageBox(std::string_view, unsigned) override { return BoxClosed::Dismissed; }
     std::string ReadSetting(std::string_view, std::string_view, std::string_view,
                             std::string_view fallback) override {
         return std::string(fallback);

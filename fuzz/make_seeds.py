@@ -89,6 +89,17 @@ def settings():
     write(t, "empty.ini", b"")
 
 
+def message_layout():
+    """Four bytes of width (two), lines that fit and repeats, then the text."""
+    t = "fuzz_message_layout"
+    write(t, "report.txt", b"\x58\x02\x0a\x00mirdova: The stored high score in the settings file "
+          b"\"/home/you/.config/mirdova/settings.ini\" is \"abc\".")
+    write(t, "japanese.txt", "\x28\x00\x03\x00ハイスコアを計測しました".encode())
+    write(t, "long_word.txt", b"\x40\x00\x05\xffaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")
+    write(t, "words_and_breaks.txt", b"\x20\x00\x3f\x80word  \n\nw\x1b[31m \xff\xc3 ")
+
+
 if __name__ == "__main__":
     pictures()
     settings()
+    message_layout()

@@ -71,10 +71,11 @@ void frmMain::MouseDown(int Button, int Shift, float X, float Y) {
             break;
         case 1: {  // VERSION
             const VersionNumbers version = AppVersion();
-            services.MessageBox("MIRDOVA VERSION " + IntegerText(version.Major) + "." +
-                                    IntegerText(version.Minor) + "." +
-                                    IntegerText(version.Revision),
-                                MB_OK);
+            const BoxClosed closed = services.MessageBox(
+                "MIRDOVA VERSION " + IntegerText(version.Major) + "." + IntegerText(version.Minor) +
+                    "." + IntegerText(version.Revision),
+                MB_OK);
+            if (closed == BoxClosed::CloseRequested) services.EndProgram();
             break;
         }
         case 2:  // EXIT

@@ -1,14 +1,14 @@
-// Picture files: the header check, then SDL's BMP decoder on the bytes read once.
+// Picture files: the header check, then the pixels decoded a few rows at a time into the picture.
 #include "platform/bmp.hpp"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/error.hpp"
@@ -49,20 +49,26 @@ bool ReadAt(int fd, std::uint8_t* into, std::int64_t count, std::int64_t offset)
     return true;
 }
 
-struct SurfaceFree {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
-
 struct FileCloser {
     int fd;
     ~FileCloser() { close(fd); }
 };
 
-// The number of bytes the decoder will read: the headers, the palette and the pixel data.
-// Throws the reason (without the file name) when the headers do not fit the file.
-std::int64_t CheckHeaders(const std::uint8_t* head, std::int64_t head_bytes,
-                          std::int64_t file_size) {
+// What the headers say of the pixels, once checked against the file.
+struct PixelLayout {
+    int width = 0, height = 0;
+    bool top_down = false;
+    int bits = 0;
+    std::int64_t offset = 0;      // of the first row in the file
+    std::int64_t row_bytes = 0;   // padded to 4 bytes
+    std::vector<Pixel> palette;   // at 1, 4 and 8 bits
+    std::uint32_t masks[3] = {};  // red, green, blue at 16 and 32 bits
+};
+
+// The layout of the pixels. Throws the reason (without the file name) when the headers do not
+// fit the file.
+PixelLayout CheckHeaders(const std::uint8_t* head, std::int64_t head_bytes,
+                         std::int64_t file_size) {
     const auto fail = [](const std::string& reason) { throw RunError(reason); };
     const auto sizes = [file_size](std::int64_t needs) {
         return " (file has " + std::to_string(file_size) + " bytes, needs " +
@@ -96,7 +102,8 @@ std::int64_t CheckHeaders(const std::uint8_t* head, std::int64_t head_bytes,
     }
     const std::string size_text = std::to_string(width) + " x " + std::to_string(height);
     if (width <= 0 || height == 0) fail("width and height must be above 0, not " + size_text);
-    if (height < 0) height = -height;  // a top-down picture
+    const bool top_down = height < 0;
+    if (top_down) height = -height;
     if (width > MaxPictureSide || height > MaxPictureSide) {
         fail("size " + size_text + " is larger than " + std::to_string(MaxPictureSide) +
              " pixels a side");
@@ -110,8 +117,17 @@ std::int64_t CheckHeaders(const std::uint8_t* head, std::int64_t head_bytes,
              std::to_string(bits) + " bits per pixel");
     }
 
+    PixelLayout layout;
     std::int64_t headers_end = FileHeaderBytes + info_size;
     if (compression == BI_BITFIELDS && info_size == 40) headers_end += MaskBytes;
+    if (compression == BI_BITFIELDS) {
+        // After a 40-byte header, or inside a longer one at the same place.
+        for (int i = 0; i < 3; ++i) layout.masks[i] = U32(head + FileHeaderBytes + 40 + 4 * i);
+    } else if (bits == 16) {
+        layout.masks[0] = 0x7C00, layout.masks[1] = 0x03E0, layout.masks[2] = 0x001F;
+    } else if (bits == 32) {
+        layout.masks[0] = 0xFF0000, layout.masks[1] = 0xFF00, layout.masks[2] = 0xFF;
+    }
     if (bits <= 8) {
         const std::int64_t most = std::int64_t{1} << bits;
         const std::int64_t colours = colours_used == 0 ? most : colours_used;
@@ -119,7 +135,15 @@ std::int64_t CheckHeaders(const std::uint8_t* head, std::int64_t head_bytes,
             fail("a palette of " + std::to_string(colours) + " colours at " + std::to_string(bits) +
                  " bits per pixel");
         }
-        headers_end += colours * (info_size == 12 ? 3 : 4);
+        const int entry = info_size == 12 ? 3 : 4;
+        const std::uint8_t* colour = head + headers_end;
+        headers_end += colours * entry;
+        // Inside the head: the palette ends before the pixel data, which the file holds.
+        if (headers_end <= head_bytes) {
+            for (std::int64_t i = 0; i < colours; ++i, colour += entry)
+                layout.palette.push_back(Pixel{colour[2]} << 16 | Pixel{colour[1]} << 8 |
+                                         colour[0]);
+        }
     }
     const std::int64_t offset = U32(head + 10);
     if (offset < headers_end) {
@@ -129,8 +153,91 @@ std::int64_t CheckHeaders(const std::uint8_t* head, std::int64_t head_bytes,
     const std::int64_t row_bytes = (width * bits + 31) / 32 * 4;
     const std::int64_t needs = offset + row_bytes * height;
     if (needs > file_size) fail("truncated pixel data" + sizes(needs));
-    return needs;
+    layout.width = static_cast<int>(width);
+    layout.height = static_cast<int>(height);
+    layout.top_down = top_down;
+    layout.bits = static_cast<int>(bits);
+    layout.offset = offset;
+    layout.row_bytes = row_bytes;
+    return layout;
 }
+
+// One colour channel of a bit-field pixel: its bits scaled to 0 to 255, to the nearest.
+class Channel {
+public:
+    explicit Channel(std::uint32_t mask) : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0) {
+        const int bits = mask ? std::bit_width(mask >> shift_) : 0;
+        // Wider than 8 bits: the top 8; narrower: a table, at most 256 entries.
+        narrow_ = bits <= 8;
+        drop_ = bits > 8 ? bits - 8 : 0;
+        if (narrow_ && bits > 0) {
+            const std::uint32_t most = (1u << bits) - 1;
+            for (std::uint32_t v = 0; v <= most; ++v) scaled_[v] = (v * 255 + most / 2) / most;
+        }
+    }
+    std::uint32_t operator()(std::uint32_t pixel) const {
+        const std::uint32_t value = (pixel & mask_) >> shift_;
+        return narrow_ ? scaled_[value] : (value >> drop_) & 0xFF;
+    }
+
+private:
+    std::uint32_t mask_;
+    int shift_;
+    bool narrow_ = true;
+    int drop_ = 0;
+    std::uint8_t scaled_[256] = {};
+};
+
+// Decodes one row as stored in the file into a row of pixels; false when a palette index lies
+// outside the palette, with the index in bad_index.
+bool DecodeRow(const PixelLayout& layout, const Channel (&channels)[3], const std::uint8_t* from,
+               Pixel* to, std::uint32_t& bad_index) {
+    const int width = layout.width;
+    switch (layout.bits) {
+        case 1:
+        case 4:
+        case 8: {
+            const int bits = layout.bits;
+            const int per_byte = 8 / bits;
+            const std::uint32_t colours = static_cast<std::uint32_t>(layout.palette.size());
+            const Pixel* palette = layout.palette.data();
+            for (int x = 0; x < width; ++x) {
+                const int shift = 8 - bits * (x % per_byte + 1);
+                const std::uint32_t index = (from[x / per_byte] >> shift) & ((1u << bits) - 1);
+                if (index >= colours) {
+                    bad_index = index;
+                    return false;
+                }
+                to[x] = palette[index];
+            }
+            return true;
+        }
+        case 16:
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t p = U16(from + 2 * x);
+                to[x] = channels[0](p) << 16 | channels[1](p) << 8 | channels[2](p);
+            }
+            return true;
+        case 24:
+            for (int x = 0; x < width; ++x, from += 3)
+                to[x] = Pixel{from[2]} << 16 | Pixel{from[1]} << 8 | from[0];
+            return true;
+        default:  // 32
+            if (layout.masks[0] == 0xFF0000 && layout.masks[1] == 0xFF00 &&
+                layout.masks[2] == 0xFF) {
+                for (int x = 0; x < width; ++x) to[x] = U32(from + 4 * x) & 0x00FFFFFF;
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    const std::uint32_t p = U32(from + 4 * x);
+                    to[x] = channels[0](p) << 16 | channels[1](p) << 8 | channels[2](p);
+                }
+            }
+            return true;
+    }
+}
+
+// The rows read at a time: about 1 MiB, at least one row.
+constexpr std::int64_t ChunkBytes = std::int64_t{1} << 20;
 
 }  // namespace
 
@@ -155,29 +262,42 @@ void LoadBmpFile(const std::string& path, Picture& into) {
     const std::int64_t head_bytes = std::min<std::int64_t>(file_size, sizeof head);
     errno = 0;
     if (!ReadAt(fd, head, head_bytes, 0)) fail(errno ? std::strerror(errno) : "file got shorter");
-    std::int64_t needs = 0;
+    PixelLayout layout;
     try {
-        needs = CheckHeaders(head, head_bytes, file_size);
+        layout = CheckHeaders(head, head_bytes, file_size);
     } catch (const RunError& error) {
         fail(error.what());
     }
 
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(needs));
-    errno = 0;
-    if (!ReadAt(fd, bytes.data(), needs, 0))
-        fail(errno ? std::strerror(errno) : "file got shorter");
-    const SurfacePtr decoded(
-        SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(needs)), 1));
-    if (!decoded) fail(SDL_GetError());
-    const SurfacePtr pixels(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_XRGB8888, 0));
-    if (!pixels) fail(SDL_GetError());
-
-    // A surface made by conversion needs no lock; the unused top byte is cleared.
-    into.Resize(pixels->w, pixels->h);
-    for (int y = 0; y < pixels->h; ++y) {
-        const auto* from = reinterpret_cast<const Pixel*>(
-            static_cast<const std::uint8_t*>(pixels->pixels) + std::ptrdiff_t{y} * pixels->pitch);
-        Pixel* to = into.Row(y);
-        for (int x = 0; x < pixels->w; ++x) to[x] = from[x] & 0x00FFFFFF;
+    // Decoded straight into the picture from a buffer of a few rows: the memory it takes is the
+    // picture's, and the old picture goes first, so that two large frames never meet.
+    if (into.Width() != layout.width || into.Height() != layout.height) {
+        into = Picture();
+        into = Picture(layout.width, layout.height);
+    }
+    const Channel channels[3] = {Channel(layout.masks[0]), Channel(layout.masks[1]),
+                                 Channel(layout.masks[2])};
+    const std::int64_t rows_per_chunk = std::max<std::int64_t>(1, ChunkBytes / layout.row_bytes);
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(
+        std::min<std::int64_t>(rows_per_chunk, layout.height) * layout.row_bytes));
+    for (int first = 0; first < layout.height; first += static_cast<int>(rows_per_chunk)) {
+        const int rows =
+            static_cast<int>(std::min<std::int64_t>(rows_per_chunk, layout.height - first));
+        errno = 0;
+        if (!ReadAt(fd, chunk.data(), rows * layout.row_bytes,
+                    layout.offset + first * layout.row_bytes))
+            fail(errno ? std::strerror(errno) : "file got shorter");
+        for (int r = 0; r < rows; ++r) {
+            const int row = first + r;  // in the file's order
+            const int y = layout.top_down ? row : layout.height - 1 - row;
+            std::uint32_t bad_index = 0;
+            if (!DecodeRow(layout, channels, chunk.data() + r * layout.row_bytes, into.Row(y),
+                           bad_index)) {
+                fail("a pixel of row " + std::to_string(y) + " has the colour " +
+                     std::to_string(bad_index) + ", outside the palette of " +
+                     std::to_string(layout.palette.size()) +
+                     (layout.palette.size() == 1 ? " colour" : " colours"));
+            }
+        }
     }
 }

@@ -1,8 +1,10 @@
-// The one error type of the program: a run-time error that ends it with a clear report.
+// The one error type of the program: a run-time error that ends it with a clear report; and the
+// forms in which a report shows outside text.
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // Raised anywhere (a frame file that cannot be read, a stored value that is not a number,
 // an overflow). Nothing traps it but main(), which reports it and exits with status 1.
@@ -11,3 +13,18 @@ class RunError : public std::runtime_error {
 public:
     explicit RunError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// The text with every byte that a terminal could take as a command shown as an escape: control
+// characters (below 0x20, 0x7F) and bytes that are not UTF-8 as \xHH, the C1 controls
+// U+0080 to U+009F as \u0080. Everything else, line breaks included, is turned into escapes too
+// when it is a control character, so the result is one line.
+std::string EscapeControls(std::string_view text);
+
+// A value from outside (a file's content) as a report quotes it: in double quotes, at most the
+// first QuotedCharacters characters with "…" after a cut, control characters escaped as above
+// and '\' and '"' as \\ and \"; a cut value is followed by its length, (1048576 bytes).
+std::string QuoteValue(std::string_view text);
+constexpr std::size_t QuotedCharacters = 40;
+
+// Prints "mirdova: " and the message, escaped as above, as one line on standard error.
+void PrintReport(std::string_view message);

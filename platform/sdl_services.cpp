@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "platform/bmp.hpp"
 #include "platform/settings.hpp"
 #include "platform/text.hpp"
+#include "platform/text_layout.hpp"
 #include "platform/x11_window.hpp"
 
 namespace {
@@ -76,62 +78,6 @@ int TextWidth(std::string_view text) {
     return text.empty() ? 0 : RenderText(text, BoxPoints).width;
 }
 
-// The longest start of the word, at a character boundary, that fits the width (at least one
-// character, so that wrapping always moves on).
-std::size_t FittingPrefix(std::string_view word, int width) {
-    std::vector<std::size_t> ends;  // the ends of the characters
-    for (std::size_t i = 1; i <= word.size(); ++i) {
-        if (i == word.size() || (static_cast<unsigned char>(word[i]) & 0xC0) != 0x80)
-            ends.push_back(i);
-    }
-    std::size_t low = 0, high = ends.size() - 1;  // ends[low] fits or is the first character
-    while (low < high) {
-        const std::size_t middle = (low + high + 1) / 2;
-        if (TextWidth(word.substr(0, ends[middle])) <= width) {
-            low = middle;
-        } else {
-            high = middle - 1;
-        }
-    }
-    return ends[low];
-}
-
-// The text's lines: its own line breaks, and words moved down where a line would pass width.
-std::vector<std::string> WrapText(std::string_view text, int width) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string_view paragraph = text.substr(start, end - start);
-        std::string line;
-        bool any = false;
-        while (!paragraph.empty() || !any) {
-            any = true;
-            const std::size_t space = std::min(paragraph.find(' '), paragraph.size());
-            std::string_view word = paragraph.substr(0, space);
-            paragraph.remove_prefix(std::min(space + 1, paragraph.size()));
-            const std::string joined =
-                line.empty() ? std::string(word) : line + " " + std::string(word);
-            if (TextWidth(joined) <= width) {
-                line = joined;
-                continue;
-            }
-            if (!line.empty()) lines.push_back(line);
-            line.clear();
-            while (TextWidth(word) > width) {
-                const std::size_t cut = FittingPrefix(word, width);
-                lines.emplace_back(word.substr(0, cut));
-                word.remove_prefix(cut);
-            }
-            line = std::string(word);
-        }
-        lines.push_back(line);
-        if (end >= text.size()) break;
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The text in the colour (a COLORREF), its top-left corner at x, y.
 void PrintAt(Surface& surface, int x, int y, std::string_view text, double points,
              std::uint32_t colour) {
@@ -154,6 +100,7 @@ void PrintCentred(Surface& surface, const SDL_Rect& r, std::string_view text, do
 struct BoxLayout {
     SDL_Rect box, caption, icon, text, button;
     std::vector<std::string> lines;
+    int face;  // the lines' face, which the whole text needs
     int line_height;
 };
 
@@ -163,11 +110,21 @@ BoxLayout LayOutBox(std::string_view text, bool icon, int window_width, int wind
     const int icon_room = icon ? IconSize + Padding : 0;
     const int wrap_width =
         std::clamp(window_width - 2 * Margin - 2 * Padding - icon_room, 40, MaxTextWidth);
-    layout.lines = WrapText(text, wrap_width);
-    int text_width = 0;
-    for (const std::string& line : layout.lines) text_width = std::max(text_width, TextWidth(line));
-    const int text_height = static_cast<int>(layout.lines.size()) * layout.line_height;
     const int caption_height = layout.line_height + 8;
+    // No more lines than the window has room for, so a text of any length is laid out and drawn
+    // in a bounded time.
+    const int fixed_height = 3 + caption_height + 3 * Padding + ButtonHeight + 3;
+    const int max_lines =
+        std::max(1, (window_height - 2 * Margin - fixed_height) / std::max(layout.line_height, 1));
+    const int face = layout.face = TextFaceFor(text);
+    layout.lines =
+        WrapText(text, wrap_width, static_cast<std::size_t>(max_lines), [face](char32_t point) {
+            return GlyphAdvance(face, point, BoxPoints);
+        }).lines;
+    int text_width = 0;
+    for (const std::string& line : layout.lines)
+        text_width = std::max(text_width, RenderTextInFace(face, line, BoxPoints).width);
+    const int text_height = static_cast<int>(layout.lines.size()) * layout.line_height;
 
     const int content_height = std::max(text_height, icon ? IconSize : 0);
     const int width = std::max({icon_room + text_width + 2 * Padding, ButtonWidth + 2 * Padding,
@@ -214,9 +171,11 @@ void DrawMessageBox(Surface& surface, const BoxLayout& layout, bool icon) {
         PrintCentred(surface, i, "i", 18, BoxWhite);
     }
 
+    surface.InkColor = BoxBlack;
     for (std::size_t n = 0; n < layout.lines.size(); ++n) {
-        PrintAt(surface, layout.text.x, layout.text.y + static_cast<int>(n) * layout.line_height,
-                layout.lines[n], BoxPoints, BoxBlack);
+        surface.TextX = layout.text.x;
+        surface.TextY = layout.text.y + static_cast<int>(n) * layout.line_height;
+        surface.BlendText(RenderTextInFace(layout.face, layout.lines[n], BoxPoints));
     }
 
     // The default button: a black outline around a raised face.
@@ -243,6 +202,28 @@ void CopyImage(const Picture& from, Picture& to) {
 
 // ---- Start and end --------------------------------------------------------------------------
 
+namespace {
+
+void ForwardToSigterm(int) {
+    raise(SIGTERM);
+}
+
+// SDL turns SIGINT and SIGTERM into its quit event, which ends the program as EXIT does (or, while
+// the end-of-run box is open, dismisses it first). SIGHUP, the end of the terminal the program
+// was started from, does the same through SIGTERM, unless the program was started with it
+// ignored (nohup).
+void HandleSignals() {
+    struct sigaction old {};
+    if (sigaction(SIGHUP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+        struct sigaction forward {};
+        forward.sa_handler = ForwardToSigterm;
+        sigemptyset(&forward.sa_mask);
+        sigaction(SIGHUP, &forward, nullptr);
+    }
+}
+
+}  // namespace
+
 SdlServices::SdlServices() {
     // Shared memory instead of an OpenGL texture behind the window surface on X11: a present
     // costs a fraction of a millisecond instead of several.
@@ -252,9 +233,15 @@ SdlServices::SdlServices() {
     // A maximised window stays when another one takes the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
+    // A write to a closed pipe or socket fails where it is made instead of ending the program
+    // without a word: a lost display then ends with the program's report, and a standard output
+    // or error whose reader went away cannot end a run.
+    signal(SIGPIPE, SIG_IGN);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw RunError(NoDisplay(SDL_GetError()));
+    HandleSignals();  // after SDL's own handlers are in place
     // SDL falls back to drivers that show nothing; the user asks for those by name.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "x11") ReportX11FailuresAsTheProgram();
     std::string asked = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
     std::transform(asked.begin(), asked.end(), asked.begin(),
                    [](unsigned char c) { return std::tolower(c); });
@@ -461,7 +448,7 @@ void SdlServices::PumpEvents(EventSink& window) {
 
 // The box is drawn over a copy of the last presented image; while it is open, events go to it
 // alone and the program waits for them without spinning.
-void SdlServices::MessageBox(std::string_view text, unsigned style) {
+BoxClosed SdlServices::MessageBox(std::string_view text, unsigned style) {
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) ShowSurface();
     const bool icon = (style & MB_ICONINFORMATION) != 0;
 
@@ -488,10 +475,10 @@ void SdlServices::MessageBox(std::string_view text, unsigned style) {
             continue;
         }
         switch (event.type) {
-            case SDL_QUIT:
-                EndProgram();
+            case SDL_QUIT:  // a close request, SIGINT, SIGTERM or SIGHUP: the caller ends
+                return BoxClosed::CloseRequested;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) EndProgram();
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) return BoxClosed::CloseRequested;
                 if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     redraw();
@@ -526,6 +513,7 @@ void SdlServices::MessageBox(std::string_view text, unsigned style) {
         }
     }
     ShowLastImage();
+    return BoxClosed::Dismissed;
 }
 
 // ---- Settings, folders and files ------------------------------------------------------------
@@ -542,9 +530,9 @@ void SdlServices::WriteSetting(std::string_view app, std::string_view section, s
                                std::string_view text) {
     const std::optional<std::string> path = SettingsFilePath(app);
     if (!path) {
-        std::fprintf(stderr,
-                     "mirdova: cannot store the setting: no home folder is known "
-                     "(HOME and XDG_CONFIG_HOME hold no absolute path)\n");
+        PrintReport(
+            "cannot store the setting: no home folder is known (HOME and XDG_CONFIG_HOME hold no "
+            "absolute path)");
         return;
     }
     settings_path_ = *path;

@@ -39,7 +39,7 @@ public:
     void Reseed() override { random_.Reseed(Clock()); }
 
     void PumpEvents(EventSink& window) override;
-    void MessageBox(std::string_view text, unsigned style) override;
+    BoxClosed MessageBox(std::string_view text, unsigned style) override;
 
     std::string ReadSetting(std::string_view app, std::string_view section, std::string_view key,
                             std::string_view fallback) override;

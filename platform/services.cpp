@@ -17,10 +17,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
-
 // The finaliser of splitmix64: a bijection of 64-bit words whose every output bit depends on
 // every input bit.
 std::uint64_t Mix64(std::uint64_t z) {
@@ -63,14 +59,14 @@ std::int32_t TextToLong(std::string_view text) {
         number.remove_prefix(1);
     }
     if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) {
-        throw RunError("not a number: " + Quoted(text));
+        throw RunError("not a number: " + QuoteValue(text));
     }
     // Capped just past the range, so that any number of digits cannot overflow.
     std::int64_t magnitude = 0;
     for (char c : number) magnitude = std::min<std::int64_t>(magnitude * 10 + (c - '0'), 1ll << 32);
     const std::int64_t value = negative ? -magnitude : magnitude;
     if (value < INT32_MIN || value > INT32_MAX) {
-        throw RunError("number out of the 32-bit range: " + Quoted(text));
+        throw RunError("number out of the 32-bit range: " + QuoteValue(text));
     }
     return static_cast<std::int32_t>(value);
 }

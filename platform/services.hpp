@@ -62,6 +62,11 @@ constexpr unsigned MB_OK = 0x00;
 constexpr unsigned MB_ICONINFORMATION = 0x40;
 constexpr const char* MessageBoxTitle = "mirdova";
 
+// How a message box was closed: by the user (OK, Return, Enter, Space, Escape), or by a request
+// to close the window (the window manager's, SIGTERM, SIGINT, SIGHUP), after which the caller
+// ends the program as EXIT does, having finished what the box was part of.
+enum class BoxClosed { Dismissed, CloseRequested };
+
 // ---- The window's side of the event pump ----------------------------------------------------
 
 // Mouse buttons as the handlers receive them.
@@ -104,8 +109,8 @@ public:
     // request ends the program as EXIT does.
     virtual void PumpEvents(EventSink& window) = 0;
     // Modal box with the text, an OK button and, with MB_ICONINFORMATION, the information
-    // icon; caption "mirdova". Returns when dismissed.
-    virtual void MessageBox(std::string_view text, unsigned style) = 0;
+    // icon; caption "mirdova". Returns when dismissed, or when the window is asked to close.
+    [[nodiscard]] virtual BoxClosed MessageBox(std::string_view text, unsigned style) = 0;
 
     // The stored text, or fallback when none is stored. Reading creates nothing.
     virtual std::string ReadSetting(std::string_view app, std::string_view section,

@@ -1,11 +1,14 @@
 // The per-user settings store: locating, reading and safely rewriting the INI file.
 #include "platform/settings.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -68,8 +71,20 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+std::string TooLarge(std::int64_t size) {
+    const std::string limit = std::to_string(MaxSettingsFileBytes);
+    return (size > MaxSettingsFileBytes ? "it has " + std::to_string(size) + " bytes"
+                                        : "it has more than " + limit + " bytes") +
+           ", more than the " + limit +
+           " (1 MiB) that a settings file may have; delete it or take out what does not belong "
+           "in it";
+}
+
 // The file's whole text; nullopt when there is no such file. Any other failure is an error,
-// with the reason in error_text.
+// with the reason in error_text: a file above MaxSettingsFileBytes is one, read no further than
+// one byte past the limit (also when it grows while it is read).
 std::optional<std::string> ReadFileText(const std::string& path, std::string& error_text) {
     // Non-blocking, so that a FIFO at the path cannot hold the program.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -86,12 +101,18 @@ std::optional<std::string> ReadFileText(const std::string& path, std::string& er
         error_text = "is a directory";
     } else if (!S_ISREG(info.st_mode)) {
         error_text = "not a regular file";
+    } else if (info.st_size > MaxSettingsFileBytes) {
+        error_text = TooLarge(info.st_size);
     } else {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t got = read(fd, buffer, sizeof buffer);
+        // Room for the size the file has and one byte more, to see it grow; more as it grows.
+        const std::size_t most = static_cast<std::size_t>(MaxSettingsFileBytes) + 1;
+        text.resize(static_cast<std::size_t>(info.st_size) + 1);
+        std::size_t done = 0;
+        while (done < most) {
+            if (done == text.size()) text.resize(std::min(2 * text.size(), most));
+            const ssize_t got = read(fd, text.data() + done, text.size() - done);
             if (got > 0) {
-                text.append(buffer, static_cast<std::size_t>(got));
+                done += static_cast<std::size_t>(got);
             } else if (got == 0) {
                 break;
             } else if (errno != EINTR) {
@@ -99,6 +120,9 @@ std::optional<std::string> ReadFileText(const std::string& path, std::string& er
                 break;
             }
         }
+        if (error_text.empty() && done > static_cast<std::size_t>(MaxSettingsFileBytes))
+            error_text = TooLarge(-1);
+        text.resize(done);
     }
     close(fd);
     if (!error_text.empty()) return std::nullopt;
@@ -134,31 +158,96 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// Writes the text to a temporary file beside path and renames it over path. Empty on success,
-// else the reason; the temporary file never stays behind.
-std::string ReplaceFile(const std::string& path, const std::string& text) {
-    const std::string folder = path.substr(0, path.rfind('/'));
-    if (std::string reason = MakeFolders(folder); !reason.empty()) return reason;
+// The file that a path names at the end of its symbolic links, followed as open() follows them
+// (at most 40). The path itself when it is no link or names nothing; empty and the reason in
+// error_text when a link cannot be read or the links go round.
+std::string FollowLinks(std::string path, std::string& error_text) {
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1,
+                           '\0');
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) {
+            error_text = "cannot read the link \"" + path + "\": " + std::strerror(errno);
+            return {};
+        }
+        target.resize(static_cast<std::size_t>(length));
+        if (target.empty()) break;
+        // A relative target counts from the link's own folder.
+        path = target[0] == '/' ? target : path.substr(0, path.rfind('/') + 1) + target;
+    }
+    error_text = std::string("cannot follow the link: ") + std::strerror(ELOOP);
+    return {};
+}
 
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
+// The temporary files of a store are "<name>.tmp.XXXXXX" beside the file; each is locked by its
+// store from its creation to its rename.
+constexpr std::string_view TemporaryMark = ".tmp.";
+
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+    if (entry.size() != name.size() + TemporaryMark.size() + 6 || !entry.starts_with(name) ||
+        entry.substr(name.size(), TemporaryMark.size()) != TemporaryMark)
+        return false;
+    for (char c : entry.substr(entry.size() - 6)) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files that earlier stores left in the folder when they were killed
+// between creating them and the rename. A store still at work holds its file's lock, so its
+// file stays.
+void RemoveLeftovers(const std::string& folder, const std::string& name) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = readdir(dir)) {
+        if (!IsTemporaryOf(entry->d_name, name)) continue;
+        const std::string path = folder + "/" + entry->d_name;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat info {};
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            unlink(path.c_str());
+        }
+        close(fd);
+    }
+    closedir(dir);
+}
+
+// Writes the text to a temporary file beside path and renames it over path, with the old file's
+// mode (0600 for a new file). Empty on success, else the reason; on failure the temporary file
+// is removed. A store killed between creating the temporary file and the rename leaves it
+// behind, and the next store removes it.
+std::string ReplaceFile(const std::string& path, const std::string& text,
+                        std::optional<mode_t> mode) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash);
+    if (std::string reason = MakeFolders(folder); !reason.empty()) return reason;
+    RemoveLeftovers(folder, path.substr(slash + 1));
+
+    std::string temporary = path + std::string(TemporaryMark) + "XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return std::string("cannot create a temporary file: ") + std::strerror(errno);
+    flock(fd, LOCK_EX);
     std::string reason;
-    if (!WriteAll(fd, text)) {
+    if (mode && fchmod(fd, *mode) != 0) {
+        reason =
+            std::string("cannot give the new file the old one's mode: ") + std::strerror(errno);
+    } else if (!WriteAll(fd, text)) {
         reason = std::string("cannot write: ") + std::strerror(errno);
     } else if (fsync(fd) != 0) {
         reason = std::string("cannot flush to disk: ") + std::strerror(errno);
     }
-    if (close(fd) != 0 && reason.empty()) {
-        reason = std::string("cannot write: ") + std::strerror(errno);
-    }
     if (reason.empty() && rename(temporary.c_str(), path.c_str()) != 0) {
         reason = std::string("cannot replace the file: ") + std::strerror(errno);
     }
-    if (!reason.empty()) {
-        unlink(temporary.c_str());
-        return reason;
-    }
+    if (!reason.empty()) unlink(temporary.c_str());
+    // Closed only now, so that the lock lasts to the rename; the text is on disk already.
+    close(fd);
+    if (!reason.empty()) return reason;
     // The rename itself reaches the disk with the folder.
     if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         fsync(dir);
@@ -213,8 +302,10 @@ std::string IniFile::Read(std::string_view section, std::string_view key,
     }
     if (!text) return std::string(fallback);
 
+    std::string_view body = *text;
+    if (body.starts_with(ByteOrderMark)) body.remove_prefix(ByteOrderMark.size());
     bool inside = false;
-    for (const std::string& line : SplitLines(*text)) {
+    for (const std::string& line : SplitLines(std::string(body))) {
         std::string_view entry_key, entry_value;
         if (const auto name = SectionOf(line)) {
             inside = SameName(*name, section);
@@ -227,8 +318,7 @@ std::string IniFile::Read(std::string_view section, std::string_view key,
 
 bool IniFile::Write(std::string_view section, std::string_view key, std::string_view value) const {
     auto fail = [this](const std::string& reason) {
-        std::fprintf(stderr, "mirdova: cannot store the setting in \"%s\": %s\n", path_.c_str(),
-                     reason.c_str());
+        PrintReport("cannot store the setting in \"" + path_ + "\": " + reason);
         return false;
     };
     const auto breaks = [](std::string_view text) {
@@ -239,10 +329,30 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
         return fail("the section, key or value cannot be written as an INI line");
     }
 
+    // A link is written through: its target gets the new text, and the link stays.
     std::string error_text;
-    const std::optional<std::string> old_text = ReadFileText(path_, error_text);
+    const std::string target = FollowLinks(path_, error_text);
+    if (!error_text.empty()) return fail(error_text);
+    std::optional<mode_t> mode;
+    if (struct stat info{}; stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        // A file the user may not write is left alone, as a folder that cannot be written is.
+        // Root may write any file: for root a file without any write permission counts so.
+        const bool may_write = access(target.c_str(), W_OK) == 0;
+        const int access_error = errno;
+        if (!may_write || (info.st_mode & 0222) == 0) {
+            char mode_text[8];
+            std::snprintf(mode_text, sizeof mode_text, "%04o", info.st_mode & 07777);
+            return fail(std::string("the file may not be written (mode ") + mode_text + ")" +
+                        (may_write ? "" : std::string(": ") + std::strerror(access_error)));
+        }
+        mode = info.st_mode & 07777;
+    }
+    const std::optional<std::string> old_text = ReadFileText(target, error_text);
     if (!error_text.empty()) return fail("cannot read the old file: " + error_text);
-    std::vector<std::string> lines = old_text ? SplitLines(*old_text) : std::vector<std::string>{};
+    std::string_view old_body = old_text ? std::string_view(*old_text) : std::string_view();
+    const bool byte_order_mark = old_body.starts_with(ByteOrderMark);
+    if (byte_order_mark) old_body.remove_prefix(ByteOrderMark.size());
+    std::vector<std::string> lines = SplitLines(std::string(old_body));
     const std::string cr =
         !lines.empty() && !lines[0].empty() && lines[0].back() == '\r' ? "\r" : "";
     const std::string entry = std::string(key) + "=" + std::string(value) + cr;
@@ -278,8 +388,8 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
         lines.push_back(entry);
     }
 
-    std::string text;
+    std::string text = byte_order_mark ? std::string(ByteOrderMark) : std::string();
     for (const std::string& line : lines) text += line + "\n";
-    if (std::string reason = ReplaceFile(path_, text); !reason.empty()) return fail(reason);
+    if (std::string reason = ReplaceFile(target, text, mode); !reason.empty()) return fail(reason);
     return true;
 }

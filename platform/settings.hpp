@@ -1,6 +1,7 @@
 // The per-user settings store: one INI file per application.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +16,14 @@ std::optional<std::string> SettingsFilePath(std::string_view app, const char* xd
 // the password database.
 std::optional<std::string> SettingsFilePath(std::string_view app);
 
+// The largest settings file that is read: far above any real one, small enough that reading
+// and rewriting it costs nothing to speak of.
+constexpr std::int64_t MaxSettingsFileBytes = std::int64_t{1} << 20;
+
 // An INI file: "[section]" lines, each followed by "key=value" lines. Sections and keys match
-// without regard to case, blanks around names and values do not count, and CRLF line ends are
-// read as LF. Lines that are neither (comments, blank lines) are kept as they stand.
+// without regard to case, blanks around names and values do not count, CRLF line ends are
+// read as LF, and a UTF-8 byte-order mark at the start is skipped (and kept when the file is
+// rewritten). Lines that are neither (comments, blank lines) are kept as they stand.
 class IniFile {
 public:
     explicit IniFile(std::string path) : path_(std::move(path)) {}
@@ -25,8 +31,8 @@ public:
 
     // The value of the first entry of the key in the first section of that name, or fallback
     // when the file, the section or the key is missing. Reading creates nothing. A file that
-    // exists but cannot be read (a folder at that path, no permission) is not missing: it
-    // raises a RunError naming the file and the reason.
+    // exists but cannot be read (a folder at that path, no permission, above
+    // MaxSettingsFileBytes) is not missing: it raises a RunError naming the file and the reason.
     std::string Read(std::string_view section, std::string_view key,
                      std::string_view fallback) const;
 
@@ -34,8 +40,10 @@ public:
     // (and the section) when missing; every other line stays as it was. The new text goes to a
     // temporary file in the same folder (created with mode 0700 when missing), is flushed to
     // disk and renamed over the old file, so the file is always either wholly old or wholly
-    // new. On failure the old file stays whole, a message naming the file and the reason goes to
-    // standard error, and false comes back.
+    // new; it keeps the old file's mode (0600 for a new file). A symbolic link is written
+    // through to its target. A file that may not be written counts as a failure. On failure the
+    // old file stays whole, a message naming the file and the reason goes to standard error,
+    // and false comes back.
     bool Write(std::string_view section, std::string_view key, std::string_view value) const;
 
 private:

@@ -120,12 +120,12 @@ public:
     void ClearSurface();  // the whole image black
     void PrintText(std::string_view text);
     void PrintText(std::int32_t number);  // " 7 ", "-7 "
+    void BlendText(const TextMask& mask);  // a rendered text at (TextX, TextY) in InkColor
     // The source rectangle scaled onto the target rectangle; only SRCCOPY is supported.
     void StretchPicture(const Picture& source, double x, double y, double width, double height,
                         double sx, double sy, double swidth, double sheight, std::uint32_t rop);
 
 private:
-    void BlendText(const TextMask& mask);  // at (TextX, TextY) in InkColor
 
     // A stretch's source indexes along one axis, kept between calls with the values they were
     // made from: no drawing call allocates, and a stretch like the one before (the animation's)

@@ -185,34 +185,42 @@ TTF_Font* OpenFace(const FaceFile& face, int points) {
     return font;
 }
 
-TextMask Render(std::string_view utf8, int points, FontStyle style) {
+// The faces that TextFaceFor has named, by number; they live as long as the program.
+std::vector<const FaceFile*>& NamedFaces() {
+    static auto& faces = *new std::vector<const FaceFile*>;
+    return faces;
+}
+
+// In the face given, or when null in the face that the text needs.
+TextMask Render(std::string_view utf8, int points, FontStyle style, const FaceFile* in_face) {
     TextMask mask;
     if (utf8.empty() || points <= 0) return mask;
-    const FaceFile& face = FaceFor(utf8, style);
+    const FaceFile& face = in_face != nullptr ? *in_face : FaceFor(utf8, style);
     TTF_Font* font = OpenFace(face, points);
     const std::string text(utf8);
     // A text of zero-width characters only has nothing to draw (SDL_ttf would call it an error).
     int text_width = 0;
     int text_height = 0;
     if (TTF_SizeUTF8(font, text.c_str(), &text_width, &text_height) != 0)
-        throw RunError("cannot measure the text \"" + text + "\" in the font face \"" +
+        throw RunError("cannot measure the text " + QuoteValue(text) + " in the font face \"" +
                        face.family + "\": " + TTF_GetError());
     if (text_width == 0) return mask;
     SDL_Surface* rendered =
         TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!rendered)
-        throw RunError("cannot render the text \"" + text + "\" in the font face \"" + face.family +
-                       "\": " + TTF_GetError());
+        throw RunError("cannot render the text " + QuoteValue(text) + " in the font face \"" +
+                       face.family + "\": " + TTF_GetError());
     std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> owned(rendered, SDL_FreeSurface);
     if (rendered->format->format != SDL_PIXELFORMAT_ARGB8888) {
         SDL_Surface* converted = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
         if (!converted)
-            throw RunError("cannot convert the rendered text \"" + text + "\": " + SDL_GetError());
+            throw RunError("cannot convert the rendered text " + QuoteValue(text) + ": " +
+                           SDL_GetError());
         owned.reset(converted);
     }
     SDL_Surface* surface = owned.get();
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
-        throw RunError("cannot read the rendered text \"" + text + "\": " + SDL_GetError());
+        throw RunError("cannot read the rendered text " + QuoteValue(text) + ": " + SDL_GetError());
     mask.width = surface->w;
     mask.height = surface->h;
     mask.coverage.resize(static_cast<std::size_t>(mask.width) * mask.height);
@@ -233,12 +241,14 @@ struct TextKey {
     std::string text;
     int points;
     FontStyle style;
+    int face = -1;  // a face of TextFaceFor, or -1: the face the text needs
 };
 
 struct TextKeyView {
     std::string_view text;
     int points;
     FontStyle style;
+    int face = -1;
 };
 
 // Looked up by a view of the text, so a hit allocates nothing.
@@ -246,23 +256,26 @@ struct TextKeyHash {
     using is_transparent = void;
     std::size_t operator()(const TextKeyView& key) const {
         const std::size_t h = std::hash<std::string_view>{}(key.text);
-        return h ^ (static_cast<std::size_t>(key.points) * 0x9E3779B97F4A7C15ull +
-                    static_cast<std::size_t>(key.style));
+        return h ^
+               (static_cast<std::size_t>(key.points) * 0x9E3779B97F4A7C15ull +
+                static_cast<std::size_t>(key.style) + static_cast<std::size_t>(key.face + 1) * 4);
     }
     std::size_t operator()(const TextKey& key) const {
-        return (*this)(TextKeyView{key.text, key.points, key.style});
+        return (*this)(TextKeyView{key.text, key.points, key.style, key.face});
     }
 };
 
 struct TextKeyEqual {
     using is_transparent = void;
-    static TextKeyView View(const TextKey& key) { return {key.text, key.points, key.style}; }
+    static TextKeyView View(const TextKey& key) {
+        return {key.text, key.points, key.style, key.face};
+    }
     static TextKeyView View(const TextKeyView& key) { return key; }
     template <typename A, typename B>
     bool operator()(const A& a, const B& b) const {
         const TextKeyView x = View(a);
         const TextKeyView y = View(b);
-        return x.points == y.points && x.style == y.style && x.text == y.text;
+        return x.points == y.points && x.style == y.style && x.face == y.face && x.text == y.text;
     }
 };
 
@@ -276,11 +289,13 @@ int WholePoints(double points) {
     return points < 0.5 ? 0 : static_cast<int>(std::nearbyint(points));
 }
 
-const TextMask& Cached(TextCache& cache, std::string_view utf8, int points, FontStyle style) {
-    auto found = cache.find(TextKeyView{utf8, points, style});
+const TextMask& Cached(TextCache& cache, std::string_view utf8, int points, FontStyle style,
+                       int face = -1) {
+    auto found = cache.find(TextKeyView{utf8, points, style, face});
     if (found != cache.end()) return found->second;
-    TextMask mask = Render(utf8, points, style);
-    return cache.emplace(TextKey{std::string(utf8), points, style}, std::move(mask)).first->second;
+    TextMask mask = Render(utf8, points, style, face >= 0 ? NamedFaces()[face] : nullptr);
+    return cache.emplace(TextKey{std::string(utf8), points, style, face}, std::move(mask))
+        .first->second;
 }
 
 // Enough for every count a pass prints and the ones the next passes print again.
@@ -309,4 +324,34 @@ const TextMask& RenderChangingText(std::string_view utf8, double points, FontSty
     if (cache.size() >= ChangingTextLimit && !cache.contains(TextKeyView{utf8, size, style}))
         cache.clear();
     return Cached(cache, utf8, size, style);
+}
+
+int TextFaceFor(std::string_view utf8, FontStyle style) {
+    const FaceFile* face = &FaceFor(utf8, style);
+    std::vector<const FaceFile*>& faces = NamedFaces();
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        if (faces[i] == face) return static_cast<int>(i);
+    faces.push_back(face);
+    return static_cast<int>(faces.size() - 1);
+}
+
+int GlyphAdvance(int face, char32_t point, double points) {
+    static auto& advances = *new std::unordered_map<std::uint64_t, int>;
+    const int size = WholePoints(points);
+    const std::uint64_t key =
+        std::uint64_t{point} << 32 | std::uint64_t(size) << 16 | static_cast<std::uint64_t>(face);
+    if (const auto found = advances.find(key); found != advances.end()) return found->second;
+    int advance = 0;
+    int min_x, max_x, min_y, max_y;
+    if (size <= 0 || point > 0x10FFFF ||
+        TTF_GlyphMetrics32(OpenFace(*NamedFaces().at(face), size), point, &min_x, &max_x, &min_y,
+                           &max_y, &advance) != 0)
+        advance = 0;
+    advances.emplace(key, advance);
+    return advance;
+}
+
+const TextMask& RenderTextInFace(int face, std::string_view utf8, double points) {
+    static auto& cache = *new TextCache;
+    return Cached(cache, utf8, WholePoints(points), FontStyle::Regular, face);
 }

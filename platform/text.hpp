@@ -34,3 +34,13 @@ void LoadFaces(std::initializer_list<double> points);
 // emptied when full, so the reference is valid only until the next call of this function.
 const TextMask& RenderChangingText(std::string_view utf8, double points,
                                    FontStyle style = FontStyle::Regular);
+
+// A text laid out in lines (a message box's) is measured and drawn in the one face that its whole
+// text needs, so that every line is as wide as its characters' advances say. The face's number,
+// valid for the life of the program:
+int TextFaceFor(std::string_view utf8, FontStyle style = FontStyle::Regular);
+// The advance in pixels of one character in that face at the size; 0 where the face cannot say.
+// Cached.
+int GlyphAdvance(int face, char32_t point, double points);
+// As RenderText, in that face (regular style).
+const TextMask& RenderTextInFace(int face, std::string_view utf8, double points);

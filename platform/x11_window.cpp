@@ -5,6 +5,48 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cstdlib>
+#include <string>
+
+#include "platform/error.hpp"
+
+namespace {
+
+std::string DisplayName(Display* display) {
+    const char* name = display != nullptr ? DisplayString(display) : nullptr;
+    return name != nullptr ? name : "";
+}
+
+// Xlib ends the program when this returns: it never does.
+[[noreturn]] int ReportLostDisplay(Display* display) {
+    PrintReport("lost the connection to the display \"" + DisplayName(display) +
+                "\" (the X server ended or closed the program's connection)");
+    std::_Exit(1);
+}
+
+[[noreturn]] int ReportXError(Display* display, XErrorEvent* error) {
+    char text[256] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    PrintReport("the X server of the display \"" + DisplayName(display) +
+                "\" refused a request of the program: " + text + " (request " +
+                std::to_string(error->request_code) + "." + std::to_string(error->minor_code) +
+                ", resource 0x" +
+                [&] {
+                    char id[24];
+                    std::snprintf(id, sizeof id, "%lx", error->resourceid);
+                    return std::string(id);
+                }() +
+                "); another program may have destroyed the window");
+    std::_Exit(1);
+}
+
+}  // namespace
+
+void ReportX11FailuresAsTheProgram() {
+    XSetIOErrorHandler(ReportLostDisplay);
+    XSetErrorHandler(ReportXError);
+}
+
 bool AskForFullScreenBeforeShown(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

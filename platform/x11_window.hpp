@@ -9,3 +9,9 @@
 // where the window already covers the display or no window manager runs. Returns false where
 // the window is not an X11 one (Wayland), and SDL's flag must do it.
 bool AskForFullScreenBeforeShown(SDL_Window* window);
+
+// Makes the end of the program through Xlib, a lost connection to the X server or an error the
+// server reports (BadWindow where another program destroyed the window), a report of the
+// program's own form on standard error and exit status 1, instead of Xlib's text. SDL keeps its
+// own handlers for the few calls whose errors it expects.
+void ReportX11FailuresAsTheProgram();

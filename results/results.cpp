@@ -75,14 +75,19 @@ void frmMain::DrawResultsPanel() {
 void frmMain::FinishRun() {
     // The comparison only chooses the message: the total is stored either way, also when it
     // is lower than the high score.
-    if (HighScore < Total) {
-        services.MessageBox("ハイスコアを計測しました", MB_ICONINFORMATION);
-    } else {
-        services.MessageBox("Total Score:" + IntegerText(Total), MB_OK);
-    }
-    services.WriteSetting(SettingsApp, SettingsSection, SettingsKey, IntegerText(Total));
+    const BoxClosed closed =
+        HighScore < Total ? services.MessageBox("ハイスコアを計測しました", MB_ICONINFORMATION)
+                          : services.MessageBox("Total Score:" + IntegerText(Total), MB_OK);
+    // The run is finished and its total shown: closing the window while the box is open
+    // dismisses the box, and the total is stored before the program ends.
+    StoreRunResult();
     HighScore = Total;
     State = 0;
+    if (closed == BoxClosed::CloseRequested) services.EndProgram();
+}
+
+void frmMain::StoreRunResult() {
+    services.WriteSetting(SettingsApp, SettingsSection, SettingsKey, IntegerText(Total));
 }
 
 void frmMain::ReadHighScore() {
@@ -93,8 +98,8 @@ void frmMain::ReadHighScore() {
     } catch (const RunError& error) {
         // Every later start would fail the same way: say where the value is and how to mend it.
         throw RunError("The stored high score in " + services.SettingsLocation() + " (section [" +
-                       SettingsSection + "], key " + SettingsKey + ") is \"" + text +
-                       "\", which cannot be read as a number (" + error.what() +
+                       SettingsSection + "], key " + SettingsKey + ") is " + QuoteValue(text) +
+                       ", which cannot be read as a number (" + error.what() +
                        "). Correct it to a whole number from -2147483648 to 2147483647, such as "
                        "0, or remove the entry.");
     }

@@ -144,8 +144,10 @@ class KernelChoiceTest(unittest.TestCase):
 
 
 class EndDuringRunTest(unittest.TestCase):
-    """A close request or SIGTERM during a run ends the program as EXIT does: status 0 within a
-    slice, and nothing stored (the run did not finish)."""
+    """A close request, SIGTERM or SIGHUP during a run ends the program as EXIT does: status 0
+    within a slice, and nothing stored (the run did not finish). While the box that reports the
+    finished run is open, the same dismisses the box: the total is stored, then the program
+    ends."""
 
     WIDTH, HEIGHT = 640, 480
 
@@ -178,30 +180,38 @@ class EndDuringRunTest(unittest.TestCase):
             finally:
                 program.stop()
 
-    def test_a_close_request_or_sigterm_in_a_run_ends_it_at_once_storing_nothing(self):
+    def test_a_close_request_or_signal_ends_it_at_once_storing_only_a_finished_run(self):
         if not harness.CLOSE_TOOL:
             self.skipTest("no --close-tool given")
-        cases = [  # (when, how, the settings file before)
-            ("test 1", "close request", SEEDED),
-            ("test 1", signal.SIGTERM, None),
-            ("the box of the finished run", "close request", SEEDED),
-            ("the box of the finished run", signal.SIGTERM, None),
+        stored = re.compile(rb"^; mine\n\[HIGHSCORE\]\n0=[1-9][0-9]*\n$")
+        cases = [  # (when, how, the settings file before, what it holds after)
+            ("test 1", "close request", SEEDED, SEEDED),
+            ("test 1", signal.SIGTERM, None, None),
+            ("test 1", signal.SIGHUP, SEEDED, SEEDED),
+            ("the box of the finished run", "close request", b"; mine\n" + SEEDED, stored),
+            ("the box of the finished run", signal.SIGTERM, b"; mine\n" + SEEDED, stored),
+            ("the box of the finished run", signal.SIGHUP, b"; mine\n" + SEEDED, stored),
         ]
         with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
-            futures = [pool.submit(self.one_case, *case) for case in cases]
-            for (when, how, settings), future in zip(cases, futures):
+            futures = [pool.submit(self.one_case, *case[:3]) for case in cases]
+            for (when, how, _, expected), future in zip(cases, futures):
                 name = f"{getattr(how, 'name', how)} during {when}"
                 with self.subTest(case=name):
                     status, seconds, after, stderr = future.result()
-                    print(f"\n{name}: status {status} after {seconds:.3f} s", file=sys.stderr)
+                    print(f"\n{name}: status {status} after {seconds:.3f} s, file {after!r}",
+                          file=sys.stderr)
                     self.assertEqual(status, 0, stderr)
                     self.assertLessEqual(seconds, END_LIMIT)
-                    self.assertEqual(after, settings)  # unchanged, or still not there
+                    if isinstance(expected, re.Pattern):
+                        self.assertRegex(after, expected)
+                    else:
+                        self.assertEqual(after, expected)  # unchanged, or still not there
 
 
 class ServerLostTest(unittest.TestCase):
-    """The X server going away under the program: it ends with a report naming the display, a
-    non-zero status, within a bounded time, and the stored score stays."""
+    """The X server going away under the program, or another program destroying its window: it
+    ends with a report of its own naming the display, a non-zero status, within a bounded time,
+    and the stored score stays."""
 
     WIDTH, HEIGHT = 640, 480
 
@@ -226,12 +236,25 @@ class ServerLostTest(unittest.TestCase):
                           f"{stderr.strip()!r}", file=sys.stderr)
                     self.assertNotEqual(status, 0)
                     self.assertLess(status, 128, "ended by a signal")
-                    # Xlib reports the broken connection, naming the display, and ends the
-                    # program.
-                    self.assertRegex(stderr, re.escape(display.name) + r"\b")
+                    self.assertRegex(stderr, r'^mirdova: lost the connection to the display "' +
+                                     re.escape(display.name) + r'"[^\n]*\n$')
                     self.assertLessEqual(ended - lost, 5)
                     self.assertEqual(
                         harness.read_bytes(harness.settings_file(program.config_home)), SEEDED)
+
+    def test_a_window_destroyed_by_another_program_ends_it_with_a_report(self):
+        with harness.Xvfb(self.WIDTH, self.HEIGHT) as display:
+            program = start_program(self, display, SEEDED)
+            wait_for_menu(display, self.WIDTH, self.HEIGHT)
+            display.xdotool("windowclose", program.window)  # XDestroyWindow
+            status, _ = harness.wait_for_exit(program.process, 10)
+            stderr = program.stderr()
+            self.assertEqual(status, 1, stderr)
+            self.assertRegex(stderr, r'^mirdova: the X server of the display "' +
+                             re.escape(display.name) + r'" refused a request of the program: '
+                             r'BadWindow[^\n]*\n$')
+            self.assertEqual(harness.read_bytes(harness.settings_file(program.config_home)),
+                             SEEDED)
 
 
 class SmallScreenTest(unittest.TestCase):

@@ -73,12 +73,24 @@ class WindowTest(unittest.TestCase):
         program.request_close()
         self.assertEqual(program.wait(timeout=5), 0, program.stderr())
 
-    def test_sigterm_and_sigint_end_it_with_status_0(self):
-        for number in (signal.SIGTERM, signal.SIGINT):
+    def test_sigterm_sigint_and_sighup_end_it_with_status_0(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=number.name):
                 program = self.start_program()
                 program.signal(number)
                 self.assertEqual(program.wait(timeout=5), 0, program.stderr())
+
+    def test_sigpipe_does_not_end_it(self):
+        if not harness.CLOSE_TOOL:
+            self.skipTest("no --close-tool given")
+        program = self.start_program()
+        program.signal(signal.SIGPIPE)
+        # Still there and answering: the close request that follows ends it as EXIT does.
+        harness.wait_for_screen(self.display, lambda s: s.pixel(*VERSION_ITEM) != BLACK, 10,
+                                "the menu")
+        self.assertTrue(program.running(), program.stderr())
+        program.request_close()
+        self.assertEqual(program.wait(timeout=5), 0, program.stderr())
 
     def wait_for_box_open(self):
         return harness.wait_until(lambda: find_message_box(self.display.screenshot()), 10,

@@ -184,6 +184,13 @@ TEST_F(MenuCommands, VersionShowsTheVersionWithoutIcon) {
     EXPECT_EQ(fake.messages[0].text, "MIRDOVA VERSION 0.0.1");
     EXPECT_EQ(fake.messages[0].style, MB_OK);
     EXPECT_EQ(window.State, 0);
+    EXPECT_EQ(fake.endCalls, 0);
+
+    // Closing the window while the box is open ends the program, as EXIT does.
+    fake.boxClosing = BoxClosed::CloseRequested;
+    EXPECT_THROW(window.MouseDown(LeftButton, 0, 500, 480), ProgramEnded);
+    EXPECT_EQ(fake.endCalls, 1);
+    EXPECT_TRUE(fake.settingWrites.empty());
 }
 
 TEST_F(MenuCommands, ExitEndsTheProgramAndAPressOutsideDoesNothing) {

@@ -1,6 +1,7 @@
 // Picture files: BMPs written byte by byte, good ones loaded, forged and broken ones refused.
 #include "platform/bmp.hpp"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,140 @@ TEST_F(BmpTest, Loads32BitWithTheTopByteCleared) {
     LoadBmpFile(Write("p32.bmp", MakeBmp(1, 1, 32, {}, {0x11, 0x22, 0x33, 0x44})), picture);
     ASSERT_EQ(picture.Width(), 1);
     EXPECT_EQ(picture.At(0, 0), 0x332211u);
+}
+
+// The picture as SDL's own BMP decoder gives it, converted to 0x00RRGGBB.
+Picture DecodedBySdl(const Bytes& bytes) {
+    SDL_Surface* decoded =
+        SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    if (decoded == nullptr) {
+        ADD_FAILURE() << SDL_GetError();
+        return {};
+    }
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_XRGB8888, 0);
+    SDL_FreeSurface(decoded);
+    Picture picture(converted->w, converted->h);
+    for (int y = 0; y < converted->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(converted->pixels) + y * converted->pitch);
+        for (int x = 0; x < converted->w; ++x) picture.At(x, y) = row[x] & 0xFFFFFF;
+    }
+    SDL_FreeSurface(converted);
+    return picture;
+}
+
+// Seeded random pictures of every kind the loader takes, some larger than the rows it reads at
+// a time, against SDL's decoder. SDL rounds 5- and 6-bit channels down where the loader takes
+// the nearest value, so 16-bit pixels may differ by one in a channel.
+TEST_F(BmpTest, DecodesAsSdlsOwnDecoderDoes) {
+    std::mt19937 random(13);
+    const auto byte = [&] { return static_cast<std::uint8_t>(random() & 0xFF); };
+    struct Kind {
+        int bits;
+        int colours;  // palette entries written (0: none); colours_used is set to it
+        bool masks_565;
+    };
+    const Kind kinds[] = {{1, 2, false},   {4, 16, false}, {4, 9, false},
+                          {8, 256, false}, {8, 17, false}, {16, 0, false},
+                          {16, 0, true},   {24, 0, false}, {32, 0, false}};
+    int pictures = 0;
+    for (const Kind& kind : kinds) {
+        for (const auto& [width, height] : {std::pair{1, 1}, {7, 3}, {37, 5}, {1500, 800}}) {
+            if (kind.bits < 24 && width > 100 && kind.colours != 256 && kind.bits != 16) continue;
+            for (const bool top_down : {false, true}) {
+                SCOPED_TRACE(std::to_string(kind.bits) + " bits, " + std::to_string(width) + " x " +
+                             std::to_string(height) + (top_down ? " top-down" : ""));
+                Bytes palette;
+                for (int i = 0; i < 4 * kind.colours; ++i)
+                    palette.push_back(i % 4 == 3 ? 0 : byte());
+                const std::size_t row_bytes = (std::size_t(width) * kind.bits + 31) / 32 * 4;
+                Bytes rows(row_bytes * height);
+                for (auto& b : rows) b = byte();
+                if (kind.colours > 0 && kind.colours < (1 << kind.bits)) {
+                    // Indexes inside the palette only: the loader refuses the others.
+                    for (int y = 0; y < height; ++y) {
+                        for (int x = 0; x < width; ++x) {
+                            const std::size_t at = y * row_bytes + x * kind.bits / 8;
+                            const int shift = 8 - kind.bits * (x % (8 / kind.bits) + 1);
+                            const int mask = ((1 << kind.bits) - 1) << shift;
+                            const int index = static_cast<int>(random() % kind.colours);
+                            rows[at] =
+                                static_cast<std::uint8_t>((rows[at] & ~mask) | index << shift);
+                        }
+                    }
+                }
+                Bytes bytes = MakeBmp(width, top_down ? -height : height, kind.bits, palette, rows);
+                if (kind.masks_565) {
+                    Put32(bytes, 30, 3);  // bit fields: the masks after the header
+                    bytes.insert(bytes.begin() + 54, 12, 0);
+                    Put32(bytes, 54, 0xF800);
+                    Put32(bytes, 58, 0x07E0);
+                    Put32(bytes, 62, 0x001F);
+                    Put32(bytes, 10, 66);
+                }
+                const Picture expected = DecodedBySdl(bytes);
+                Picture loaded;
+                LoadBmpFile(Write("random.bmp", bytes), loaded);
+                ASSERT_EQ(loaded.Width(), expected.Width());
+                ASSERT_EQ(loaded.Height(), expected.Height());
+                int differing = 0;
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        const Pixel a = loaded.At(x, y), b = expected.At(x, y);
+                        for (int shift : {0, 8, 16}) {
+                            const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
+                            differing += kind.bits == 16 ? std::abs(d) > 1 : d != 0;
+                        }
+                    }
+                }
+                EXPECT_EQ(differing, 0);
+                ++pictures;
+            }
+        }
+    }
+    EXPECT_GT(pictures, 50);
+}
+
+// A channel of n bits becomes 0 to 255 to the nearest; one of more than 8 bits keeps its top 8.
+TEST_F(BmpTest, ScalesBitFieldChannelsToTheNearest) {
+    const struct {
+        const char* name;
+        int bits;
+        std::uint32_t red, green, blue;  // masks, or 0 0 0 for the defaults
+        std::uint32_t stored;
+        Pixel pixel;
+    } cases[] = {
+        {"5-5-5, the largest of each", 16, 0, 0, 0, 0x7FFF, 0xFFFFFF},
+        {"5-5-5, 16 of 31 is 131.6", 16, 0, 0, 0, 0x0010, 0x000084},
+        {"5-5-5, 1 of 31 is 8.2", 16, 0, 0, 0, 0x0421, 0x080808},
+        {"5-6-5 green, 32 of 63 is 129.5", 16, 0xF800, 0x07E0, 0x001F, 0x0400, 0x008200},
+        {"10 bits a channel", 32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0x20080201, 0x808080},
+        {"4 bits, and a channel without bits", 32, 0xF00, 0x0F0, 0, 0xF8F, 0xFF8800},
+    };
+    for (const auto& c : cases) {
+        Bytes pixel(4, 0);
+        Put32(pixel, 0, c.stored);
+        Bytes bytes = MakeBmp(1, 1, c.bits, {}, pixel);
+        if (c.red || c.green || c.blue) {
+            Put32(bytes, 30, 3);
+            bytes.insert(bytes.begin() + 54, 12, 0);
+            Put32(bytes, 54, c.red);
+            Put32(bytes, 58, c.green);
+            Put32(bytes, 62, c.blue);
+            Put32(bytes, 10, 66);
+        }
+        Picture picture;
+        LoadBmpFile(Write("fields.bmp", bytes), picture);
+        EXPECT_EQ(picture.At(0, 0), c.pixel) << c.name;
+    }
+}
+
+TEST_F(BmpTest, RefusesAPaletteIndexOutsideThePalette) {
+    const Bytes two_colours = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+    EXPECT_EQ(LoadError(Write("p8.bmp", MakeBmp(3, 2, 8, two_colours, {1, 0, 1, 0, 0, 200, 1, 0}))),
+              "a pixel of row 0 has the colour 200, outside the palette of 2 colours");
+    EXPECT_EQ(LoadError(Write("p1.bmp", MakeBmp(9, 1, 1, {0, 0, 0, 0}, {0x00, 0x80, 0, 0}))),
+              "a pixel of row 0 has the colour 1, outside the palette of 1 colour");
 }
 
 TEST_F(BmpTest, ARelativePathIsNamedInFullInErrors) {

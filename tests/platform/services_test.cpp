@@ -98,8 +98,7 @@ TEST(TextToLong, RejectsAnythingElseNamingTheText) {
             TextToLong(text);
             ADD_FAILURE() << '"' << text << "\" was accepted";
         } catch (const RunError& error) {
-            EXPECT_NE(std::string(error.what()).find('"' + std::string(text) + '"'),
-                      std::string::npos)
+            EXPECT_NE(std::string(error.what()).find(QuoteValue(text)), std::string::npos)
                 << error.what();
         }
     }

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -380,21 +382,33 @@ TEST_F(SettingsFileTest, AFullDiskKeepsTheOldValueAndTheNextWriteSucceeds) {
     EXPECT_EQ(ReadAll(path_), "; kept\n[HIGHSCORE]\n0=8\n[OTHER]\nk=v\n");
 }
 
-// A run killed after writing the new text and before the rename leaves its temporary file
-// (settings.ini.XXXXXX, cut short) beside the old file. The next start reads the old value, the
-// next write stores the new one, and the stray file is neither read nor in the way.
-TEST_F(SettingsFileTest, AKillBeforeTheRenameLeavesTheOldValue) {
+// A store killed after creating its temporary file and before the rename (here by the file-size
+// limit's signal, half-way through writing) leaves that file beside the old one. The next start
+// reads the old value, and the next store stores the new one and removes the file left behind.
+TEST_F(SettingsFileTest, AStoreKilledBeforeTheRenameLeavesTheOldValueAndTheNextOneTidiesUp) {
     MakeFolders(folder_);
-    WriteAll(path_, OldText);
-    const std::string stray = folder_ + "/settings.ini.Xq3z9A";
-    WriteAll(stray, "; kept\n[HIGHSCORE]\n0=");
+    const std::string old_text = OldText + "; " + std::string(300, 'x') + "\n";
+    WriteAll(path_, old_text);
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit small{100, 100};
+        setrlimit(RLIMIT_FSIZE, &small);
+        signal(SIGXFSZ, SIG_DFL);
+        FileSettingsServices services;
+        services.WriteSetting("MIRDOVA", "HIGHSCORE", "0", "6");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    ASSERT_EQ(FolderEntries(folder_).size(), 2u);  // the file and the one left behind
+    EXPECT_EQ(ReadAll(path_), old_text);
     EXPECT_EQ(StartUpRead(), "5");
 
     EXPECT_EQ(EndRun(7), "");
-    EXPECT_EQ(ReadAll(path_), "; kept\n[HIGHSCORE]\n0=7\n[OTHER]\nk=v\n");
-    EXPECT_EQ(ReadAll(stray), "; kept\n[HIGHSCORE]\n0=");
-    EXPECT_EQ(FolderEntries(folder_),
-              (std::set<std::string>{"settings.ini", "settings.ini.Xq3z9A"}));
+    EXPECT_EQ(ReadAll(path_),
+              "; kept\n[HIGHSCORE]\n0=7\n[OTHER]\nk=v\n; " + std::string(300, 'x') + "\n");
+    EXPECT_EQ(FolderEntries(folder_), std::set<std::string>{"settings.ini"});
     EXPECT_EQ(StartUpRead(), "7");
 }
 

@@ -2,7 +2,9 @@
 #include "platform/settings.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,6 +199,117 @@ TEST_F(IniFileTest, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_NE(report.find('"' + path_ + '"'), std::string::npos) << report;
     EXPECT_EQ(ReadAll(path_), old_text);
     EXPECT_EQ(FolderEntries(folder_), std::set<std::string>{"settings.ini"});
+}
+
+TEST_F(IniFileTest, ALeadingByteOrderMarkIsSkippedAndKept) {
+    std::system(("mkdir -p '" + folder_ + "'").c_str());
+    WriteAll(path_, "\xEF\xBB\xBF[HIGHSCORE]\n0=100\n");
+    const IniFile file(path_);
+    EXPECT_EQ(file.Read("HIGHSCORE", "0", "d"), "100");
+    ASSERT_TRUE(file.Write("HIGHSCORE", "0", "7"));
+    EXPECT_EQ(ReadAll(path_), "\xEF\xBB\xBF[HIGHSCORE]\n0=7\n");
+    // Only at the very start: further in, the bytes belong to the line.
+    WriteAll(path_, "\n\xEF\xBB\xBF[HIGHSCORE]\n0=100\n");
+    EXPECT_EQ(file.Read("HIGHSCORE", "0", "d"), "d");
+}
+
+// Far above any real settings file; a larger one is refused whole, at the read and at the write,
+// and left as it is.
+TEST_F(IniFileTest, AFileAbove1MiBIsRefusedNamingItsSize) {
+    std::system(("mkdir -p '" + folder_ + "'").c_str());
+    const std::string head = "[HIGHSCORE]\n0=5\n;";
+    const std::string largest =
+        head + std::string(MaxSettingsFileBytes - head.size() - 1, 'x') + "\n";
+    WriteAll(path_, largest);
+    const IniFile file(path_);
+    EXPECT_EQ(file.Read("HIGHSCORE", "0", "d"), "5");
+
+    const std::string larger = largest + "y";
+    WriteAll(path_, larger);
+    try {
+        file.Read("HIGHSCORE", "0", "d");
+        ADD_FAILURE() << "no error";
+    } catch (const RunError& error) {
+        EXPECT_EQ(std::string(error.what())
+                      .rfind("cannot read the settings file \"" + path_ +
+                                 "\": it has 1048577 bytes, more than the "
+                                 "1048576 (1 MiB) that a settings file may have",
+                             0),
+                  0u)
+            << error.what();
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(file.Write("HIGHSCORE", "0", "6"));
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("1048577 bytes"), std::string::npos) << report;
+    EXPECT_TRUE(ReadAll(path_) == larger);
+}
+
+// The store replaces the file's content, not what the user made of the file: its mode, a link
+// to a file kept elsewhere, and a file the user made read-only.
+TEST_F(IniFileTest, WritingKeepsTheFilesModeAndWritesThroughLinks) {
+    std::system(("mkdir -p '" + folder_ + "' '" + root_ + "/dotfiles'").c_str());
+    const IniFile file(path_);
+    const auto mode = [](const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+        return info.st_mode;
+    };
+    for (const mode_t kept : {0644, 0640, 0600}) {
+        WriteAll(path_, "[HIGHSCORE]\n0=1\n");
+        ASSERT_EQ(chmod(path_.c_str(), kept), 0);
+        ASSERT_TRUE(file.Write("HIGHSCORE", "0", "2"));
+        EXPECT_EQ(mode(path_) & 07777, kept);
+    }
+
+    const std::string target = root_ + "/dotfiles/mirdova.ini";
+    for (const std::string& link : {target, std::string("../../dotfiles/mirdova.ini")}) {
+        SCOPED_TRACE(link);
+        unlink(path_.c_str());
+        WriteAll(target, "; mine\n[HIGHSCORE]\n0=1\n");
+        ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+        ASSERT_EQ(symlink(link.c_str(), path_.c_str()), 0);
+        ASSERT_TRUE(file.Write("HIGHSCORE", "0", "3"));
+        EXPECT_TRUE(S_ISLNK(mode(path_)));
+        EXPECT_EQ(ReadAll(target), "; mine\n[HIGHSCORE]\n0=3\n");
+        EXPECT_EQ(mode(target) & 07777, 0644u);
+        EXPECT_EQ(FolderEntries(root_ + "/dotfiles"), std::set<std::string>{"mirdova.ini"});
+    }
+
+    unlink(path_.c_str());
+    WriteAll(path_, "[HIGHSCORE]\n0=1\n");
+    ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(file.Write("HIGHSCORE", "0", "4"));
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("mirdova: cannot store the setting in \"" + path_ +
+                          "\": the file may not be written (mode 0444)"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(ReadAll(path_), "[HIGHSCORE]\n0=1\n");
+    EXPECT_EQ(mode(path_) & 07777, 0444u);
+}
+
+// A temporary file that a killed store left behind goes with the next store; one that a store
+// at work holds (its lock) stays, and so do other files of similar names.
+TEST_F(IniFileTest, TheNextStoreRemovesTheTemporaryFilesOfKilledStores) {
+    std::system(("mkdir -p '" + folder_ + "'").c_str());
+    WriteAll(path_, "[HIGHSCORE]\n0=1\n");
+    for (const char* name :
+         {"settings.ini.tmp.Ab3dE9", "settings.ini.tmp.x0Y1z2", "settings.ini.tmp.busy00",
+          "settings.ini.backup", "settings.ini.tmp.toolong1", "other.ini.tmp.Ab3dE9"})
+        WriteAll(folder_ + "/" + name, "[HIGHSCORE]\n0=");
+    const int busy = open((folder_ + "/settings.ini.tmp.busy00").c_str(), O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(flock(busy, LOCK_EX), 0);
+
+    ASSERT_TRUE(IniFile(path_).Write("HIGHSCORE", "0", "2"));
+    close(busy);
+    EXPECT_EQ(
+        FolderEntries(folder_),
+        (std::set<std::string>{"settings.ini", "settings.ini.tmp.busy00", "settings.ini.backup",
+                               "settings.ini.tmp.toolong1", "other.ini.tmp.Ab3dE9"}));
+    EXPECT_EQ(ReadAll(path_), "[HIGHSCORE]\n0=2\n");
 }
 
 TEST_F(IniFileTest, RefusesTextThatWouldBreakTheFile) {

@@ -28,34 +28,45 @@ const FinishCase finishCases[] = {
     {"above a negative high score", "-5", 0, "ハイスコアを計測しました", MB_ICONINFORMATION},
 };
 
-TEST(FinishRun, ReportsStoresTheTotalAndReturnsToTheMenu) {
-    for (const FinishCase& c : finishCases) {
-        SCOPED_TRACE(c.name);
-        FakeServices fake;
-        if (c.stored) fake.settings[StoredKey] = c.stored;
-        frmMain window(fake, 300, 240);
-        window.StartUp();
-        // The total as the panel of the pass before left it; the counts are not summed again.
-        window.State = 99;
-        window.Total = c.total;
-        fake.onMessage = [&](const FakeServices::Message&) {
-            EXPECT_TRUE(fake.settingWrites.empty());  // stored only after the box is closed
-        };
+// A close request or a signal while the box is open dismisses it as OK does: the finished run's
+// total is stored, and then the program ends.
+TEST(FinishRun, ReportsStoresTheTotalAndReturnsToTheMenuOrEnds) {
+    for (const BoxClosed closing : {BoxClosed::Dismissed, BoxClosed::CloseRequested}) {
+        for (const FinishCase& c : finishCases) {
+            const bool closed = closing == BoxClosed::CloseRequested;
+            SCOPED_TRACE(std::string(c.name) + (closed ? ", window closed at the box" : ""));
+            FakeServices fake;
+            if (c.stored) fake.settings[StoredKey] = c.stored;
+            frmMain window(fake, 300, 240);
+            window.StartUp();
+            // The total as the panel of the pass before left it; the counts are not summed again.
+            window.State = 99;
+            window.Total = c.total;
+            fake.boxClosing = closing;
+            fake.onMessage = [&](const FakeServices::Message&) {
+                EXPECT_TRUE(fake.settingWrites.empty());  // stored only after the box is closed
+            };
 
-        window.FinishRun();
+            if (closed) {
+                EXPECT_THROW(window.FinishRun(), ProgramEnded);
+            } else {
+                window.FinishRun();
+            }
 
-        ASSERT_EQ(fake.messages.size(), 1u);
-        EXPECT_EQ(fake.messages[0].text, c.message);
-        EXPECT_EQ(fake.messages[0].style, c.style);
-        ASSERT_EQ(fake.settingWrites.size(), 1u);
-        const FakeServices::SettingWrite& write = fake.settingWrites[0];
-        EXPECT_EQ(write.app, "MIRDOVA");
-        EXPECT_EQ(write.section, "HIGHSCORE");
-        EXPECT_EQ(write.key, "0");
-        EXPECT_EQ(write.text, std::to_string(c.total));
-        EXPECT_EQ(window.HighScore, c.total);
-        EXPECT_EQ(window.State, 0);
-        EXPECT_EQ(window.Total, c.total);
+            EXPECT_EQ(fake.endCalls, closed ? 1 : 0);
+            ASSERT_EQ(fake.messages.size(), 1u);
+            EXPECT_EQ(fake.messages[0].text, c.message);
+            EXPECT_EQ(fake.messages[0].style, c.style);
+            ASSERT_EQ(fake.settingWrites.size(), 1u);
+            const FakeServices::SettingWrite& write = fake.settingWrites[0];
+            EXPECT_EQ(write.app, "MIRDOVA");
+            EXPECT_EQ(write.section, "HIGHSCORE");
+            EXPECT_EQ(write.key, "0");
+            EXPECT_EQ(write.text, std::to_string(c.total));
+            EXPECT_EQ(window.HighScore, c.total);
+            EXPECT_EQ(window.State, 0);
+            EXPECT_EQ(window.Total, c.total);
+        }
     }
 }
 

@@ -67,9 +67,10 @@ void FakeServices::PumpEvents(EventSink& window) {
     }
 }
 
-void FakeServices::MessageBox(std::string_view text, unsigned style) {
+BoxClosed FakeServices::MessageBox(std::string_view text, unsigned style) {
     messages.push_back({std::string(text), style});
     if (onMessage) onMessage(messages.back());
+    return boxClosing;
 }
 
 std::string FakeServices::SettingKey(std::string_view app, std::string_view section,

@@ -50,13 +50,15 @@ public:
     int pumps = 0;
     std::function<void(int pump)> onPump;
 
-    // ---- Message boxes, in the order shown; onMessage runs while the box is "open".
+    // ---- Message boxes, in the order shown; onMessage runs while the box is "open", which
+    // closes as boxClosing says.
     struct Message {
         std::string text;
         unsigned style = 0;
     };
     std::vector<Message> messages;
     std::function<void(const Message&)> onMessage;
+    BoxClosed boxClosing = BoxClosed::Dismissed;
 
     // ---- Settings: an in-memory store keyed by "app/section/key"; writes are logged.
     std::map<std::string, std::string> settings;
@@ -94,7 +96,7 @@ public:
     double RandomUnit() override;
     void Reseed() override;
     void PumpEvents(EventSink& window) override;
-    void MessageBox(std::string_view text, unsigned style) override;
+    BoxClosed MessageBox(std::string_view text, unsigned style) override;
     std::string ReadSetting(std::string_view app, std::string_view section, std::string_view key,
                             std::string_view fallback) override;
     void WriteSetting(std::string_view app, std::string_view section, std::string_view key,

@@ -1,0 +1,91 @@
+// Reports: outside text made safe for a terminal, and the program's report line.
+#include "platform/error.hpp"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// The length of the UTF-8 character at the start of text and its code point; 0 when the bytes
+// there are no well-formed character (overlong forms and surrogates included).
+std::size_t Utf8Character(std::string_view text, char32_t& point) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        point = lead;
+        return 1;
+    }
+    const std::size_t length = (lead >> 5) == 0x6    ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
+    if (length == 0 || length > text.size()) return 0;
+    point = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        point = (point << 6) | (byte(i) & 0x3F);
+    }
+    static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < Smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    out += prefix;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += Digits[(value >> shift) & 0xF];
+}
+
+// Appends the escaped text; quote_marks also escapes '\' and '"'. Stops after `characters`
+// characters and gives back how many bytes it took.
+std::size_t AppendEscaped(std::string& out, std::string_view text, bool quote_marks,
+                          std::size_t characters) {
+    std::size_t at = 0;
+    for (std::size_t count = 0; at < text.size() && count < characters; ++count) {
+        char32_t point = 0;
+        const std::size_t length = Utf8Character(text.substr(at), point);
+        if (length == 0) {
+            AppendHex(out, "\\x", static_cast<unsigned char>(text[at]), 2);
+            ++at;
+            continue;
+        }
+        if (point < 0x20 || point == 0x7F) {
+            AppendHex(out, "\\x", point, 2);
+        } else if (point >= 0x80 && point <= 0x9F) {
+            AppendHex(out, "\\u", point, 4);
+        } else if (quote_marks && (point == '\\' || point == '"')) {
+            out += '\\';
+            out += static_cast<char>(point);
+        } else {
+            out.append(text.substr(at, length));
+        }
+        at += length;
+    }
+    return at;
+}
+
+}  // namespace
+
+std::string EscapeControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    AppendEscaped(out, text, false, text.size());
+    return out;
+}
+
+std::string QuoteValue(std::string_view text) {
+    std::string out = "\"";
+    const std::size_t taken = AppendEscaped(out, text, true, QuotedCharacters);
+    if (taken < text.size()) out += "…";
+    out += '"';
+    if (taken < text.size()) out += " (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+void PrintReport(std::string_view message) {
+    const std::string line = "mirdova: " + EscapeControls(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}

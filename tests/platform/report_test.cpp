@@ -1,0 +1,46 @@
+// Reports that show outside text: a value quoted short and escaped, and report lines that a
+// terminal shows as text, whatever bytes they carry.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/error.hpp"
+
+namespace {
+
+TEST(QuoteValue, QuotesAShortPrefixWithControlCharactersEscaped) {
+    const struct {
+        const char* name;
+        std::string value;
+        std::string quoted;
+    } cases[] = {
+        {"plain", "abc", "\"abc\""},
+        {"empty", "", "\"\""},
+        {"a title and a colour for the terminal", "\x1b]0;title\x07\x1b[31mred",
+         "\"\\x1B]0;title\\x07\\x1B[31mred\""},
+        {"line ends and DEL", "1\r\n2\x7f", "\"1\\x0D\\x0A2\\x7F\""},
+        {"quote marks and backslashes", "a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"a C1 control as UTF-8",
+         "x\xc2\x9b"
+         "31m",
+         "\"x\\u009B31m\""},
+        {"bytes that are no UTF-8", "x\x9b\xff\xc3", "\"x\\x9B\\xFF\\xC3\""},
+        {"an overlong slash", "\xc0\xaf", "\"\\xC0\\xAF\""},
+        {"Japanese stays", "ハイスコア", "\"ハイスコア\""},
+        {"40 characters stay whole", std::string(40, 'a'), "\"" + std::string(40, 'a') + "\""},
+        {"41 are cut, with the length", std::string(1 << 20, 'a'),
+         "\"" + std::string(40, 'a') + "…\" (1048576 bytes)"},
+        {"cut at a character's end", std::string(45, 'a').replace(38, 1, "ハイ"),
+         "\"" + std::string(38, 'a') + "ハイ…\" (50 bytes)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuoteValue(c.value), c.quoted) << c.name;
+}
+
+TEST(PrintReport, WritesOneLineThatATerminalShowsAsText) {
+    testing::internal::CaptureStderr();
+    PrintReport("the value \"\x1b]0;x\x07\" in \"/tmp/a\nb\"");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "mirdova: the value \"\\x1B]0;x\\x07\" in \"/tmp/a\\x0Ab\"\n");
+}
+
+}  // namespace
