@@ -68,6 +68,8 @@ void frmMain::MouseDown(int Button, int Shift, float X, float Y) {
                 SliceCount[i] = 0;
             }
             State = 1;
+            // The press arrives inside a menu wait, whose last reading is the time of START.
+            RunStartReading = LastClockReading;
             break;
         case 1: {  // VERSION
             const VersionNumbers version = AppVersion();

@@ -23,6 +23,8 @@ public:
         : source_(source), calendar_(calendar) {}
 
     float Read();
+    // Where the readings come from, for the record of a run: "clock_gettime" for the real time.
+    const char* SourceName() const { return source_ == RealTime ? "clock_gettime" : "scripted"; }
 
 private:
     TimeSource source_;

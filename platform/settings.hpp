@@ -15,6 +15,10 @@ std::optional<std::string> SettingsFilePath(std::string_view app, const char* xd
 // the password database.
 std::optional<std::string> SettingsFilePath(std::string_view app);
 
+// Creates the folder and any missing folders above it, with mode 0700. Empty when it exists,
+// else the reason.
+std::string MakeFolders(const std::string& folder);
+
 // An INI file: "[section]" lines, each followed by "key=value" lines. Sections and keys match
 // without regard to case, blanks around names and values do not count, and CRLF line ends are
 // read as LF. Lines that are neither (comments, blank lines) are kept as they stand.
