@@ -458,9 +458,11 @@ bool AppendRecord(const std::string& path, const std::string& line) {
     const std::string folder = path.substr(0, path.rfind('/'));
     if (std::string reason = MakeFolders(folder); !reason.empty()) return fail(reason);
 
-    // Non-blocking, so that a FIFO at the path cannot hold the program.
-    // Read as well: the last byte tells whether the last line is whole.
-    const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    // Non-blocking, so that a FIFO at the path cannot hold the program. Read as well where the
+    // file allows it: the last byte tells whether the last line is whole.
+    constexpr int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+    int fd = open(path.c_str(), O_RDWR | flags, 0666);
+    if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_WRONLY | flags, 0666);
     if (fd < 0) return fail(std::strerror(errno));
     struct stat info {};
     std::string reason;
