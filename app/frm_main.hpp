@@ -56,8 +56,10 @@ public:
     // ---- results/: the results panel, the end of a run and the stored high score -----------
     void DrawResultsPanel();
     void FinishRun();
-    void StoreRunResult();  // keeps the finished run's result: the stored high score
-    void ReadHighScore();   // the start-up read of the stored high score
+    // Stores a finished run's result: the total as the stored high score, and the run in the
+    // record of finished runs. Only a run that reached its end is stored.
+    void StoreRunResult();
+    void ReadHighScore();  // the start-up read of the stored high score
 
     // ---- State -----------------------------------------------------------------------------
     std::int32_t State = 0;  // 0 menu, 1..8 test k, 99 run finished
@@ -76,6 +78,9 @@ public:
     // The main loop's two variables. Deadline is a Clock value at single precision.
     float Deadline = 0;
     std::int32_t Total = 0;
+
+    // The clock's reading when START began the run, for the run's length in the record.
+    float RunStartReading = 0;
 
     Services& services;
 

@@ -1,9 +1,12 @@
-// The program's start: the services, the window, and the report of an error that ends it.
+// The program's start: the command line, the services, the window, and the report of an error
+// that ends it.
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <string>
 
+#include "app/command_line.hpp"
 #include "app/frm_main.hpp"
 #include "assets/pictures.hpp"
 #include "platform/error.hpp"
@@ -30,7 +33,11 @@ int ReportError(SdlServices* services, const std::string& message) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+    // The options that only print something: no window, no display, SDL's video not started.
+    const CommandLine line = ReadCommandLine(argc, argv);
+    if (line.command != Command::Run) return RunCommand(line, std::cout, std::cerr);
+
     std::unique_ptr<SdlServices> services;
     // Outside the try block: a message box shows the window's last presented image.
     std::unique_ptr<frmMain> window;

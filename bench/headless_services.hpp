@@ -1,5 +1,5 @@
 // The services of a window that is never shown: the real clock, generator and picture loader;
-// no screen, no events, no stored values. The benchmarks draw through it.
+// no screen, no events, no stored values or recorded runs. The benchmarks draw through it.
 #pragma once
 
 #include <unistd.h>
@@ -34,6 +34,8 @@ public:
     }
     void WriteSetting(std::string_view, std::string_view, std::string_view,
                       std::string_view) override {}
+    // The benchmarks' runs are not the user's: none is recorded.
+    void RecordRun(const RunResult&) override {}
     std::string AppDirectory() override { return frames_; }
     void ChangeDirectory(const std::string& directory) override {
         if (chdir(directory.c_str()) != 0)

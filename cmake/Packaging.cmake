@@ -1,14 +1,19 @@
 # Installing and the Debian package.
 #
-#   cmake --install BUILD --prefix P    P/lib/mirdova/mirdova and anim001.bmp ... anim020.bmp,
+#   cmake --install BUILD --prefix P    P/lib/mirdova/mirdova, the program,
+#                                       P/lib/mirdova/anim001.bmp ... anim020.bmp, links to
+#                                       P/share/mirdova/anim001.bmp ... anim020.bmp, the frames,
 #                                       P/bin/mirdova -> ../lib/mirdova/mirdova,
 #                                       P/share/applications/mirdova.desktop,
-#                                       P/share/icons/hicolor/<n>x<n>/apps/mirdova.png
+#                                       P/share/icons/hicolor/<n>x<n>/apps/mirdova.png,
+#                                       P/share/man/man1/mirdova.1.gz,
+#                                       P/share/doc/mirdova/copyright and changelog.gz
 #   cpack -G DEB   (in BUILD)           mirdova_<version>_<arch>.deb, installed under /usr
 #
-# The program and its frames stay together in one private folder: the program finds the frames
-# in the folder of its own file, which it reads from /proc/self/exe, where the kernel has
-# already followed the link in bin/.
+# The program finds its frames in the folder of its own file, which it reads from
+# /proc/self/exe, where the kernel has already followed the link in bin/. In a build folder the
+# frames lie there themselves; installed, the folder holds relative links to the frames in
+# share/, where pictures belong (not in lib/).
 
 set(MIRDOVA_PROGRAM_FOLDER lib/mirdova)
 set(MIRDOVA_ICON_SIZES 32 48 128 256)
@@ -18,6 +23,15 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS mirdova RUNTIME DESTINATION ${MIRDOVA_PROGRAM_FOLDER})
+# Installed stripped (as cpack does, or cmake --install --strip), the program also loses the
+# compiler's notes, as Debian's dh_strip takes them out.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(
+      COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${MIRDOVA_PROGRAM_FOLDER}/mirdova\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
 # The sample frames that tools/ writes beside the program.
 set(MIRDOVA_SAMPLE_FRAMES "")
@@ -28,10 +42,19 @@ foreach(n RANGE 1 20)
   endif()
   list(APPEND MIRDOVA_SAMPLE_FRAMES ${CMAKE_BINARY_DIR}/anim0${n}.bmp)
 endforeach()
-install(FILES ${MIRDOVA_SAMPLE_FRAMES} DESTINATION ${MIRDOVA_PROGRAM_FOLDER})
+install(FILES ${MIRDOVA_SAMPLE_FRAMES} DESTINATION share/mirdova)
+# Relative links beside the program, made once in the build folder (installing copies a link as
+# a link), so that the installed tree can be moved, and unpacked anywhere, as a whole.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging/frame_links)
+foreach(frame ${MIRDOVA_SAMPLE_FRAMES})
+  get_filename_component(name ${frame} NAME)
+  file(CREATE_LINK ../../share/mirdova/${name} ${CMAKE_BINARY_DIR}/packaging/frame_links/${name}
+       SYMBOLIC)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/frame_links/${name}
+          DESTINATION ${MIRDOVA_PROGRAM_FOLDER})
+endforeach()
 
-# A relative link, so that the installed tree can be moved (and unpacked anywhere) as a whole.
-# It is made once in the build folder; installing copies a link as a link.
+# The program's name in bin/, a relative link as the frames' are.
 set(MIRDOVA_LINK ${CMAKE_BINARY_DIR}/packaging/bin/mirdova)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging/bin)
 file(CREATE_LINK ../${MIRDOVA_PROGRAM_FOLDER}/mirdova ${MIRDOVA_LINK} SYMBOLIC)
@@ -77,6 +100,30 @@ set(MIRDOVA_FILE_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${minor_text}.${revision
 
 set(MIRDOVA_MAINTAINER "MIR-DOVA developers <mirdova@example.org>"
   CACHE STRING "The maintainer named in the Debian package")
+
+# The manual page and, for the package, the copyright and the changelog, compressed as Debian
+# keeps them: gzip -9 without a name or a time stamp, so that a build is reproducible.
+find_program(GZIP gzip REQUIRED)
+set(MIRDOVA_MANUAL ${CMAKE_BINARY_DIR}/packaging/mirdova.1.gz)
+set(MIRDOVA_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+# The changelog names the package's version and maintainer.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog
+               @ONLY)
+foreach(pair "${CMAKE_SOURCE_DIR}/packaging/mirdova.1;${MIRDOVA_MANUAL}"
+             "${CMAKE_BINARY_DIR}/packaging/changelog;${MIRDOVA_CHANGELOG}")
+  list(GET pair 0 source)
+  list(GET pair 1 output)
+  get_filename_component(name ${source} NAME)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${GZIP} -9 -n -c ${source} > ${output}
+    DEPENDS ${source}
+    COMMENT "Compressing ${name}")
+endforeach()
+add_custom_target(documents ALL DEPENDS ${MIRDOVA_MANUAL} ${MIRDOVA_CHANGELOG})
+install(FILES ${MIRDOVA_MANUAL} DESTINATION share/man/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${MIRDOVA_CHANGELOG}
+        DESTINATION share/doc/mirdova)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mirdova)

@@ -68,6 +68,9 @@ void frmMain::MouseDown(int Button, int Shift, float X, float Y) {
                 SliceCount[i] = 0;
             }
             State = 1;
+            // The last reading is that of the menu wait in (or just after) which the press
+            // arrived: the time of START, for the run's length.
+            RunStartReading = LastClockReading;
             break;
         case 1: {  // VERSION
             const VersionNumbers version = AppVersion();

@@ -1,6 +1,7 @@
 // The services on Linux through SDL2: window, present, events, message box, program end.
 #include "platform/sdl_services.hpp"
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,9 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "platform/bmp.hpp"
+#include "platform/raster.hpp"
+#include "platform/run_record.hpp"
 #include "platform/settings.hpp"
 #include "platform/text.hpp"
 #include "platform/text_layout.hpp"
@@ -537,6 +543,38 @@ void SdlServices::WriteSetting(std::string_view app, std::string_view section, s
     }
     settings_path_ = *path;
     IniFile(*path).Write(section, key, text);
+}
+
+void SdlServices::RecordRun(const RunResult& run) {
+    RunRecord record;
+    record.time = LocalTimeText(std::time(nullptr));
+    const VersionNumbers version = AppVersion();
+    record.version = IntegerText(version.Major) + "." + IntegerText(version.Minor) + "." +
+                     IntegerText(version.Revision);
+    std::copy(run.Counts.begin(), run.Counts.end(), record.counts.begin());
+    record.total = run.Total;
+    record.width = run.Width;
+    record.height = run.Height;
+    if (const char* driver = SDL_GetCurrentVideoDriver()) record.videoDriver = driver;
+    std::ostringstream cpuinfo;
+    cpuinfo << std::ifstream("/proc/cpuinfo").rdbuf();
+    record.processor = ProcessorModel(cpuinfo.str());
+    record.logicalProcessors = static_cast<std::int32_t>(sysconf(_SC_NPROCESSORS_ONLN));
+    utsname system{};
+    if (uname(&system) == 0) record.kernel = system.release;
+    record.drawingKernels = DrawingKernels();
+    record.clock = clock_.SourceName();
+    record.seconds = run.Seconds;
+
+    std::fputs(CountsTable(record).c_str(), stdout);
+    std::fflush(stdout);
+    if (const std::optional<std::string> path = RunsFilePath()) {
+        AppendRecord(*path, RecordLine(record));
+    } else {
+        std::fprintf(stderr,
+                     "mirdova: cannot record the run: no home folder is known "
+                     "(HOME and XDG_STATE_HOME hold no absolute path)\n");
+    }
 }
 
 std::string SdlServices::SettingsLocation() {

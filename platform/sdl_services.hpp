@@ -45,6 +45,7 @@ public:
                             std::string_view fallback) override;
     void WriteSetting(std::string_view app, std::string_view section, std::string_view key,
                       std::string_view text) override;
+    void RecordRun(const RunResult& run) override;
     std::string SettingsLocation() override;
 
     std::string AppDirectory() override;

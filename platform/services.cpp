@@ -112,11 +112,11 @@ void UseKernelsFromEnvironment() {
         here += std::string(isa ? ", " : "") + raster::IsaName(static_cast<raster::Isa>(isa));
     const std::optional<raster::Isa> asked = raster::IsaNamed(value);
     if (!asked)
-        throw RunError("MIRDOVA_KERNELS=" + Quoted(value) +
+        throw RunError("MIRDOVA_KERNELS=" + QuoteValue(value) +
                        " names no drawing kernel set (baseline, avx2 or avx512); this CPU has " +
                        here);
     if (*asked > raster::BestIsa())
-        throw RunError("MIRDOVA_KERNELS=" + Quoted(value) +
+        throw RunError("MIRDOVA_KERNELS=" + QuoteValue(value) +
                        " asks for a drawing kernel set that this CPU lacks; it has " + here);
     raster::UseIsa(*asked);
 }

@@ -5,6 +5,7 @@
 // SDL/Linux implementation (SdlServices); tests pass a fake with a scripted clock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -83,6 +84,18 @@ public:
     virtual void Resized(int width, int height) = 0;
 };
 
+// ---- A finished run -------------------------------------------------------------------------
+
+// What the window knows of a finished run. The platform adds the date and time and the machine
+// when it records the run.
+struct RunResult {
+    std::array<std::int32_t, 8> Counts{};  // tests 1 to 8
+    std::int32_t Total = 0;
+    std::int32_t Width = 0;  // the window's size in pixels
+    std::int32_t Height = 0;
+    double Seconds = 0;  // from START to the end of the last slice
+};
+
 // ---- The services ---------------------------------------------------------------------------
 
 class Services {
@@ -119,6 +132,9 @@ public:
     // and returns.
     virtual void WriteSetting(std::string_view app, std::string_view section,
                               std::string_view key, std::string_view text) = 0;
+    // Appends the run to the record of finished runs and prints its counts and total on
+    // standard output. A failed write reports on standard error and returns.
+    virtual void RecordRun(const RunResult& run) = 0;
     // Where the settings are kept, as a reader would look for them (the settings file's path),
     // for error reports about a stored value.
     virtual std::string SettingsLocation() { return "the settings file"; }

@@ -129,7 +129,8 @@ std::optional<std::string> ReadFileText(const std::string& path, std::string& er
     return text;
 }
 
-// Creates the folder and any missing folders above it, with mode 0700. Empty when it exists.
+}  // namespace
+
 std::string MakeFolders(const std::string& folder) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string part = folder.substr(0, slash);
@@ -144,6 +145,8 @@ std::string MakeFolders(const std::string& folder) {
     }
     return {};
 }
+
+namespace {
 
 bool WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;

@@ -88,6 +88,17 @@ void frmMain::FinishRun() {
 
 void frmMain::StoreRunResult() {
     services.WriteSetting(SettingsApp, SettingsSection, SettingsKey, IntegerText(Total));
+
+    RunResult run;
+    for (std::size_t k = 1; k <= run.Counts.size(); ++k) run.Counts[k - 1] = OpCount[k];
+    run.Total = Total;
+    run.Width = SurfaceWidth();
+    run.Height = SurfaceHeight();
+    // The last reading is the one that ended test 8's last slice. A clock that went back past
+    // midnight during the run is a day behind.
+    run.Seconds = static_cast<double>(LastClockReading) - RunStartReading;
+    if (run.Seconds < 0) run.Seconds += 86400;
+    services.RecordRun(run);
 }
 
 void frmMain::ReadHighScore() {

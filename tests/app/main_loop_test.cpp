@@ -2,6 +2,7 @@
 // the run states, and a whole run from START back to the menu.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -248,6 +249,7 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
     };
     fake.onMessage = [&](const FakeServices::Message&) {
         EXPECT_TRUE(fake.settingWrites.empty());
+        EXPECT_TRUE(fake.runs.empty());
         EXPECT_EQ(window.Total, 480);
     };
     while (window.State != 0 && states.size() < 200) {
@@ -274,6 +276,37 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
     EXPECT_EQ(fake.settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")], "480");
     EXPECT_EQ(window.HighScore, 480);
     EXPECT_EQ(fake.loads.size(), 20u);
+    // One record: the counts, the window's size, and the time from START (the reading of 64)
+    // to the end of the last slice: 160 slices of five readings 1/32 s apart.
+    ASSERT_EQ(fake.runs.size(), 1u);
+    const RunResult& run = fake.runs[0];
+    EXPECT_EQ(run.Counts, (std::array<std::int32_t, 8>{60, 60, 60, 60, 60, 60, 60, 60}));
+    EXPECT_EQ(run.Total, 480);
+    EXPECT_EQ(run.Width, 200);
+    EXPECT_EQ(run.Height, 220);
+    EXPECT_EQ(run.Seconds, 25.0);
+}
+
+TEST(MainLoop, ARunEndedByACloseRequestStoresAndRecordsNothing) {
+    FakeServices fake;
+    fake.clockStep = 0.03125;
+    frmMain window(fake, 200, 220);
+    window.StartUp();
+    window.DrawMenu();
+    window.MouseDown(LeftButton, 0, 100, 170);  // START
+    ASSERT_EQ(window.State, 1);
+    // The close request arrives in the pump of the 30th pass (test 2), which ends the program.
+    fake.onPump = [&](int pump) {
+        if (pump == 30) fake.EndProgram();
+    };
+    const auto runPasses = [&] {
+        for (int pass = 0; pass < 200; ++pass) window.RunPass();
+    };
+    EXPECT_THROW(runPasses(), ProgramEnded);
+    EXPECT_EQ(window.State, 2);
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_TRUE(fake.settingWrites.empty());
+    EXPECT_TRUE(fake.runs.empty());
 }
 
 }  // namespace

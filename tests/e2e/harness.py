@@ -6,11 +6,14 @@ A test script calls main(), which reads --exe and --close-tool and runs its unit
 """
 
 import argparse
+import ctypes
+import json
 import os
 import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -319,27 +322,37 @@ class MessageBoxOnScreen:
 
 
 class Program:
-    """The real program on a display, with its own settings folder and working folder."""
+    """The real program on a display, with its own settings folder, record of runs and working
+    folder; its standard output and error go to files."""
 
-    def __init__(self, display, exe=None, env=None, config_home=None):
+    def __init__(self, display, exe=None, env=None, config_home=None, state_home=None):
         self.display = display
         self.exe = exe or EXE
         self.folder = tempfile.mkdtemp(prefix="mirdova_e2e.")
         self.config_home = config_home or os.path.join(self.folder, "config")
+        self.state_home = state_home or os.path.join(self.folder, "state")
         self.extra_env = env or {}
         self.process = None
         self.window = None
+        self._stdout = None
         self._stderr = None
 
     def start(self):
         env = self.display.env() if self.display else _no_display_env()
         env["XDG_CONFIG_HOME"] = self.config_home
+        env["XDG_STATE_HOME"] = self.state_home
         env.update(self.extra_env)
+        self._stdout = open(os.path.join(self.folder, "stdout.txt"), "w+b")
         self._stderr = open(os.path.join(self.folder, "stderr.txt"), "w+b")
         self.process = subprocess.Popen([self.exe], cwd=self.folder, env=env,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stdin=subprocess.DEVNULL, stdout=self._stdout,
                                         stderr=self._stderr)
         return self
+
+    @property
+    def runs_file(self):
+        """The record of finished runs under this program's XDG_STATE_HOME."""
+        return runs_file(self.state_home)
 
     def find_window(self, timeout=10):
         """The id of the program's window, once it is visible."""
@@ -405,17 +418,17 @@ class Program:
         """The kernel's one-letter state of the program: R running or runnable, S sleeping..."""
         return self._stat()[0]
 
+    def stdout(self):
+        return _read_text(self._stdout)
+
     def stderr(self):
-        if self._stderr is None:
-            return ""
-        self._stderr.flush()
-        with open(self._stderr.name, "rb") as f:
-            return f.read().decode("utf-8", "replace")
+        return _read_text(self._stderr)
 
     def stop(self):
         _kill(self.process)
-        if self._stderr is not None:
-            self._stderr.close()
+        for output in (self._stdout, self._stderr):
+            if output is not None:
+                output.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def __enter__(self):
@@ -423,6 +436,14 @@ class Program:
 
     def __exit__(self, *exc):
         self.stop()
+
+
+def _read_text(output):
+    """What the program wrote to that file so far."""
+    if output is None:
+        return ""
+    with open(output.name, "rb") as f:
+        return f.read().decode("utf-8", "replace")
 
 
 def _no_display_env():
@@ -438,20 +459,70 @@ FRAME_NAMES = [f"anim{n:03d}.bmp" for n in range(1, 21)]
 
 
 def install_program(folder, exe=None):
-    """Copies the program into folder, with links to the frame files beside the original, and
-    returns the copy's path. The program looks for its frames beside its own file, so a test can
-    replace one of them in folder."""
+    """Copies the program and the frame files beside it into folder, and returns the copy's
+    path. The program looks for its frames beside its own file, so a test can replace one of
+    them in folder, and FileOpens on folder sees the program open them."""
     source = exe or EXE
     target = os.path.join(folder, os.path.basename(source))
     shutil.copy2(source, target)
     for name in FRAME_NAMES:
-        os.symlink(os.path.join(os.path.dirname(source), name), os.path.join(folder, name))
+        shutil.copy2(os.path.join(os.path.dirname(source), name), os.path.join(folder, name))
     return target
+
+
+class FileOpens:
+    """The names of the entries of one folder that any process opens, in the order opened
+    (inotify's IN_OPEN), from the moment this is made until close()."""
+
+    IN_OPEN = 0x20
+    IN_NONBLOCK = os.O_NONBLOCK
+    IN_CLOEXEC = os.O_CLOEXEC
+
+    def __init__(self, folder):
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(self.IN_NONBLOCK | self.IN_CLOEXEC)
+        if self.fd < 0:
+            raise HarnessError(f"inotify_init1: {os.strerror(ctypes.get_errno())}")
+        if libc.inotify_add_watch(self.fd, os.fsencode(folder), self.IN_OPEN) < 0:
+            error = ctypes.get_errno()
+            os.close(self.fd)
+            raise HarnessError(f"inotify_add_watch {folder}: {os.strerror(error)}")
+        self.names = []
+
+    def read(self):
+        """Every name opened so far."""
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return self.names
+            offset = 0
+            while offset < len(data):  # struct inotify_event: wd, mask, cookie, len, name
+                _, _, _, length = struct.unpack_from("iIII", data, offset)
+                name = data[offset + 16:offset + 16 + length].rstrip(b"\0")
+                self.names.append(os.fsdecode(name))
+                offset += 16 + length
+
+    def close(self):
+        os.close(self.fd)
 
 
 def settings_file(config_home):
     """Where the program keeps its settings under XDG_CONFIG_HOME = config_home."""
     return os.path.join(config_home, "mirdova", "settings.ini")
+
+
+def runs_file(state_home):
+    """Where the program records its finished runs under XDG_STATE_HOME = state_home."""
+    return os.path.join(state_home, "mirdova", "runs.jsonl")
+
+
+def read_runs(state_home):
+    """The recorded runs as a list of dicts (one a line), or [] when there is no record."""
+    data = read_bytes(runs_file(state_home))
+    if data is None:
+        return []
+    return [json.loads(line) for line in data.decode("utf-8").splitlines()]
 
 
 def write_settings(config_home, data):

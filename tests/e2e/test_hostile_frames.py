@@ -1,8 +1,9 @@
 """Hostile frame files: the real program on a small screen runs a measuring run with one of its
 frames, anim005.bmp, replaced by something that is not a picture it can load. Each case must end
-the program at the start of that frame's slice with one report naming the file and the reason,
-on standard error and in the message box, exit status 1 once the box is dismissed, bounded
-memory, and the stored high score untouched.
+the program where that frame is loaded, after frames 1 to 4 were loaded in their slices and
+before any later one, with one report naming the file and the reason, on standard error and in
+the message box; exit status 1 once the box is dismissed, bounded memory, the stored high score
+untouched and no run recorded.
 
 The cases run two at a time, each on its own Xvfb (a run keeps one processor busy).
 
@@ -13,7 +14,6 @@ import concurrent.futures
 import os
 import struct
 import sys
-import time
 import unittest
 import zlib
 
@@ -23,12 +23,8 @@ import harness  # noqa: E402
 WIDTH, HEIGHT = 640, 480
 FRAME = "anim005.bmp"
 SEEDED = b"[HIGHSCORE]\n0=12345\n"
-# Test 8's fifth slice starts after 143 whole slices: tests 1 to 7 and the first four of test 8,
-# less test 1's first slice, which ends at the deadline of the menu wait in which START arrived.
-SLICES_BEFORE = 143
-EARLY_SLACK = 0.2  # the press reaches the program a little after xdotool returns
-LATE_SLACK = 2.0  # for a busy machine; slices are timed by the clock, not by the work
-EXIT_AFTER_DISMISS = 1.0
+# Waits that only keep a fault from hanging the test: the report comes about 14 s after START.
+REPORT_TIMEOUT = 120
 PEAK_MEMORY_LIMIT_KB = 256 * 1024
 
 
@@ -119,55 +115,18 @@ CASES = [
 ]
 
 
-# ---- How long the slices take --------------------------------------------------------------------
-
-def seconds_since_midnight():
-    now = time.localtime()
-    return now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec + (time.time() % 1)
-
-
-def single(value):
-    return struct.unpack("<f", struct.pack("<f", value))[0]
-
-
-def next_single(value):
-    """The next single-precision value above a positive one."""
-    return struct.unpack("<f", struct.pack("<I", struct.unpack("<I", struct.pack("<f", value))[0]
-                                            + 1))[0]
-
-
-def slices_seconds(start, count):
-    """The real seconds that count slices of 0.1 s take from start seconds after midnight.
-
-    The program's clock is single precision, so far into the day a slice lasts visibly longer
-    than 0.1 s (up to 0.109 s late in the evening): the deadline is the closing reading plus
-    0.1, rounded, and the slice ends at the first reading above it, the next representable
-    value, which the clock shows from half way between the two on. At midnight the clock goes
-    back to 0, which ends the slice at once."""
-    elapsed, now = 0.0, start
-    for _ in range(count):
-        deadline = single(single(now) + 0.1)
-        end = (deadline + next_single(deadline)) / 2
-        if end >= 86400:
-            elapsed, now = elapsed + 86400 - now, 0.0
-            continue
-        elapsed, now = elapsed + end - now, end
-    return elapsed
-
-
 # ---- One case --------------------------------------------------------------------------------
 
 def run_case(put_frame):
     """Runs the program with the frame put in place by put_frame, up to its end; what it saw:
-    status, stderr, report_after (s from the press of START to the report), expected (s from
-    the press to the start of the frame's slice), exit_after (s from dismissing the box to the
-    end), peak_kb, box (whether the box was shown), settings, folder, and error, a failure of
-    the harness itself."""
-    seen = {"status": None, "stderr": "", "report_after": None, "expected": None,
-            "exit_after": None,
-            "peak_kb": None, "box": False, "settings": None, "folder": None, "error": None}
+    status, stderr, stdout, opened (the frame files opened, in order), peak_kb, box (whether the
+    box was shown), settings, runs (the recorded runs), folder, and error, a failure of the
+    harness itself."""
+    seen = {"status": None, "stderr": "", "stdout": "", "opened": [], "peak_kb": None,
+            "box": False, "settings": None, "runs": None, "folder": None, "error": None}
     display = harness.Xvfb(WIDTH, HEIGHT)
     program = None
+    opens = None
     try:
         display.start()
         program = harness.Program(display)
@@ -177,37 +136,37 @@ def run_case(put_frame):
         os.remove(frame)
         put_frame(frame)
         settings = harness.write_settings(program.config_home, SEEDED)
+        opens = harness.FileOpens(program.folder)
         program.start()
         program.find_window()
         start = harness.menu_item_centre(WIDTH, HEIGHT, 0)
         harness.wait_for_screen(display, lambda s: s.pixel(*start) != (0, 0, 0), 10, "the menu")
         display.click(*start)
-        pressed = time.monotonic()
-        seen["expected"] = slices_seconds(seconds_since_midnight(), SLICES_BEFORE)
 
         def reported():
             return "mirdova: " in program.stderr() or not program.running()
-        harness.wait_until(reported, seen["expected"] + LATE_SLACK + 10, interval=0.02,
-                           what="the report")
-        seen["report_after"] = time.monotonic() - pressed
+        harness.wait_until(reported, REPORT_TIMEOUT, interval=0.05, what="the report")
         if program.running():
             harness.wait_for_screen(display, harness.MessageBoxOnScreen.find, 10,
                                     "the message box", interval=0.1)
             seen["box"] = True
             seen["peak_kb"] = harness.peak_memory_kb(program.process.pid)
             display.key("Return")
-            dismissed = time.monotonic()
-            seen["status"], ended = harness.wait_for_exit(program.process, 10)
-            seen["exit_after"] = ended - dismissed
+            seen["status"], _ = harness.wait_for_exit(program.process, 10)
         else:
             seen["status"] = program.process.returncode
+        seen["opened"] = [name for name in opens.read() if name in harness.FRAME_NAMES]
         seen["stderr"] = program.stderr()
+        seen["stdout"] = program.stdout()
         seen["settings"] = harness.read_bytes(settings)
+        seen["runs"] = harness.read_runs(program.state_home)
     except Exception as error:  # reported by the test, with what was seen so far
         seen["error"] = f"{type(error).__name__}: {error}"
         if program is not None:
             seen["stderr"] = program.stderr()
     finally:
+        if opens is not None:
+            opens.close()
         if program is not None:
             program.stop()
         display.stop()
@@ -218,19 +177,22 @@ def figure(value, form="{:.2f}"):
     return "-" if value is None else form.format(value)
 
 
+def frames_reached(opened):
+    """The frame files in the order the program first opened them."""
+    return list(dict.fromkeys(opened))
+
+
 class HostileFramesTest(unittest.TestCase):
-    def test_each_hostile_frame_ends_the_program_at_its_slice_with_a_report(self):
+    def test_each_hostile_frame_ends_the_program_where_it_is_loaded_with_a_report(self):
         with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
             results = list(pool.map(lambda case: run_case(case[1]), CASES))
 
-        table = [f"{'case':40} {'status':>6} {'report s':>9} {'slice s':>8} {'exit s':>7} "
-                 f"{'peak MiB':>9}"]
+        table = [f"{'case':40} {'status':>6} {'last frame opened':>18} {'peak MiB':>9}"]
         for (name, _, _), seen in zip(CASES, results):
             peak = None if seen["peak_kb"] is None else seen["peak_kb"] / 1024
+            reached = frames_reached(seen["opened"])
             table.append(f"{name:40} {figure(seen['status'], '{}'):>6} "
-                         f"{figure(seen['report_after']):>9} {figure(seen['expected']):>8} "
-                         f"{figure(seen['exit_after'], '{:.3f}'):>7} "
-                         f"{figure(peak, '{:.1f}'):>9}")
+                         f"{(reached[-1] if reached else '-'):>18} {figure(peak, '{:.1f}'):>9}")
         print("\n" + "\n".join(table), file=sys.stderr)
 
         for (name, _, reason), seen in zip(CASES, results):
@@ -244,12 +206,15 @@ class HostileFramesTest(unittest.TestCase):
                 self.assertRegex(reports[0].partition(f'"{path}"')[2], reason)
                 self.assertTrue(seen["box"], "no message box was shown")
                 self.assertEqual(seen["status"], 1, seen["stderr"])
-                # Frames 1 to 4 were shown in their slices, and the end came at the fifth.
-                self.assertGreaterEqual(seen["report_after"], seen["expected"] - EARLY_SLACK)
-                self.assertLessEqual(seen["report_after"], seen["expected"] + LATE_SLACK)
-                self.assertLessEqual(seen["exit_after"], EXIT_AFTER_DISMISS)
+                # Frames 1 to 4 were loaded in their slices, and the run ended at the fifth
+                # (which a missing file never opens): no later frame was touched.
+                reached = frames_reached(seen["opened"])
+                self.assertEqual(reached[:4], harness.FRAME_NAMES[:4], seen["opened"])
+                self.assertIn(reached[4:], ([], [FRAME]), seen["opened"])
                 self.assertLess(seen["peak_kb"], PEAK_MEMORY_LIMIT_KB)
                 self.assertEqual(seen["settings"], SEEDED)
+                self.assertEqual(seen["runs"], [])  # a run that did not finish is not recorded
+                self.assertNotIn("Total:", seen["stdout"])
 
 
 if __name__ == "__main__":

@@ -1,12 +1,16 @@
 """The Debian package: built with cpack from the program's build folder, it holds the program,
-the twenty sample frames, the relative link in usr/bin, the desktop entry and the four icons,
-and names its version and dependencies. Unpacked into a folder of its own, the program started
-through the link finds its frames beside its real file and finishes a whole run.
+the twenty sample frames under share/ with links to them beside the program, the relative link in
+usr/bin, the desktop entry, the four icons, the manual page, the copyright and the changelog,
+names its version and dependencies, and lintian finds nothing to say about it. Unpacked into a
+folder of its own, the program started through the link finds its frames through the links
+beside its real file, finishes a whole run and records it.
 
 Run: python3 test_package.py --exe build/mirdova   (the build folder is the program's folder)
 """
 
+import gzip
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -19,12 +23,18 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
 VERSION = "0.0.0.1"
+PROGRAM_VERSION = "0.0.1"
 FRAMES = [f"anim{n:03d}.bmp" for n in range(1, 21)]
 ICON_SIZES = (32, 48, 128, 256)
 EXPECTED_FILES = (
-    {"./usr/lib/mirdova/mirdova", "./usr/share/applications/mirdova.desktop"}
-    | {f"./usr/lib/mirdova/{name}" for name in FRAMES}
+    {"./usr/lib/mirdova/mirdova", "./usr/share/applications/mirdova.desktop",
+     "./usr/share/man/man1/mirdova.1.gz", "./usr/share/doc/mirdova/copyright",
+     "./usr/share/doc/mirdova/changelog.gz"}
+    | {f"./usr/share/mirdova/{name}" for name in FRAMES}
     | {f"./usr/share/icons/hicolor/{n}x{n}/apps/mirdova.png" for n in ICON_SIZES})
+EXPECTED_LINKS = (
+    {"./usr/bin/mirdova": "../lib/mirdova/mirdova"}
+    | {f"./usr/lib/mirdova/{name}": f"../../share/mirdova/{name}" for name in FRAMES})
 
 # A small screen keeps the run cheap. The menu's anchor is W div 2 - 100, H div 2 - 160; its
 # items are 40 rows high from 200 rows below it: START, VERSION, EXIT.
@@ -113,7 +123,7 @@ class PackageTest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def test_holds_the_program_frames_link_desktop_entry_and_icons_and_nothing_else(self):
+    def test_holds_the_program_frames_links_documents_and_icons_and_nothing_else(self):
         entries = {}
         for line in run(["dpkg-deb", "-c", self.deb], timeout=30).splitlines():
             # drwxr-xr-x root/root 0 2024-01-01 00:00 ./usr/  (a link ends "-> target")
@@ -122,10 +132,34 @@ class PackageTest(unittest.TestCase):
             entries[path] = (mode, target)
         files = {path for path, (mode, _) in entries.items() if mode[0] == "-"}
         self.assertEqual(files, EXPECTED_FILES)
+        links = {path: target for path, (mode, target) in entries.items() if mode[0] == "l"}
+        self.assertEqual(links, EXPECTED_LINKS)
         self.assertEqual(entries["./usr/lib/mirdova/mirdova"][0], "-rwxr-xr-x")
-        self.assertEqual(entries["./usr/bin/mirdova"], ("lrwxrwxrwx", "../lib/mirdova/mirdova"))
         self.assertTrue(all(path.startswith("./usr/") for path in entries if path != "./"),
                         sorted(entries))
+
+    def test_lintian_has_nothing_to_say(self):
+        """No tag at all, with the pedantic and informational ones (hardening among them)."""
+        if shutil.which("lintian") is None:
+            self.fail("lintian is missing: install the Debian package lintian (scripts/deps)")
+        result = subprocess.run(["lintian", "--pedantic", "--display-info", self.deb],
+                                capture_output=True, text=True, timeout=300)
+        tags = [line for line in (result.stdout + result.stderr).splitlines()
+                if re.match(r"^[EWIPX]: ", line)]
+        self.assertEqual(tags, [], result.stdout + result.stderr)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_the_manual_page_and_the_changelog_name_this_version(self):
+        with gzip.open(os.path.join(self.root, "usr/share/man/man1/mirdova.1.gz"), "rt") as f:
+            manual = f.read()
+        self.assertRegex(manual, rf'(?m)^\.TH MIRDOVA 1 \S+ "mirdova {re.escape(PROGRAM_VERSION)}"')
+        for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "ENVIRONMENT",
+                        "EXIT STATUS", "EXAMPLES"):
+            self.assertRegex(manual, rf"(?m)^\.SH {section}$")
+        with gzip.open(os.path.join(self.root, "usr/share/doc/mirdova/changelog.gz"), "rt") as f:
+            self.assertTrue(f.readline().startswith(f"mirdova ({VERSION}) "))
+        program = os.path.join(self.root, "usr/bin/mirdova")
+        self.assertEqual(run([program, "--version"], timeout=10), f"mirdova {PROGRAM_VERSION}\n")
 
     def test_names_its_version_dependencies_and_file_version(self):
         fields = {}
@@ -188,6 +222,8 @@ class PackageTest(unittest.TestCase):
             lines = f.read().splitlines()
         self.assertEqual(lines[0], "[HIGHSCORE]")
         self.assertRegex(lines[1], r"^0=[1-9][0-9]*$")
+        runs = harness.read_runs(program.state_home)
+        self.assertEqual([r["total"] for r in runs], [int(lines[1][2:])])
         display.click(*EXIT)
         self.assertEqual(program.wait(timeout=10), 0, program.stderr())
 

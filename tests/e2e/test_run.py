@@ -3,7 +3,8 @@ temporary folder: START runs the eight tests (the screen shows their drawing, th
 processor busy), the first run ends with the high-score box (with its information icon), during
 which the program draws nothing and does not spin; Return closes it; the settings file holds the
 total, the panel's total bar and the menu's high score show it, and a second start of the program
-reads it back without writing it.
+reads it back without writing it. The run is recorded once, with the stored total, and its
+counts are printed on standard output.
 
 The program loads anim001.bmp ... anim020.bmp from its own folder in test 8; the build writes them
 beside it (target sample_frames).
@@ -68,9 +69,11 @@ class RunTest(unittest.TestCase):
         self.config_home = tempfile.mkdtemp(prefix="mirdova_e2e_config.")
         self.addCleanup(shutil.rmtree, self.config_home, ignore_errors=True)
         self.settings = os.path.join(self.config_home, "mirdova", "settings.ini")
+        self.state_home = os.path.join(self.config_home, "state")
 
     def start_program(self):
-        program = harness.Program(self.display, config_home=self.config_home).start()
+        program = harness.Program(self.display, config_home=self.config_home,
+                                  state_home=self.state_home).start()
         self.addCleanup(program.stop)
         program.find_window()
         return program
@@ -111,6 +114,7 @@ class RunTest(unittest.TestCase):
             time.sleep(0.05)
         self.assertGreaterEqual(states.count("R"), 10, states)
         self.assertFalse(os.path.exists(self.settings))  # written only at the end of the run
+        self.assertEqual(harness.read_runs(self.state_home), [])
 
         # First run, no stored value: the high-score message, with the information icon.
         screen = self.wait_for_result_box()
@@ -148,6 +152,24 @@ class RunTest(unittest.TestCase):
         self.assertLessEqual(last - first + 1, 16 * len(text))
         self.assertTrue(program.running(), program.stderr())
 
+        # The run is recorded once, with the total that was stored, and its counts are printed.
+        runs = harness.read_runs(self.state_home)
+        self.assertEqual(len(runs), 1, runs)
+        run = runs[0]
+        self.assertEqual(run["total"], total)
+        self.assertEqual(len(run["counts"]), 8)
+        self.assertEqual(sum(run["counts"]), total)
+        self.assertEqual((run["width"], run["height"], run["video_driver"], run["version"]),
+                         (W, H, "x11", "0.0.1"))
+        self.assertIn(run["drawing_kernels"], ("baseline", "avx2", "avx512"))
+        self.assertEqual(run["clock"], "clock_gettime")
+        self.assertGreater(run["seconds"], 0)
+        self.assertRegex(run["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
+        printed = program.stdout()
+        self.assertRegex(printed, rf"(?m)^Total: +{total}$")
+        for test, count in enumerate(run["counts"], 1):
+            self.assertRegex(printed, rf"(?m)^Test\({test}\): +{count}$")
+
         # EXIT ends it; a second start reads the value back: the same number in the menu, and
         # the file is left as it was.
         stored = read_bytes(self.settings)
@@ -166,6 +188,7 @@ class RunTest(unittest.TestCase):
             self.assertEqual(again.wait(timeout=10), 0, again.stderr())
         self.assertEqual(read_bytes(self.settings), stored)
         self.assertEqual(os.stat(self.settings).st_mtime_ns, stamp)
+        self.assertEqual(harness.read_runs(self.state_home), runs)  # a start records nothing
 
 
 if __name__ == "__main__":

@@ -44,7 +44,9 @@ TEST(FinishRun, ReportsStoresTheTotalAndReturnsToTheMenuOrEnds) {
             window.Total = c.total;
             fake.boxClosing = closing;
             fake.onMessage = [&](const FakeServices::Message&) {
-                EXPECT_TRUE(fake.settingWrites.empty());  // stored only after the box is closed
+                // Stored and recorded only after the box is closed.
+                EXPECT_TRUE(fake.settingWrites.empty());
+                EXPECT_TRUE(fake.runs.empty());
             };
 
             if (closed) {
@@ -63,6 +65,8 @@ TEST(FinishRun, ReportsStoresTheTotalAndReturnsToTheMenuOrEnds) {
             EXPECT_EQ(write.section, "HIGHSCORE");
             EXPECT_EQ(write.key, "0");
             EXPECT_EQ(write.text, std::to_string(c.total));
+            ASSERT_EQ(fake.runs.size(), 1u);
+            EXPECT_EQ(fake.runs[0].Total, c.total);
             EXPECT_EQ(window.HighScore, c.total);
             EXPECT_EQ(window.State, 0);
             EXPECT_EQ(window.Total, c.total);

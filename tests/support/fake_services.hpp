@@ -71,6 +71,9 @@ public:
     static std::string SettingKey(std::string_view app, std::string_view section,
                                   std::string_view key);
 
+    // ---- Finished runs, as recorded.
+    std::vector<RunResult> runs;
+
     // ---- Directories and picture files. Files are registered by directory and name; a load
     // looks the name up in currentDirectory and is logged with that directory.
     std::string appDirectory = "/opt/mirdova";
@@ -101,6 +104,7 @@ public:
                             std::string_view fallback) override;
     void WriteSetting(std::string_view app, std::string_view section, std::string_view key,
                       std::string_view text) override;
+    void RecordRun(const RunResult& run) override { runs.push_back(run); }
     std::string SettingsLocation() override { return settingsLocation; }
     std::string AppDirectory() override { return appDirectory; }
     void ChangeDirectory(const std::string& directory) override;

@@ -1,0 +1,117 @@
+// The command line: which command the arguments ask for, and what each prints and returns.
+#include "app/command_line.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/run_record.hpp"
+
+namespace {
+
+CommandLine Read(std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "mirdova");
+    return ReadCommandLine(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
+    const struct {
+        std::vector<const char*> arguments;
+        Command command;
+        const char* error;
+    } cases[] = {
+        {{}, Command::Run, ""},
+        {{"--help"}, Command::Help, ""},
+        {{"-h"}, Command::Help, ""},
+        {{"--version"}, Command::Version, ""},
+        {{"--results"}, Command::Results, ""},
+        {{"--results", "--results"}, Command::Results, ""},
+        {{"--bogus", "--help"}, Command::Help, ""},  // help whatever else is given
+        {{"--version", "--results"}, Command::UsageError,
+         "--results and --version cannot be combined"},
+        {{"--verbose"}, Command::UsageError, "unknown option '--verbose'"},
+        {{"-v"}, Command::UsageError, "unknown option '-v'"},
+        {{"--version="}, Command::UsageError, "unknown option '--version='"},
+        {{"-"}, Command::UsageError, "unknown option '-'"},
+        {{"results"}, Command::UsageError, "unexpected argument 'results'"},
+        {{""}, Command::UsageError, "unexpected argument ''"},
+        {{"--results", "x", "--y"}, Command::UsageError, "unexpected argument 'x'"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const char* argument : c.arguments) shown += std::string(" [") + argument + "]";
+        const CommandLine line = Read(c.arguments);
+        EXPECT_EQ(line.command, c.command) << shown;
+        EXPECT_EQ(line.error, c.error) << shown;
+    }
+}
+
+// (exit status, standard output, standard error) of the command.
+std::tuple<int, std::string, std::string> Carry(const CommandLine& line) {
+    std::ostringstream out, err;
+    const int status = RunCommand(line, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(CommandLine, HelpVersionAndAUsageError) {
+    {
+        const auto [status, out, err] = Carry({Command::Version, ""});
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(out, "mirdova 0.0.1\n");
+        EXPECT_EQ(err, "");
+    }
+    {
+        const auto [status, out, err] = Carry({Command::Help, ""});
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(out.rfind("Usage: mirdova [--results | --help | --version]\n", 0), 0u) << out;
+        for (const char* option : {"--results", "--help", "--version", "runs.jsonl"}) {
+            EXPECT_NE(out.find(option), std::string::npos) << option;
+        }
+        EXPECT_EQ(err, "");
+    }
+    {
+        const auto [status, out, err] = Carry(Read({"--frobnicate"}));
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err,
+                  "mirdova: unknown option '--frobnicate'\n"
+                  "Usage: mirdova [--results | --help | --version]\n"
+                  "Try 'mirdova --help'.\n");
+    }
+}
+
+TEST(CommandLine, ResultsReadTheRecordUnderXdgStateHome) {
+    char pattern[] = "/tmp/command_line_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    const char* saved = std::getenv("XDG_STATE_HOME");
+    const std::string old = saved ? saved : "";
+    setenv("XDG_STATE_HOME", root.c_str(), 1);
+
+    RunRecord record;
+    record.time = "2025-05-20T14:03:07+02:00";
+    record.version = "0.0.1";
+    record.total = 4242;
+    record.width = 800;
+    record.height = 600;
+    ASSERT_TRUE(AppendRecord(root + "/mirdova/runs.jsonl", RecordLine(record)));
+    const auto [status, out, err] = Carry({Command::Results, ""});
+
+    if (saved) {
+        setenv("XDG_STATE_HOME", old.c_str(), 1);
+    } else {
+        unsetenv("XDG_STATE_HOME");
+    }
+    std::system(("rm -rf '" + root + "'").c_str());
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find(root + "/mirdova/runs.jsonl"), std::string::npos) << out;
+    EXPECT_NE(out.find("2025-05-20T14:03:07+02:00  800x600   4242  *"), std::string::npos) << out;
+    EXPECT_EQ(err, "");
+}
+
+}  // namespace

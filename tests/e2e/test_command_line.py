@@ -1,0 +1,76 @@
+"""The real program's options, without a display: --help, --version and --results print and
+exit 0 without starting SDL's video (DISPLAY names a display where no server runs, which would
+stop a program that tried it); an unknown option exits 2 naming it.
+
+Run: python3 test_command_line.py --exe build/mirdova
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+
+def record(time, total, width, height):
+    return json.dumps({"time": time, "version": "0.0.1", "counts": [total, 0, 0, 0, 0, 0, 0, 0],
+                       "total": total, "width": width, "height": height,
+                       "video_driver": "x11", "processor": "Some CPU", "logical_processors": 2,
+                       "kernel": "6.1.0", "drawing_kernels": "avx2", "clock": "clock_gettime",
+                       "seconds": 16.5})
+
+
+class CommandLineTest(unittest.TestCase):
+    def setUp(self):
+        self.state_home = tempfile.mkdtemp(prefix="mirdova_e2e_state.")
+        self.addCleanup(shutil.rmtree, self.state_home, ignore_errors=True)
+
+    def run_program(self, *arguments):
+        env = dict(os.environ)
+        for name in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY"):
+            env.pop(name, None)
+        env.update({"DISPLAY": ":259", "XDG_STATE_HOME": self.state_home})
+        self.assertFalse(os.path.exists("/tmp/.X11-unix/X259"), "a server runs on :259")
+        return subprocess.run([harness.EXE, *arguments], env=env, capture_output=True, text=True,
+                              timeout=20, stdin=subprocess.DEVNULL)
+
+    def test_help_version_and_a_usage_error(self):
+        result = self.run_program("--help")
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertTrue(result.stdout.startswith("Usage: mirdova "), result.stdout)
+
+        result = self.run_program("--version")
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (0, "mirdova 0.0.1\n", ""))
+
+        for arguments, named in [(["--fullscreen"], "unknown option '--fullscreen'"),
+                                 (["now"], "unexpected argument 'now'")]:
+            result = self.run_program(*arguments)
+            self.assertEqual((result.returncode, result.stdout), (2, ""))
+            self.assertTrue(result.stderr.startswith(f"mirdova: {named}\nUsage: mirdova "),
+                            result.stderr)
+
+    def test_results_print_the_record_skipping_a_damaged_line(self):
+        path = harness.runs_file(self.state_home)
+        os.makedirs(os.path.dirname(path))
+        with open(path, "w") as f:
+            f.write(record("2025-05-20T10:00:00+02:00", 900, 1024, 768) + "\n")
+            f.write(record("2025-05-20T11:00:00+02:00", 950, 1024, 768)[:50] + "\n")
+            f.write(record("2025-05-20T12:00:00+02:00", 800, 1024, 768) + "\n")
+        result = self.run_program("--results")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr.splitlines(), [f'mirdova: "{path}" line 2 skipped: '
+                                                      "a field's value is not JSON"])
+        rows = result.stdout.splitlines()
+        self.assertEqual(len(rows), 4, result.stdout)  # a title, the heads, two runs
+        self.assertRegex(rows[2], r"^2025-05-20T10:00:00\+02:00 +1024x768 +900 +\* ")
+        self.assertRegex(rows[3], r"^2025-05-20T12:00:00\+02:00 +1024x768 +800 +[0-9]")
+
+
+if __name__ == "__main__":
+    harness.main()
