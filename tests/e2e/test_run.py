@@ -162,7 +162,8 @@ class RunTest(unittest.TestCase):
         self.assertEqual((run["width"], run["height"], run["video_driver"], run["version"]),
                          (W, H, "x11", "0.0.1"))
         self.assertIn(run["drawing_kernels"], ("baseline", "avx2", "avx512"))
-        self.assertEqual(run["clock"], "clock_gettime")
+        # The processor's counter where it has an invariant one, else the kernel's clock.
+        self.assertIn(run["clock"], ("tsc", "clock_gettime"))
         self.assertGreater(run["seconds"], 0)
         self.assertRegex(run["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
         printed = program.stdout()
