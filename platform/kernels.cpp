@@ -56,6 +56,21 @@ struct AndPixels {
     Pixel operator()(Pixel d, Pixel s) const { return d & s; }
 };
 
+// Rows of StringFillPixels or more go to the processor's string store, which writes whole cache
+// lines without reading them first: a horizontal line across a window measured up to half as
+// fast again as with vector stores of any width, while on shorter rows its start-up cost tells.
+constexpr int StringFillPixels = 1024;
+
+#if defined(__x86_64__)
+MIRDOVA_INLINE void StringFillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
+    for (int y = 0; y < h; ++y) {
+        Pixel* row = dst + y * stride;
+        auto count = static_cast<std::size_t>(w);
+        asm volatile("rep stosl" : "+D"(row), "+c"(count) : "a"(value) : "memory");
+    }
+}
+#endif
+
 namespace baseline {
 
 #if defined(__SSE2__)
@@ -70,12 +85,8 @@ void FillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
         FillRowsLoop(dst, stride, w, h, value);
         return;
     }
-    if (w >= 1024) {
-        for (int y = 0; y < h; ++y) {
-            Pixel* row = dst + y * stride;
-            auto count = static_cast<std::size_t>(w);
-            asm volatile("rep stosl" : "+D"(row), "+c"(count) : "a"(value) : "memory");
-        }
+    if (w >= StringFillPixels) {
+        StringFillRows(dst, stride, w, h, value);
         return;
     }
     const __m128i v = _mm_set1_epi32(static_cast<int>(value));
@@ -197,6 +208,10 @@ void FillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
         FillRowsLoop(dst, stride, w, h, value);
         return;
     }
+    if (w >= StringFillPixels) {
+        StringFillRows(dst, stride, w, h, value);
+        return;
+    }
     const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
     for (int y = 0; y < h; ++y) {
         Pixel* const row = dst + y * stride;
@@ -310,6 +325,10 @@ void FillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
     if (w < 16) {
         const auto mask = static_cast<__mmask16>((1u << w) - 1);
         for (int y = 0; y < h; ++y) _mm512_mask_storeu_epi32(dst + y * stride, mask, v);
+        return;
+    }
+    if (w >= StringFillPixels) {
+        StringFillRows(dst, stride, w, h, value);
         return;
     }
     for (int y = 0; y < h; ++y) {
