@@ -31,7 +31,8 @@
 #include <string_view>
 #include <vector>
 
-using Pixel = std::uint32_t;
+#include "platform/colours.hpp"
+
 struct TextMask;  // platform/text.hpp
 
 // Raster codes of a block transfer, with their Windows values.
@@ -39,10 +40,6 @@ constexpr std::uint32_t SRCCOPY = 0x00CC0020;
 constexpr std::uint32_t SRCPAINT = 0x00EE0086;
 constexpr std::uint32_t SRCAND = 0x008800C6;
 
-// System colours: the top bit set, the system-colour index in the low byte.
-constexpr std::uint32_t COLOR_ACTIVECAPTION = 0x80000002;
-constexpr std::uint32_t COLOR_BTNFACE = 0x8000000F;
-constexpr std::uint32_t COLOR_BTNSHADOW = 0x80000010;
 
 // A COLORREF or system-colour reference as the 0x00RRGGBB pixel it draws.
 Pixel PixelOf(std::uint32_t colour);
