@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
-#include "bench/compare/discs.hpp"
 #include "bench/compare/engine.hpp"
+#include "bench/compare/rect_fills.hpp"
 #include "platform/surface.hpp"
 
 namespace {
@@ -40,32 +40,12 @@ public:
     void Clear() override { bits_.Fill(colours::Black.ToPixel()); }
     std::vector<Pixel> Pixels() override { return PixelsOf(bits_); }
     void Run(Op op, const Shape* s, int count) override {
+        const auto fill = [this](const Rect& r, Pixel pixel) { Fill(r, pixel); };
+        const auto fillDisc = [this](const Disc& disc, int x, int y, Pixel pixel) {
+            FillDisc(disc, x, y, pixel);
+        };
+        if (DrawSolidAsRects(op, s, count, bounds_, discs_, fill, fillDisc)) return;
         switch (op) {
-            case Op::HLine:
-                for (int i = 0; i < count; ++i)
-                    Fill(Rect::Sized(0, s[i].y, bounds_.right, 1), s[i].pixel);
-                break;
-            case Op::VLine:
-                for (int i = 0; i < count; ++i)
-                    Fill(Rect::Sized(s[i].x, 0, 1, bounds_.bottom), s[i].pixel);
-                break;
-            case Op::Dot1:
-            case Op::Dot5:
-            case Op::Dot20: {
-                const Disc& disc = discs_.dots[PenWidthOf(op)];
-                for (int i = 0; i < count; ++i) FillDisc(disc, s[i].x, s[i].y, s[i].pixel);
-                break;
-            }
-            case Op::Box:
-                for (int i = 0; i < count; ++i) Fill(s[i].BoxArea(), s[i].pixel);
-                break;
-            case Op::Circle:
-                for (int i = 0; i < count; ++i) {
-                    const int r = s[i].radius;
-                    FillDisc(discs_.circles[r], s[i].x, s[i].y, colours::White.ToPixel());
-                    if (r > 0) FillDisc(discs_.circles[r - 1], s[i].x, s[i].y, s[i].pixel);
-                }
-                break;
             case Op::Copy:
                 for (int i = 0; i < count; ++i) Composite(PIXMAN_OP_SRC, logo_, 0, s[i].LogoArea());
                 break;
@@ -82,6 +62,8 @@ public:
             case Op::Stretch:
                 for (int i = 0; i < count; ++i) Composite(PIXMAN_OP_SRC, frame_, 0, bounds_);
                 break;
+            default:
+                break;  // drawn as rectangles above
         }
     }
 

@@ -1,5 +1,5 @@
 // The dots and circles of the comparison as rows of pixels.
-#include "bench/compare/discs.hpp"
+#include "bench/compare/rect_fills.hpp"
 
 #include <cmath>
 
