@@ -1,4 +1,4 @@
-// The dots and circles of the comparison as rows of pixels.
+// The discs of the dots and circles, one rectangle per row.
 #include "bench/compare/rect_fills.hpp"
 
 #include <cmath>

@@ -1,5 +1,6 @@
 // The drawing surface on tiny pictures: every pixel of the target checked against values
-// worked out by hand, and every optimised path against a plain loop on random shapes.
+// worked out by hand, and every optimised path against the plain loops of the reference
+// rasteriser on random shapes.
 #include "platform/surface.hpp"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -720,7 +720,6 @@ TEST(PrintTextTest, ClippedAtEveryEdge) {
 }
 
 // ---- Every fast path against a plain loop ---------------------------------------------------
-// The plain loops are the reference rasteriser (support/reference_raster.hpp).
 
 class RandomShapes {
 public:

@@ -7,9 +7,11 @@
 
 namespace {
 
-// The plain rules, pixel by pixel, with 128-bit arithmetic where a product may pass 64 bits.
+// Products of coordinates may pass 64 bits: the rules work in 128 bits.
 using Wide = __int128;
 
+// A real coordinate as its pixel: clamped to +-2^30, then the nearest whole number, a half to
+// the even one; false for NaN, whose shape is not drawn.
 bool RefPixel(double v, std::int64_t& out) {
     if (std::isnan(v)) return false;
     out = static_cast<std::int64_t>(std::nearbyint(std::clamp(v, -1073741824.0, 1073741824.0)));
