@@ -32,6 +32,7 @@
 
 #include "app/frm_main.hpp"
 #include "bench/headless_services.hpp"
+#include "bench/median.hpp"
 #include "platform/services.hpp"
 #include "platform/surface.hpp"
 
@@ -95,31 +96,47 @@ struct Loop {
         const double W = w.SurfaceWidth(), H = w.SurfaceHeight();
         switch (test) {
             case 1: {
-                const auto colour = static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
+                const auto colour =
+                    static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
                 const std::int32_t y = RoundToLong(Draw(next) * H);
-                if (draw) w.DrawLine(0, y, W, y, colour); else Keep(colour + y);
+                if (draw)
+                    w.DrawLine(0, y, W, y, colour);
+                else
+                    Keep(colour + y);
                 break;
             }
             case 2: {
-                const auto colour = static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
+                const auto colour =
+                    static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
                 const std::int32_t x = RoundToLong(Draw(next) * W);
-                if (draw) w.DrawLine(x, 0, x, H, colour); else Keep(colour + x);
+                if (draw)
+                    w.DrawLine(x, 0, x, H, colour);
+                else
+                    Keep(colour + x);
                 break;
             }
             case 3: {
-                const auto colour = static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
+                const auto colour =
+                    static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
                 const std::int32_t y = RoundToLong(Draw(next) * H);
                 const std::int32_t x = RoundToLong(Draw(next) * W);
-                if (draw) w.DrawPoint(x, y, colour); else Keep(colour + x + y);
+                if (draw)
+                    w.DrawPoint(x, y, colour);
+                else
+                    Keep(colour + x + y);
                 break;
             }
             case 4: {
-                const auto colour = static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
+                const auto colour =
+                    static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
                 const std::int32_t y1 = RoundToLong(Draw(next) * H);
                 const std::int32_t x1 = RoundToLong(Draw(next) * W);
                 const std::int32_t y2 = RoundToLong(Draw(next) * H);
                 const std::int32_t x2 = RoundToLong(Draw(next) * W);
-                if (draw) w.FillBox(x1, y1, x2, y2, colour); else Keep(colour + x1 + y1 + x2 + y2);
+                if (draw)
+                    w.FillBox(x1, y1, x2, y2, colour);
+                else
+                    Keep(colour + x1 + y1 + x2 + y2);
                 break;
             }
             case 5: {
@@ -138,16 +155,21 @@ struct Loop {
             case 6: {
                 const std::int32_t y = RoundToLong(Draw(next) * H - 100.0);
                 const std::int32_t x = RoundToLong(Draw(next) * W - 100.0);
-                if (draw) BitBlt(w.DeviceContext(), x, y, 200, 200, DeviceContext(w.picLogo), 0, 0, SRCCOPY);
-                else Keep(x + y);
+                if (draw)
+                    BitBlt(w.DeviceContext(), x, y, 200, 200, DeviceContext(w.picLogo), 0, 0,
+                           SRCCOPY);
+                else
+                    Keep(x + y);
                 break;
             }
             case 7: {
                 const std::int32_t y = RoundToLong(Draw(next) * H - 40.0);
                 const std::int32_t x = RoundToLong(Draw(next) * W - 100.0);
                 if (draw) {
-                    BitBlt(w.DeviceContext(), x, y, 200, 40, DeviceContext(w.picSprite), 0, 40, SRCPAINT);
-                    BitBlt(w.DeviceContext(), x, y, 200, 40, DeviceContext(w.picSprite), 0, 0, SRCAND);
+                    BitBlt(w.DeviceContext(), x, y, 200, 40, DeviceContext(w.picSprite), 0, 40,
+                           SRCPAINT);
+                    BitBlt(w.DeviceContext(), x, y, 200, 40, DeviceContext(w.picSprite), 0, 0,
+                           SRCAND);
                 } else {
                     Keep(x + y);
                 }
@@ -166,7 +188,8 @@ struct Loop {
         std::int32_t counted = 0;
         long ran = 0;
         const bool clock = parts & Clock;
-        const float deadline = static_cast<float>(static_cast<double>(services.Clock()) + LoopSeconds);
+        const float deadline =
+            static_cast<float>(static_cast<double>(services.Clock()) + LoopSeconds);
         float last = services.Clock();
         const double start = CpuSeconds();
         for (;;) {
@@ -182,7 +205,8 @@ struct Loop {
                 break;
             }
             std::int32_t sum;
-            if (__builtin_add_overflow(counted, 1, &sum)) throw std::runtime_error("count overflow");
+            if (__builtin_add_overflow(counted, 1, &sum))
+                throw std::runtime_error("count overflow");
             counted = sum;
         }
         const double seconds = CpuSeconds() - start;
@@ -191,12 +215,6 @@ struct Loop {
         return seconds / ran;
     }
 };
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Per drawn operation, in ns.
 struct Costs {
@@ -293,8 +311,10 @@ int Main(int argc, char** argv) {
     }
     std::fprintf(stderr, "\n");
 
-    std::printf("Where a counted operation's time goes, %d x %d: ns per operation, and the share "
-                "of each part\n", W, H);
+    std::printf(
+        "Where a counted operation's time goes, %d x %d: ns per operation, and the share "
+        "of each part\n",
+        W, H);
     std::printf("%-5s %9s %18s %18s %18s %18s\n", "test", "whole", "clock", "random draws",
                 "counter", "drawing");
     std::ofstream csv;

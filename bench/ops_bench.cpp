@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <cstdlib>
+#include <exception>
 #include <random>
 #include <string>
 #include <string_view>
@@ -17,6 +17,7 @@
 #include "app/frm_main.hpp"
 #include "bench/headless_services.hpp"
 #include "platform/clock.hpp"
+#include "platform/colours.hpp"
 #include "platform/error.hpp"
 #include "platform/services.hpp"
 #include "platform/surface.hpp"
@@ -57,7 +58,8 @@ const Picture& TheFrame() {
     static const Picture frame = [] {
         Picture p(160, 120);
         for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 160; ++x) p.At(x, y) = static_cast<Pixel>((x * 1601 + y * 0x0100A0) & 0xFFFFFF);
+            for (int x = 0; x < 160; ++x)
+                p.At(x, y) = static_cast<Pixel>((x * 1601 + y * 0x0100A0) & 0xFFFFFF);
         return p;
     }();
     return frame;
@@ -70,7 +72,9 @@ inline double DrawRandom(Services& services) {
     return r;
 }
 
-inline std::uint32_t ColourOf(double r) { return static_cast<std::uint32_t>(RoundToLong(r * ColourScale)); }
+inline std::uint32_t ColourOf(double r) {
+    return static_cast<std::uint32_t>(RoundToLong(r * ColourScale));
+}
 
 // ---- As the tests perform them ---------------------------------------------------------------
 
@@ -128,7 +132,7 @@ void BM_Test5Circle(benchmark::State& state) {
     frmMain& w = TheWindow();
     Services& s = TheServices();
     w.BrushSolid = true;
-    w.InkColor = 0xFFFFFF;
+    w.InkColor = colours::White.Colorref();
     for (auto _ : state) {
         const std::uint32_t fill = ColourOf(DrawRandom(s));
         const std::int32_t y = RoundToLong(DrawRandom(s) * w.SurfaceHeight());
@@ -207,9 +211,15 @@ const std::vector<Shape>& Shapes() {
 }
 
 // The logo's and sprite's corners: r x H - 100 and r x W - 100, r x H - 40 and r x W - 100.
-inline std::int32_t LogoY(const Shape& s) { return s.y1 - 100; }
-inline std::int32_t LogoX(const Shape& s) { return s.x1 - 100; }
-inline std::int32_t SpriteY(const Shape& s) { return s.y1 - 40; }
+inline std::int32_t LogoY(const Shape& s) {
+    return s.y1 - 100;
+}
+inline std::int32_t LogoX(const Shape& s) {
+    return s.x1 - 100;
+}
+inline std::int32_t SpriteY(const Shape& s) {
+    return s.y1 - 40;
+}
 
 template <class Draw>
 void RunShapes(benchmark::State& state, Draw draw) {
@@ -247,7 +257,7 @@ void BM_DrawBox(benchmark::State& state) {
 void BM_DrawCircle(benchmark::State& state) {
     frmMain& w = TheWindow();
     w.BrushSolid = true;
-    w.InkColor = 0xFFFFFF;
+    w.InkColor = colours::White.Colorref();
     RunShapes(state, [&](const Shape& s) {
         w.BrushColor = s.colour;
         w.DrawCircle(s.x1, s.y1, s.radius);
@@ -257,15 +267,18 @@ void BM_DrawCircle(benchmark::State& state) {
 void BM_DrawLogoBlit(benchmark::State& state) {
     frmMain& w = TheWindow();
     RunShapes(state, [&](const Shape& s) {
-        BitBlt(w.DeviceContext(), LogoX(s), LogoY(s), 200, 200, DeviceContext(w.picLogo), 0, 0, SRCCOPY);
+        BitBlt(w.DeviceContext(), LogoX(s), LogoY(s), 200, 200, DeviceContext(w.picLogo), 0, 0,
+               SRCCOPY);
     });
 }
 
 void BM_DrawSpriteBlit(benchmark::State& state) {
     frmMain& w = TheWindow();
     RunShapes(state, [&](const Shape& s) {
-        BitBlt(w.DeviceContext(), LogoX(s), SpriteY(s), 200, 40, DeviceContext(w.picSprite), 0, 40, SRCPAINT);
-        BitBlt(w.DeviceContext(), LogoX(s), SpriteY(s), 200, 40, DeviceContext(w.picSprite), 0, 0, SRCAND);
+        BitBlt(w.DeviceContext(), LogoX(s), SpriteY(s), 200, 40, DeviceContext(w.picSprite), 0, 40,
+               SRCPAINT);
+        BitBlt(w.DeviceContext(), LogoX(s), SpriteY(s), 200, 40, DeviceContext(w.picSprite), 0, 0,
+               SRCAND);
     });
 }
 

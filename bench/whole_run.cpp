@@ -31,6 +31,8 @@
 
 #include "app/frm_main.hpp"
 #include "bench/headless_services.hpp"
+#include "bench/median.hpp"
+#include "bench/window_sizes.hpp"
 #include "platform/bmp.hpp"
 #include "platform/clock.hpp"
 #include "platform/error.hpp"
@@ -44,14 +46,15 @@ namespace {
 
 using Counts = std::array<std::int64_t, 9>;  // tests 1 to 8, then the total
 
-// One run as START begins it: the click arrives during a menu wait, which ends at its deadline;
-// the menu and the panel are drawn once more, then the passes run the 160 slices.
+// The process's processor time.
 double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
+// One run as START begins it: the click arrives during a menu wait, which ends at its deadline;
+// the menu and the panel are drawn once more, then the passes run the 160 slices.
 // seconds: the run's wall time; cpuShare: the share of it that the run had the processor, below
 // 1 when other work on the machine took some of it and the counts are low.
 Counts OneRun(HeadlessServices& services, int width, int height, int only, double& seconds,
@@ -77,7 +80,8 @@ Counts OneRun(HeadlessServices& services, int width, int height, int only, doubl
         counts[k - 1] = window.OpCount[k];
         counts[8] += window.OpCount[k];
     }
-    if (counts[8] != window.Total) throw std::runtime_error("the panel's total differs from the sum of the counts");
+    if (counts[8] != window.Total)
+        throw std::runtime_error("the panel's total differs from the sum of the counts");
     return counts;
 }
 
@@ -88,48 +92,35 @@ double ClockGettimeNs() {
     timespec t{};
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < Calls; ++i) clock_gettime(CLOCK_REALTIME, &t);
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+               .count() /
            Calls;
-}
-
-template <class T>
-T Median(std::vector<T> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 int Main(int argc, char** argv) {
     int runs = 5;
-    std::vector<std::pair<int, int>> sizes = {{1920, 1080}, {1024, 768}};
+    std::vector<WindowSize> sizes = {{1920, 1080}, {1024, 768}};
     std::string frames = MIRDOVA_PROGRAM_DIR;
     std::string csvPath;
     int only = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--runs" && hasValue) runs = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--frames" && hasValue) frames = argv[++i];
-        else if (arg == "--csv" && hasValue) csvPath = argv[++i];
+        if (arg == "--runs" && hasValue)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--frames" && hasValue)
+            frames = argv[++i];
+        else if (arg == "--csv" && hasValue)
+            csvPath = argv[++i];
         else if (arg == "--test" && hasValue) {
             only = std::atoi(argv[++i]);
             if (only < 1 || only > 8) throw std::runtime_error("--test: a test from 1 to 8");
-        }
-        else if (arg == "--sizes" && hasValue) {
-            sizes.clear();
-            const std::string list = argv[++i];
-            std::size_t pos = 0;
-            while (pos <= list.size()) {
-                const std::size_t comma = std::min(list.find(',', pos), list.size());
-                int w = 0, h = 0;
-                if (std::sscanf(list.substr(pos, comma - pos).c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0)
-                    sizes.emplace_back(w, h);
-                pos = comma + 1;
-            }
-            if (sizes.empty()) throw std::runtime_error("--sizes: expected WxH[,WxH...]");
+        } else if (arg == "--sizes" && hasValue) {
+            sizes = ParseSizes(argv[++i], "--sizes");
         } else {
             throw std::runtime_error(
-                "usage: whole_run [--runs N] [--sizes WxH,...] [--test K] [--frames DIR] [--csv FILE]");
+                "usage: whole_run [--runs N] [--sizes WxH,...] [--test K] [--frames DIR] [--csv "
+                "FILE]");
         }
     }
     std::ofstream csv;
@@ -149,7 +140,7 @@ int Main(int argc, char** argv) {
     std::printf("drawing kernels %s; one clock_gettime costs %.0f ns here\n", DrawingKernelsInUse(),
                 clockGettimeNs);
     for (const auto& [W, H] : sizes) {
-        const std::string size = std::to_string(W) + "x" + std::to_string(H);
+        const std::string size = SizeName({W, H});
         std::printf("\n== %s\n%-6s", size.c_str(), "run");
         for (int k = 1; k <= 8; ++k) std::printf(" %9s%d", "test", k);
         std::printf(" %11s %8s %5s\n", "total", "seconds", "cpu");
@@ -182,7 +173,8 @@ int Main(int argc, char** argv) {
         for (int k = 0; k < 8; ++k) std::printf(" %10lld", static_cast<long long>(med[k]));
         std::printf(" %11lld\n%-6s", static_cast<long long>(med[8]), "spread");
         for (int k = 0; k < 9; ++k)
-            std::printf(k == 8 ? " %10.1f%%" : " %9.1f%%", med[k] ? 100.0 * (hi[k] - lo[k]) / med[k] : 0.0);
+            std::printf(k == 8 ? " %10.1f%%" : " %9.1f%%",
+                        med[k] ? 100.0 * (hi[k] - lo[k]) / med[k] : 0.0);
         std::printf("   (highest - lowest, as a share of the median)\n");
     }
     return 0;

@@ -1,5 +1,6 @@
 // The drawing surface on tiny pictures: every pixel of the target checked against values
-// worked out by hand, and every optimised path against a plain loop on random shapes.
+// worked out by hand, and every optimised path against the plain loops of the reference
+// rasteriser on random shapes.
 #include "platform/surface.hpp"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -15,19 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/colours.hpp"
 #include "platform/error.hpp"
 #include "platform/raster.hpp"
+#include "platform/rect.hpp"
 #include "platform/text.hpp"
+#include "support/reference_raster.hpp"
 
 namespace {
 
 constexpr Pixel Background = 0x3C3C3C;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-struct Box {  // inclusive; empty when left > right
-    int left = 1, top = 1, right = 0, bottom = 0;
-    bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
 
 Surface MakeSurface(int width, int height, Pixel fill = Background) {
     Surface surface(width, height);
@@ -36,7 +34,7 @@ Surface MakeSurface(int width, int height, Pixel fill = Background) {
 }
 
 // Every pixel: `inside` within the box, the background elsewhere.
-void ExpectBox(const Picture& picture, Box box, Pixel inside, Pixel background = Background) {
+void ExpectBox(const Picture& picture, Rect box, Pixel inside, Pixel background = Background) {
     for (int y = 0; y < picture.Height(); ++y)
         for (int x = 0; x < picture.Width(); ++x)
             ASSERT_EQ(picture.At(x, y), box.Contains(x, y) ? inside : background)
@@ -111,7 +109,7 @@ TEST(PictureTest, LargePicturesAreFilledAlignedAndCopied) {
     picture.Resize(1030, 301);
     for (int y = 0; y < 301; ++y)
         for (int x = 0; x < 1030; ++x) {
-            const Pixel want = x >= 1024 || y >= 300           ? 0
+            const Pixel want = x >= 1024 || y >= 300     ? 0
                                : (x == 1023 && y == 299) ? 0x123456
                                                          : 0xABCDEF;
             ASSERT_EQ(picture.At(x, y), want) << x << ", " << y;
@@ -164,25 +162,25 @@ TEST(PictureTest, NegativeSizeIsAnError) {
 struct ShapeCase {
     const char* name;
     double x1, y1, x2, y2;
-    Box changed;
+    Rect changed;
 };
 
 TEST(FillBoxTest, CoversBothCornersInEitherOrderClipped) {
     const ShapeCase cases[] = {
-        {"inside", 1, 1, 3, 2, {1, 1, 3, 2}},
-        {"corners swapped", 3, 2, 1, 1, {1, 1, 3, 2}},
-        {"corners crossed", 3, 1, 1, 2, {1, 1, 3, 2}},
-        {"one pixel", 2, 2, 2, 2, {2, 2, 2, 2}},
-        {"clipped left", -5, 1, 1, 2, {0, 1, 1, 2}},
-        {"clipped right", 4, 0, 99, 1, {4, 0, 5, 1}},
-        {"clipped top", 2, -3, 2, 0, {2, 0, 2, 0}},
-        {"clipped bottom", 0, 4, 5, 9, {0, 4, 5, 4}},
+        {"inside", 1, 1, 3, 2, Rect::Inclusive(1, 1, 3, 2)},
+        {"corners swapped", 3, 2, 1, 1, Rect::Inclusive(1, 1, 3, 2)},
+        {"corners crossed", 3, 1, 1, 2, Rect::Inclusive(1, 1, 3, 2)},
+        {"one pixel", 2, 2, 2, 2, Rect::Inclusive(2, 2, 2, 2)},
+        {"clipped left", -5, 1, 1, 2, Rect::Inclusive(0, 1, 1, 2)},
+        {"clipped right", 4, 0, 99, 1, Rect::Inclusive(4, 0, 5, 1)},
+        {"clipped top", 2, -3, 2, 0, Rect::Inclusive(2, 0, 2, 0)},
+        {"clipped bottom", 0, 4, 5, 9, Rect::Inclusive(0, 4, 5, 4)},
         {"off left", -9, 0, -1, 4, {}},
         {"off right at x = W", 6, 0, 9, 4, {}},
         {"off bottom at y = H", 0, 5, 5, 5, {}},
-        {"huge", -1e12, -1e12, 1e12, 1e12, {0, 0, 5, 4}},
-        {"rounded halves to even", 0.5, 1.5, 2.5, 2.5, {0, 2, 2, 2}},
-        {"rounded to nearest", 0.6, 0.4, 3.49, 1.51, {1, 0, 3, 2}},
+        {"huge", -1e12, -1e12, 1e12, 1e12, Rect::Inclusive(0, 0, 5, 4)},
+        {"rounded halves to even", 0.5, 1.5, 2.5, 2.5, Rect::Inclusive(0, 2, 2, 2)},
+        {"rounded to nearest", 0.6, 0.4, 3.49, 1.51, Rect::Inclusive(1, 0, 3, 2)},
         {"not a number", NaN, 0, 3, 3, {}},
     };
     for (const ShapeCase& c : cases) {
@@ -195,18 +193,18 @@ TEST(FillBoxTest, CoversBothCornersInEitherOrderClipped) {
 
 TEST(DrawLineTest, HorizontalAndVerticalLeaveOutTheEndPoint) {
     const ShapeCase cases[] = {
-        {"row across the width", 0, 2, 6, 2, {0, 2, 5, 2}},
-        {"row leftwards", 5, 2, 1, 2, {2, 2, 5, 2}},
-        {"row from W leftwards", 6, 2, 0, 2, {1, 2, 5, 2}},
+        {"row across the width", 0, 2, 6, 2, Rect::Inclusive(0, 2, 5, 2)},
+        {"row leftwards", 5, 2, 1, 2, Rect::Inclusive(2, 2, 5, 2)},
+        {"row from W leftwards", 6, 2, 0, 2, Rect::Inclusive(1, 2, 5, 2)},
         {"row H", 0, 5, 6, 5, {}},
         {"row -1", 0, -1, 6, -1, {}},
-        {"row clamped", -1e12, 3, 1e12, 3, {0, 3, 5, 3}},
-        {"row at y 2.5 is row 2", 1, 2.5, 3, 2.5, {1, 2, 2, 2}},
-        {"column down the height", 3, 0, 3, 5, {3, 0, 3, 4}},
-        {"column upwards", 1, 4, 1, 1, {1, 2, 1, 4}},
+        {"row clamped", -1e12, 3, 1e12, 3, Rect::Inclusive(0, 3, 5, 3)},
+        {"row at y 2.5 is row 2", 1, 2.5, 3, 2.5, Rect::Inclusive(1, 2, 2, 2)},
+        {"column down the height", 3, 0, 3, 5, Rect::Inclusive(3, 0, 3, 4)},
+        {"column upwards", 1, 4, 1, 1, Rect::Inclusive(1, 2, 1, 4)},
         {"column W", 6, 0, 6, 5, {}},
         {"column -1", -1, 0, -1, 5, {}},
-        {"column at x 3.5 is column 4", 3.5, -10, 3.5, 2, {4, 0, 4, 1}},
+        {"column at x 3.5 is column 4", 3.5, -10, 3.5, 2, Rect::Inclusive(4, 0, 4, 1)},
         {"zero length", 2, 2, 2, 2, {}},
         {"zero length after rounding", 2.4, 2, 1.6, 2, {}},
         {"not a number", 0, 2, NaN, 2, {}},
@@ -249,7 +247,7 @@ TEST(DrawLineTest, SlantedLinesStepAlongTheLongerAxis) {
 }
 
 TEST(ClearSurfaceTest, BlackensTheWholeImage) {
-    Surface surface = MakeSurface(7, 3, 0xFFFFFF);
+    Surface surface = MakeSurface(7, 3, colours::White.ToPixel());
     surface.ClearSurface();
     ExpectBox(surface.Image(), {}, 0, 0);
 }
@@ -290,39 +288,41 @@ TEST(DrawPointTest, Width20CoversItsDiscSymmetrically) {
     // out, the rows hold 20, 20, 20, 18, 18, 16, 16, 14, 10 and 6 pixels: 158, twice.
     Surface surface = MakeSurface(40, 40);
     surface.PenWidth = 20;
-    surface.DrawPoint(20, 20, 0xFFFFFF);
+    surface.DrawPoint(20, 20, colours::White.Colorref());
     const Picture& image = surface.Image();
+    const Pixel white = colours::White.ToPixel();
     int count = 0;
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 40; ++x) {
-            const bool on = image.At(x, y) == 0xFFFFFF;
+            const bool on = image.At(x, y) == white;
             count += on;
             if (on) {
                 EXPECT_TRUE(x >= 10 && x <= 29 && y >= 10 && y <= 29) << x << ", " << y;
             }
-            EXPECT_EQ(on, image.At(39 - x, y) == 0xFFFFFF) << x << ", " << y;
-            EXPECT_EQ(on, image.At(x, 39 - y) == 0xFFFFFF) << x << ", " << y;
-            EXPECT_EQ(on, image.At(y, x) == 0xFFFFFF) << x << ", " << y;
+            EXPECT_EQ(on, image.At(39 - x, y) == white) << x << ", " << y;
+            EXPECT_EQ(on, image.At(x, 39 - y) == white) << x << ", " << y;
+            EXPECT_EQ(on, image.At(y, x) == white) << x << ", " << y;
         }
     }
     EXPECT_EQ(count, 316);
-    EXPECT_EQ(image.At(10, 19), 0xFFFFFFu);  // the widest rows reach both sides
-    EXPECT_EQ(image.At(29, 20), 0xFFFFFFu);
+    EXPECT_EQ(image.At(10, 19), white);  // the widest rows reach both sides
+    EXPECT_EQ(image.At(29, 20), white);
     EXPECT_EQ(image.At(10, 16), Background);  // the fourth row from the middle: 11 to 28
-    EXPECT_EQ(image.At(11, 16), 0xFFFFFFu);
+    EXPECT_EQ(image.At(11, 16), white);
     EXPECT_EQ(image.At(16, 10), Background);  // the top row: 6 pixels, 17 to 22
-    EXPECT_EQ(image.At(17, 10), 0xFFFFFFu);
-    EXPECT_EQ(image.At(22, 10), 0xFFFFFFu);
+    EXPECT_EQ(image.At(17, 10), white);
+    EXPECT_EQ(image.At(22, 10), white);
     EXPECT_EQ(image.At(23, 10), Background);
 }
 
 TEST(DrawPointTest, Width20ClippedAtTheEdgeKeepsItsShape) {
     Surface whole = MakeSurface(40, 40);
     whole.PenWidth = 20;
-    whole.DrawPoint(20, 20, 0xFFFFFF);
+    whole.DrawPoint(20, 20, colours::White.Colorref());
     Surface clipped = MakeSurface(15, 12);
     clipped.PenWidth = 20;
-    clipped.DrawPoint(3, 2, 0xFFFFFF);  // its left 7 columns and top 8 rows lie outside
+    clipped.DrawPoint(3, 2,
+                      colours::White.Colorref());  // its left 7 columns and top 8 rows lie outside
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 15; ++x)
             ASSERT_EQ(clipped.Image().At(x, y), whole.Image().At(x + 17, y + 18)) << x << ", " << y;
@@ -330,7 +330,8 @@ TEST(DrawPointTest, Width20ClippedAtTheEdgeKeepsItsShape) {
 
 // ---- Circles --------------------------------------------------------------------------------
 
-const std::map<char, Pixel> CircleColours = {{'.', Background}, {'o', 0xFFFFFF}, {'#', 0x563412}};
+const std::map<char, Pixel> CircleColours = {
+    {'.', Background}, {'o', colours::White.ToPixel()}, {'#', 0x563412}};
 
 TEST(DrawCircleTest, OutlineInInkAndInsideInBrush) {
     struct Case {
@@ -374,7 +375,7 @@ TEST(DrawCircleTest, OutlineInInkAndInsideInBrush) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Surface surface = MakeSurface(7, 7);
-        surface.InkColor = 0xFFFFFF;
+        surface.InkColor = colours::White.Colorref();
         surface.BrushColor = 0x123456;
         surface.BrushSolid = c.solid;
         surface.DrawCircle(c.x, c.y, c.radius);
@@ -610,7 +611,7 @@ TEST(StretchPictureTest, FromItsOwnImage) {
 
 TEST(PrintTextTest, BlendsGlyphCoverageAndChangesNothingElse) {
     Surface surface = MakeSurface(120, 40, 0x202020);
-    surface.InkColor = 0x00FFFF;  // yellow: 0xFFFF00
+    surface.InkColor = colours::Yellow.Colorref();  // the pixel 0xFFFF00
     surface.TextSize = 10;
     surface.TextX = 10.4;
     surface.TextY = 4.5;  // rounds to 4
@@ -720,115 +721,6 @@ TEST(PrintTextTest, ClippedAtEveryEdge) {
 
 // ---- Every fast path against a plain loop ---------------------------------------------------
 
-// The plain rules, pixel by pixel, with 128-bit arithmetic where a product may pass 64 bits.
-using Wide = __int128;
-
-bool RefPixel(double v, std::int64_t& out) {
-    if (std::isnan(v)) return false;
-    out = static_cast<std::int64_t>(std::nearbyint(std::clamp(v, -1073741824.0, 1073741824.0)));
-    return true;
-}
-
-Wide FloorDiv(Wide a, Wide b) {  // b > 0
-    Wide q = a / b;
-    if (a % b != 0 && a < 0) --q;
-    return q;
-}
-
-void RefFillBox(Picture& p, double x1, double y1, double x2, double y2, Pixel c) {
-    std::int64_t ax, ay, bx, by;
-    if (!RefPixel(x1, ax) || !RefPixel(y1, ay) || !RefPixel(x2, bx) || !RefPixel(y2, by)) return;
-    for (int y = 0; y < p.Height(); ++y)
-        for (int x = 0; x < p.Width(); ++x)
-            if (x >= std::min(ax, bx) && x <= std::max(ax, bx) && y >= std::min(ay, by) &&
-                y <= std::max(ay, by))
-                p.At(x, y) = c;
-}
-
-void RefLine(Picture& p, double fx1, double fy1, double fx2, double fy2, Pixel c) {
-    std::int64_t x1, y1, x2, y2;
-    if (!RefPixel(fx1, x1) || !RefPixel(fy1, y1) || !RefPixel(fx2, x2) || !RefPixel(fy2, y2))
-        return;
-    const Wide dx = x2 - x1, dy = y2 - y1;
-    const Wide n = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
-    if (n == 0) return;
-    const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-    for (int y = 0; y < p.Height(); ++y)
-        for (int x = 0; x < p.Width(); ++x) {
-            // Step i along the major axis; the minor coordinate at step i is
-            // start + round(i * d_minor / n), a half away from the start.
-            const Wide i = x_major ? (dx > 0 ? x - x1 : x1 - x) : (dy > 0 ? y - y1 : y1 - y);
-            if (i < 0 || i >= n) continue;
-            const Wide minor = x_major ? dy : dx;
-            const Wide m = minor < 0 ? -minor : minor;
-            const Wide k = FloorDiv(2 * i * m + n, 2 * n);
-            const Wide at = (x_major ? y1 : x1) + (minor < 0 ? -k : k);
-            if (at == (x_major ? y : x)) p.At(x, y) = c;
-        }
-}
-
-void RefDot(Picture& p, int width, double fx, double fy, Pixel c) {
-    std::int64_t cx, cy;
-    if (!RefPixel(fx, cx) || !RefPixel(fy, cy)) return;
-    const Wide n = std::max(width, 1);
-    const Wide e = n % 2 == 0 ? 1 : 0;
-    for (int y = 0; y < p.Height(); ++y)
-        for (int x = 0; x < p.Width(); ++x) {
-            const Wide ux = 2 * (Wide{x} - cx) + e, uy = 2 * (Wide{y} - cy) + e;
-            if (ux * ux + uy * uy < n * n) p.At(x, y) = c;
-        }
-}
-
-void RefCircle(Picture& p, double fx, double fy, double fr, Pixel ink, Pixel brush, bool solid) {
-    std::int64_t cx, cy, r;
-    if (!RefPixel(fx, cx) || !RefPixel(fy, cy) || !RefPixel(fr, r)) return;
-    r = std::max<std::int64_t>(r, 0);
-    auto in = [&](Wide x, Wide y) {
-        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= Wide{r} * r + r;
-    };
-    for (int y = 0; y < p.Height(); ++y)
-        for (int x = 0; x < p.Width(); ++x) {
-            if (!in(x, y)) continue;
-            const bool edge = !in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1);
-            if (edge)
-                p.At(x, y) = ink;
-            else if (solid)
-                p.At(x, y) = brush;
-        }
-}
-
-void RefBlit(Picture& t, int x, int y, int w, int h, const Picture& s, int sx, int sy,
-             std::uint32_t rop) {
-    for (int ty = 0; ty < t.Height(); ++ty)
-        for (int tx = 0; tx < t.Width(); ++tx) {
-            const std::int64_t ox = std::int64_t{tx} - x, oy = std::int64_t{ty} - y;
-            if (ox < 0 || ox >= w || oy < 0 || oy >= h) continue;
-            const std::int64_t fx = sx + ox, fy = sy + oy;
-            if (fx < 0 || fx >= s.Width() || fy < 0 || fy >= s.Height()) continue;
-            const Pixel v = s.At(static_cast<int>(fx), static_cast<int>(fy));
-            Pixel& d = t.At(tx, ty);
-            d = rop == SRCCOPY ? v : rop == SRCPAINT ? (d | v) : (d & v);
-        }
-}
-
-void RefStretch(Picture& t, const Picture& s, double fx, double fy, double fw, double fh,
-                double fsx, double fsy, double fsw, double fsh) {
-    std::int64_t x, y, w, h, sx, sy, sw, sh;
-    if (!RefPixel(fx, x) || !RefPixel(fy, y) || !RefPixel(fw, w) || !RefPixel(fh, h) ||
-        !RefPixel(fsx, sx) || !RefPixel(fsy, sy) || !RefPixel(fsw, sw) || !RefPixel(fsh, sh))
-        return;
-    if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
-    for (int ty = 0; ty < t.Height(); ++ty)
-        for (int tx = 0; tx < t.Width(); ++tx) {
-            const Wide i = Wide{tx} - x, j = Wide{ty} - y;
-            if (i < 0 || i >= w || j < 0 || j >= h) continue;
-            const Wide col = sx + FloorDiv((2 * i + 1) * sw, 2 * w);
-            const Wide row = sy + FloorDiv((2 * j + 1) * sh, 2 * h);
-            const bool inside = col >= 0 && col < s.Width() && row >= 0 && row < s.Height();
-            t.At(tx, ty) = inside ? s.At(static_cast<int>(col), static_cast<int>(row)) : 0;
-        }
-}
-
 class RandomShapes {
 public:
     explicit RandomShapes(std::uint64_t seed) : rng_(seed) {}
@@ -911,8 +803,8 @@ TEST(SurfaceDifferentialTest, EveryKernelSetIsTried) {
 class SurfaceDifferentialByIsa : public testing::TestWithParam<raster::Isa> {};
 
 INSTANTIATE_TEST_SUITE_P(Kernels, SurfaceDifferentialByIsa, testing::ValuesIn(IsasHere()),
-                         [](const testing::TestParamInfo<raster::Isa>& info) {
-                             std::string name = raster::IsaName(info.param);
+                         [](const testing::TestParamInfo<raster::Isa>& kernels) {
+                             std::string name = raster::IsaName(kernels.param);
                              name.erase(std::remove_if(name.begin(), name.end(),
                                                        [](char c) { return !std::isalnum(c); }),
                                         name.end());

@@ -1,0 +1,98 @@
+// Our surface as an engine of the comparison: the calls the tests make, with one kernel set.
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "bench/compare/engine.hpp"
+#include "platform/surface.hpp"
+
+namespace {
+
+class OursEngine final : public Engine {
+public:
+    OursEngine(int W, int H, const Sources& sources, raster::Isa isa, std::string name)
+        : surface_(W, H),
+          logo_(LogoSize, LogoSize),
+          sprite_(SpriteWidth, 2 * SpriteHeight),
+          frame_(FrameWidth, FrameHeight),
+          isa_(isa),
+          name_(std::move(name)) {
+        Load(logo_, sources.logo);
+        Load(sprite_, sources.sprite);
+        Load(frame_, sources.frame);
+        surface_.InkColor = colours::White.Colorref();
+        surface_.BrushSolid = true;
+    }
+    const char* Name() const override { return name_.c_str(); }
+    void Clear() override { surface_.ClearSurface(); }
+    std::vector<Pixel> Pixels() override { return PixelsOf(surface_.Image()); }
+    void Run(Op op, const Shape* s, int count) override {
+        raster::UseIsa(isa_);
+        const double W = surface_.SurfaceWidth(), H = surface_.SurfaceHeight();
+        HDC target = surface_.DeviceContext();
+        switch (op) {
+            case Op::HLine:
+                for (int i = 0; i < count; ++i)
+                    surface_.DrawLine(0, s[i].y, W, s[i].y, s[i].colour);
+                break;
+            case Op::VLine:
+                for (int i = 0; i < count; ++i)
+                    surface_.DrawLine(s[i].x, 0, s[i].x, H, s[i].colour);
+                break;
+            case Op::Dot1:
+            case Op::Dot5:
+            case Op::Dot20:
+                surface_.PenWidth = PenWidthOf(op);
+                for (int i = 0; i < count; ++i) surface_.DrawPoint(s[i].x, s[i].y, s[i].colour);
+                surface_.PenWidth = 1;
+                break;
+            case Op::Box:
+                for (int i = 0; i < count; ++i)
+                    surface_.FillBox(s[i].x, s[i].y, s[i].x2, s[i].y2, s[i].colour);
+                break;
+            case Op::Circle:
+                for (int i = 0; i < count; ++i) {
+                    surface_.BrushColor = s[i].colour;
+                    surface_.DrawCircle(s[i].x, s[i].y, s[i].radius);
+                }
+                break;
+            case Op::Copy:
+                for (int i = 0; i < count; ++i)
+                    BitBlt(target, s[i].x, s[i].y, LogoSize, LogoSize, &logo_, 0, 0, SRCCOPY);
+                break;
+            case Op::Sprite:
+            case Op::SpriteAlpha:
+                for (int i = 0; i < count; ++i) {
+                    BitBlt(target, s[i].x, s[i].y, SpriteWidth, SpriteHeight, &sprite_, 0,
+                           SpriteHeight, SRCPAINT);
+                    BitBlt(target, s[i].x, s[i].y, SpriteWidth, SpriteHeight, &sprite_, 0, 0,
+                           SRCAND);
+                }
+                break;
+            case Op::Stretch:
+                for (int i = 0; i < count; ++i)
+                    surface_.StretchPicture(frame_, 0, 0, W, H, 0, 0, FrameWidth, FrameHeight,
+                                            SRCCOPY);
+                break;
+        }
+    }
+
+private:
+    static void Load(Picture& picture, const std::vector<Pixel>& pixels) {
+        const int width = picture.Width();
+        for (int y = 0; y < picture.Height(); ++y)
+            std::memcpy(picture.Row(y), &pixels[static_cast<std::size_t>(y) * width],
+                        width * sizeof(Pixel));
+    }
+    Surface surface_;
+    Picture logo_, sprite_, frame_;
+    raster::Isa isa_;
+    std::string name_;
+};
+
+}  // namespace
+
+std::unique_ptr<Engine> MakeOursEngine(int W, int H, const Sources& sources, raster::Isa isa,
+                                       std::string name) {
+    return std::make_unique<OursEngine>(W, H, sources, isa, std::move(name));
+}

@@ -1,0 +1,100 @@
+// pixman as an engine of the comparison: solid fills with pixman_fill (which does not clip, so
+// the rectangles are clipped here), pictures with pixman_image_composite32 (which clips to
+// source and target).
+#include <pixman.h>
+
+#include <stdexcept>
+
+#include "bench/compare/engine.hpp"
+#include "bench/compare/rect_fills.hpp"
+#include "platform/surface.hpp"
+
+namespace {
+
+class PixmanEngine final : public Engine {
+public:
+    PixmanEngine(int W, int H, Sources& sources)
+        : bounds_(Rect::Sized(0, 0, W, H)), bits_(W, H), discs_(Discs()) {
+        target_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, W, H, bits_.Row(0),
+                                           static_cast<int>(bits_.Stride() * 4));
+        logo_ = Wrap(PIXMAN_x8r8g8b8, sources.logo, LogoSize, LogoSize);
+        sprite_ = Wrap(PIXMAN_x8r8g8b8, sources.sprite, SpriteWidth, 2 * SpriteHeight);
+        spriteAlpha_ = Wrap(PIXMAN_a8r8g8b8, sources.spriteAlpha, SpriteWidth, SpriteHeight);
+        frame_ = Wrap(PIXMAN_x8r8g8b8, sources.frame, FrameWidth, FrameHeight);
+        if (!target_ || !logo_ || !sprite_ || !spriteAlpha_ || !frame_)
+            throw std::runtime_error("pixman: cannot create images");
+        pixman_transform_t scale;
+        pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(FrameWidth) / W),
+                                    pixman_double_to_fixed(double(FrameHeight) / H));
+        pixman_image_set_transform(frame_, &scale);
+        pixman_image_set_filter(frame_, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    }
+    ~PixmanEngine() override {
+        for (pixman_image_t* image : {target_, logo_, sprite_, spriteAlpha_, frame_})
+            if (image) pixman_image_unref(image);
+    }
+    PixmanEngine(const PixmanEngine&) = delete;
+    PixmanEngine& operator=(const PixmanEngine&) = delete;
+
+    const char* Name() const override { return "pixman"; }
+    void Clear() override { bits_.Fill(colours::Black.ToPixel()); }
+    std::vector<Pixel> Pixels() override { return PixelsOf(bits_); }
+    void Run(Op op, const Shape* s, int count) override {
+        const auto fill = [this](const Rect& r, Pixel pixel) { Fill(r, pixel); };
+        const auto fillDisc = [this](const Disc& disc, int x, int y, Pixel pixel) {
+            FillDisc(disc, x, y, pixel);
+        };
+        if (DrawSolidAsRects(op, s, count, bounds_, discs_, fill, fillDisc)) return;
+        switch (op) {
+            case Op::Copy:
+                for (int i = 0; i < count; ++i) Composite(PIXMAN_OP_SRC, logo_, 0, s[i].LogoArea());
+                break;
+            case Op::Sprite:
+                for (int i = 0; i < count; ++i) {
+                    Composite(PIXMAN_OP_ADD, sprite_, SpriteHeight, s[i].SpriteArea());
+                    Composite(PIXMAN_OP_MULTIPLY, sprite_, 0, s[i].SpriteArea());
+                }
+                break;
+            case Op::SpriteAlpha:
+                for (int i = 0; i < count; ++i)
+                    Composite(PIXMAN_OP_OVER, spriteAlpha_, 0, s[i].SpriteArea());
+                break;
+            case Op::Stretch:
+                for (int i = 0; i < count; ++i) Composite(PIXMAN_OP_SRC, frame_, 0, bounds_);
+                break;
+            default:
+                break;  // drawn as rectangles above
+        }
+    }
+
+private:
+    static pixman_image_t* Wrap(pixman_format_code_t format, std::vector<Pixel>& pixels, int w,
+                                int h) {
+        return pixman_image_create_bits(format, w, h, pixels.data(), w * 4);
+    }
+    void Fill(const Rect& area, Pixel pixel) {
+        const Rect r = area.Intersect(bounds_);
+        if (!r.Empty())
+            pixman_fill(bits_.Row(0), static_cast<int>(bits_.Stride()), 32, r.left, r.top,
+                        r.Width(), r.Height(), pixel);
+    }
+    void FillDisc(const Disc& disc, int x, int y, Pixel pixel) {
+        for (const Rect& row : disc) Fill(Moved(row, x, y), pixel);
+    }
+    // The source from its row sourceY onto the target's area.
+    void Composite(pixman_op_t op, pixman_image_t* source, int sourceY, const Rect& area) {
+        pixman_image_composite32(op, source, nullptr, target_, 0, sourceY, 0, 0, area.left,
+                                 area.top, area.Width(), area.Height());
+    }
+    Rect bounds_;
+    Picture bits_;  // made as our back image is: the same stride, alignment and pages
+    const DiscTables& discs_;
+    pixman_image_t* target_ = nullptr;
+    pixman_image_t *logo_ = nullptr, *sprite_ = nullptr, *spriteAlpha_ = nullptr, *frame_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Engine> MakePixmanEngine(int W, int H, Sources& sources) {
+    return std::make_unique<PixmanEngine>(W, H, sources);
+}
