@@ -16,12 +16,12 @@ float SmoothStep(float edge0, float edge1, float x) {
 
 // ---- Canvas -------------------------------------------------------------------------------
 
-Canvas::Canvas(int width, int height, Rgb fill)
+Canvas::Canvas(int width, int height, RealRgb fill)
     : width_(width), height_(height), pixels_(std::size_t(width) * height, fill) {}
 
-void Canvas::Blend(int x, int y, Rgb colour, float opacity) {
+void Canvas::Blend(int x, int y, RealRgb colour, float opacity) {
     if (opacity <= 0) return;
-    Rgb& p = At(x, y);
+    RealRgb& p = At(x, y);
     p = opacity >= 1 ? colour : Mix(p, colour, opacity);
 }
 
@@ -31,7 +31,7 @@ Picture Canvas::ToPicture() const {
     for (int y = 0; y < height_; ++y) {
         Pixel* row = picture.Row(y);
         for (int x = 0; x < width_; ++x) {
-            const Rgb c = At(x, y);
+            const RealRgb c = At(x, y);
             row[x] = channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
         }
     }
@@ -182,7 +182,7 @@ double SampleGlyph(const TextMask& glyph, double gx, double gy) {
 
 }  // namespace
 
-void LetterWord(Mask& mask, std::string_view word, FontStyle style, const Box& box, double trackingRatio) {
+void LetterWord(Mask& mask, std::string_view word, FontStyle style, const RealRect& box, double trackingRatio) {
     // Each letter alone gives its ink; the width of the text up to it gives its place in the
     // word as the face sets it (advances and kerning).
     std::vector<Letter> letters;

@@ -65,7 +65,7 @@ TEST(PictureTests, LogoLandsAtItsRandomPlaceAndCountsAlsoWhenClipped) {
         frmMain window(fake, 400, 200);
         window.picLogo = PatternLogo();
         window.Image().Fill(Background);
-        window.State = 6;
+        window.State = run_state::LogoBlit;
         fake.randomScript = c.randoms;
         fake.clockNow = 10.0;
         fake.clockStep = 1.0;
@@ -114,7 +114,7 @@ TEST(PictureTests, SpriteShowsItsLettersOverTheBackgroundAtItsRandomPlace) {
         frmMain window(fake, 400, 200);
         window.picSprite = TinySprite();
         window.Image().Fill(Background);
-        window.State = 7;
+        window.State = run_state::SpriteBlit;
         fake.randomScript = c.randoms;
         fake.clockNow = 10.0;
         fake.clockStep = 1.0;
@@ -137,7 +137,7 @@ protected:
     Animation() {
         fake.clockNow = 10.0;
         fake.clockStep = 1.0;
-        window.State = 8;
+        window.State = run_state::Animation;
     }
     // One slice that draws one frame and counts none.
     void Slice() {
@@ -166,7 +166,7 @@ TEST_F(Animation, EachSliceLoadsItsFrameOnceFromTheProgramsDirectory) {
     EXPECT_EQ(fake.loads[19].name, "anim020.bmp");
     EXPECT_EQ(fake.currentDirectory, "/opt/mirdova");  // stays current after the test
     EXPECT_EQ(window.SliceCount[8], 20);
-    EXPECT_EQ(window.State, 99);
+    EXPECT_EQ(window.State, run_state::RunFinished);
 }
 
 TEST_F(Animation, ShowsOnlyTheTopLeft160By120OfALargerFrame) {
@@ -201,7 +201,7 @@ TEST_F(Animation, AMissingFrameEndsTheRunAtItsSlice) {
     }
     EXPECT_EQ(window.SliceCount[8], 9);
     EXPECT_EQ(window.OpCount[8], counted);
-    EXPECT_EQ(window.State, 8);
+    EXPECT_EQ(window.State, run_state::Animation);
     EXPECT_TRUE(fake.settingWrites.empty());
 }
 

@@ -54,9 +54,9 @@ TEST_F(ResultsPanel, DrawsARaisedFrameWithATitleBar) {
 }
 
 TEST_F(ResultsPanel, WithAllCountsZeroEveryBarIsOneColumnAtSixty) {
-    window.Total = 99;
+    window.MainLoop.Total = 99;
     window.DrawResultsPanel();
-    EXPECT_EQ(window.Total, 0);
+    EXPECT_EQ(window.MainLoop.Total, 0);
     for (int i = 1; i <= 8; ++i) {
         SCOPED_TRACE(i);
         for (int y = 10 * i + 42; y <= 10 * i + 48; ++y) EXPECT_EQ(At(60, y), White) << y;
@@ -77,7 +77,7 @@ TEST_F(ResultsPanel, BarsEndAtTheirRealLengthAndTheTotalIsTheSum) {
 
     window.DrawResultsPanel();
 
-    EXPECT_EQ(window.Total, 289500);
+    EXPECT_EQ(window.MainLoop.Total, 289500);
     EXPECT_EQ(At(62, 55), White);
     EXPECT_EQ(At(63, 55), Black);
     EXPECT_EQ(At(198, 125), White);
