@@ -8,26 +8,19 @@
 #include <vector>
 
 #include "app/frm_main.hpp"
+#include "assets/picture_layout.hpp"
 #include "support/fake_services.hpp"
+#include "support/picture_checks.hpp"
 
 namespace {
 
-constexpr Pixel Navy = 0x000080;  // the panel's title bar, COLOR_ACTIVECAPTION
+constexpr Pixel TitleBar = colours::Navy.ToPixel();  // the panel's, COLOR_ACTIVECAPTION
 
 bool RectsAreZero(const frmMain& window) {
     for (const MenuItemRect& rect : window.MenuRects) {
         if (rect.Top != 0 || rect.Left != 0 || rect.Right != 0 || rect.Bottom != 0) return false;
     }
     return true;
-}
-
-// A picture whose every pixel tells where it came from.
-Picture Pattern(int width, int height, Pixel tag) {
-    Picture picture(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) picture.At(x, y) = tag | static_cast<Pixel>(x << 8 | y);
-    }
-    return picture;
 }
 
 TEST(StartUp, ShowsTheWindowAndSetsTheFirstDeadlineTheHoverAndTheHighScore) {
@@ -162,7 +155,7 @@ TEST(MainLoop, EveryPassEndsWithThePanelAndAPresentAndAnUnknownStateRunsNoStep) 
         EXPECT_EQ(fake.pumps, c.state == run_state::Menu ? 2 : 1);
         EXPECT_EQ(fake.clockReadings, c.clockReadings);
         ASSERT_EQ(atPresent.size(), 2u);
-        EXPECT_EQ(atPresent[0], Navy);
+        EXPECT_EQ(atPresent[0], TitleBar);
         if (c.state == Unknown) {
             EXPECT_EQ(atPresent[1], 0x123456u);  // nothing but the panel was drawn
             EXPECT_EQ(window.State, Unknown);
@@ -177,7 +170,7 @@ TEST(MainLoop, StartDuringAMenuWaitGivesOneMoreMenuFrameThenAShortFirstSlice) {
     fake.clockNow = 100.0;
     fake.clockStep = 0.03125;
     frmMain window(fake, 400, 400);  // anchor (100, 40): START covers rows 240 to 280
-    window.picmenu = Pattern(400, 120, 0x400000);
+    window.picmenu = Pattern(pictures::MenuStripWidth, pictures::MenuStripHeight, 0x400000);
     window.StartUp();
     window.RunPass();  // the first menu frame; deadline 100.15725; pumps 1 to 5
     ASSERT_EQ(fake.pumps, 5);
@@ -226,7 +219,7 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
     for (int n = 1; n <= 20; ++n) {
         const std::string digits = std::to_string(n);
         fake.AddFile("/opt/mirdova", "anim" + std::string(3 - digits.size(), '0') + digits + ".bmp",
-                     Picture(160, 120, 0x102030));
+                     Picture(pictures::FrameUsedWidth, pictures::FrameUsedHeight, 0x102030));
     }
     fake.clockNow = 64.0;
     fake.clockStep = 0.03125;

@@ -8,6 +8,7 @@
 
 #include "app/frm_main.hpp"
 #include "support/fake_services.hpp"
+#include "support/picture_checks.hpp"
 
 namespace {
 
@@ -91,26 +92,19 @@ TEST(PrimitiveTests, DrawTheirRandomValuesInOrderAndCountEveryOperation) {
 
         EXPECT_EQ(window.OpCount[c.k], c.operations - 1);
         EXPECT_TRUE(fake.randomScript.empty());
-        int wrong = 0;
-        for (int y = 0; y < 8; ++y) {
-            for (int x = 0; x < 16; ++x) {
-                if (window.Image().At(x, y) != c.expected(x, y) && wrong++ < 5) {
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                  << window.Image().At(x, y) << ", expected " << c.expected(x, y);
-                }
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(WrongPixels(window.Image(), c.expected), 0);
     }
 }
 
-TEST(PrimitiveTests, CirclesAreFilledWithTheirRandomColourAndOutlinedInInk) {
+// The outline's ink is the one that the results panel of the pass before left behind.
+TEST(PrimitiveTests, CirclesAreFilledWithTheirRandomColourAndOutlinedInThePanelsInk) {
     FakeServices fake;
     frmMain window(fake, 16, 8);
+    window.InkColor = colours::Red.Colorref();
+    window.DrawResultsPanel();
     window.Image().Fill(Background);
     window.State = run_state::Circles;
     window.BrushSolid = false;
-    window.InkColor = 0xFFFFFF;  // as the results panel leaves it
     // Fill 0.25 -> blue 64; row 0.5 x 8 = 4; column 0.375 x 16 = 6; radius 0.02 x 100 = 2.
     fake.randomScript = {0.25, 0.5, 0.375, 0.02};
     fake.clockNow = 100.0;

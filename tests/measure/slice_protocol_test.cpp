@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/frm_main.hpp"
+#include "assets/picture_layout.hpp"
 #include "platform/error.hpp"
 #include "support/fake_services.hpp"
 
@@ -149,8 +150,9 @@ TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiet
         SCOPED_TRACE(t.name);
         for (const std::int32_t slicesBefore : {18, 19}) {
             FakeServices services;
-            services.AddFile(services.appDirectory, "anim019.bmp", Picture(160, 120));
-            services.AddFile(services.appDirectory, "anim020.bmp", Picture(160, 120));
+            const Picture frame(pictures::FrameUsedWidth, pictures::FrameUsedHeight);
+            services.AddFile(services.appDirectory, "anim019.bmp", frame);
+            services.AddFile(services.appDirectory, "anim020.bmp", frame);
             frmMain w(services, 16, 8);
             w.OpCount.fill(7);
             w.SliceCount.fill(9);
