@@ -43,10 +43,14 @@ void frmMain::TestPoints(float& Deadline) {
     });
 }
 
-void frmMain::PenWidthOfSlice() { PenWidth = SliceCount[run_state::Points] + 1; }
+void frmMain::PenWidthOfSlice() {
+    PenWidth = SliceCount[run_state::Points] + 1;
+}
 
 // The pen width holds only inside the points' slices: everything else draws with width 1.
-void frmMain::PenWidthToOne() { PenWidth = 1; }
+void frmMain::PenWidthToOne() {
+    PenWidth = 1;
+}
 
 void frmMain::TestBoxes(float& Deadline) {
     RunSlice(run_state::Boxes, Deadline, [this] {
@@ -73,4 +77,6 @@ void frmMain::TestCircles(float& Deadline) {
 }
 
 // Nothing switches it off again: it stays on after the test.
-void frmMain::BrushSolidOn() { BrushSolid = true; }
+void frmMain::BrushSolidOn() {
+    BrushSolid = true;
+}

@@ -27,7 +27,8 @@ void frmMain::DrawMenu() {
 
     // The anchor puts the block of logo and items in the middle of the window. Integer division
     // truncates toward zero, also for a window lower than the block.
-    const std::int32_t x = RoundToLong(SurfaceWidth(*this)) / 2 - RoundToLong(SurfaceWidth(picLogo)) / 2;
+    const std::int32_t x =
+        RoundToLong(SurfaceWidth(*this)) / 2 - RoundToLong(SurfaceWidth(picLogo)) / 2;
     const std::int32_t y = RoundToLong(SurfaceHeight(*this)) / 2 -
                            RoundToLong(SurfaceHeight(picLogo)) / 2 -
                            RoundToLong(SurfaceHeight(picmenu)) / 2;

@@ -13,15 +13,15 @@ constexpr std::uint32_t White = colours::White.Colorref();
 constexpr std::uint32_t Black = colours::Black.Colorref();
 
 // The panel's layout, in pixels of the back image from its top-left corner.
-constexpr double PanelSize = 200;       // the frame's square
-constexpr double LabelLeft = 10;        // the rows' labels
-constexpr double BarLeft = 60;          // every bar begins here; its number stands at its end
-constexpr double FirstRowTop = 50;      // the top of test 1's row; test i's is RowPitch lower
-constexpr double RowPitch = 10;         // the rows do not follow the height of their texts
+constexpr double PanelSize = 200;   // the frame's square
+constexpr double LabelLeft = 10;    // the rows' labels
+constexpr double BarLeft = 60;      // every bar begins here; its number stands at its end
+constexpr double FirstRowTop = 50;  // the top of test 1's row; test i's is RowPitch lower
+constexpr double RowPitch = 10;     // the rows do not follow the height of their texts
 constexpr double TotalRowTop = 180;
-constexpr double BarTop = 2;            // a bar's rows, below the top of its row
+constexpr double BarTop = 2;  // a bar's rows, below the top of its row
 constexpr double BarBottom = 8;
-constexpr double OpsPerPixel = 1000;    // a test's bar: one pixel per 1000 operations
+constexpr double OpsPerPixel = 1000;  // a test's bar: one pixel per 1000 operations
 constexpr double TotalOpsPerPixel = 10000;
 constexpr double NumberTextSize = 8;
 
@@ -87,8 +87,9 @@ void frmMain::FinishRun() {
     // The comparison only chooses the message: the total is stored either way, also when it
     // is lower than the high score.
     const BoxClosed closed =
-        HighScore < MainLoop.Total ? services.MessageBox("ハイスコアを計測しました", MB_ICONINFORMATION)
-                          : services.MessageBox("Total Score:" + IntegerText(MainLoop.Total), MB_OK);
+        HighScore < MainLoop.Total
+            ? services.MessageBox("ハイスコアを計測しました", MB_ICONINFORMATION)
+            : services.MessageBox("Total Score:" + IntegerText(MainLoop.Total), MB_OK);
     // The run is finished and its total shown: closing the window while the box is open
     // dismisses the box, and the total is stored before the program ends.
     StoreRunResult();

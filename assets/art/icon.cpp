@@ -34,7 +34,8 @@ constexpr ColouredArea Areas[] = {
 };
 constexpr ColouredArea Square = {{20, 15, 27, 22}, colours::Olive.ToPixel()};
 constexpr double DiscX = 8, DiscY = 18.5, DiscRadius = 3.6;
-constexpr double TriangleApexX = 15.5, TriangleTop = 14.6, TriangleBottom = 22, TriangleHalfBase = 3.9;
+constexpr double TriangleApexX = 15.5, TriangleTop = 14.6, TriangleBottom = 22,
+                 TriangleHalfBase = 3.9;
 
 class IconGeometry {
 public:
@@ -50,7 +51,8 @@ public:
         if (Inside(Square.area, px, py)) colour = Square.colour;
         if (std::hypot(u - DiscX, v - DiscY) <= DiscRadius) colour = colours::Red.ToPixel();
         if (v >= TriangleTop && v < TriangleBottom) {
-            const double half = TriangleHalfBase * (v - TriangleTop) / (TriangleBottom - TriangleTop);
+            const double half =
+                TriangleHalfBase * (v - TriangleTop) / (TriangleBottom - TriangleTop);
             if (std::abs(u - TriangleApexX) <= half) colour = colours::Blue.ToPixel();
         }
         return colour;
@@ -85,8 +87,11 @@ Picture DrawIcon(int size) {
                 }
             }
             if (covered == 0) continue;  // transparent black
-            const auto mean = [covered](int sum) { return static_cast<Pixel>((sum + covered / 2) / covered); };
-            const Pixel alpha = static_cast<Pixel>((covered * 255 + Samples * Samples / 2) / (Samples * Samples));
+            const auto mean = [covered](int sum) {
+                return static_cast<Pixel>((sum + covered / 2) / covered);
+            };
+            const Pixel alpha =
+                static_cast<Pixel>((covered * 255 + Samples * Samples / 2) / (Samples * Samples));
             icon.At(x, y) = alpha << 24 | mean(r) << 16 | mean(g) << 8 | mean(b);
         }
     }

@@ -20,7 +20,8 @@ constexpr double NameEdge = 1.0;
 RealRgb Silver(double y) {
     // Brightest a little above the letters' middle, greyer toward their top and bottom.
     const float u = static_cast<float>((y - NameBox.top) / (NameBox.bottom - NameBox.top));
-    const RealRgb top{128, 131, 145}, middle{253, 253, 255}, lower{196, 198, 208}, bottom{96, 99, 112};
+    const RealRgb top{128, 131, 145}, middle{253, 253, 255}, lower{196, 198, 208},
+        bottom{96, 99, 112};
     if (u < 0.42f) return Mix(top, middle, SmoothStep(0.0f, 0.42f, u));
     if (u < 0.58f) return Mix(middle, lower, SmoothStep(0.42f, 0.58f, u));
     return Mix(lower, bottom, SmoothStep(0.58f, 1.0f, u));
@@ -56,11 +57,13 @@ Picture DrawLogo() {
             const Point p{x + 0.5, y + 0.5};
             const float v = violet.At(x, y);
             canvas.Blend(x, y,
-                         StrokeColour(v, {70, 0, 84}, {187, 1, 209}, {226, 96, 240}, Bristles(p, violetNormal)),
+                         StrokeColour(v, {70, 0, 84}, {187, 1, 209}, {226, 96, 240},
+                                      Bristles(p, violetNormal)),
                          StrokeOpacity(v));
             const float g = green.At(x, y);
             canvas.Blend(x, y,
-                         StrokeColour(g, {0, 96, 70}, {2, 190, 135}, {88, 247, 212}, Bristles(p, greenNormal)),
+                         StrokeColour(g, {0, 96, 70}, {2, 190, 135}, {88, 247, 212},
+                                      Bristles(p, greenNormal)),
                          StrokeOpacity(g));
         }
     }
@@ -76,7 +79,8 @@ Picture DrawLogo() {
             if (e <= 0) continue;
             RealRgb& p = canvas.At(x, y);
             const RealRgb s = Silver(y + 0.5);
-            p = {p.r * (1 - e) + dark.r * (e - t) + s.r * t, p.g * (1 - e) + dark.g * (e - t) + s.g * t,
+            p = {p.r * (1 - e) + dark.r * (e - t) + s.r * t,
+                 p.g * (1 - e) + dark.g * (e - t) + s.g * t,
                  p.b * (1 - e) + dark.b * (e - t) + s.b * t};
         }
     }

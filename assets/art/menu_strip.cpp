@@ -39,8 +39,10 @@ float StrokeOpacityAt(const Look& look, int item, double cx, double cy) {
     // The edges sway by under a pixel, each in its own rhythm, as a hand-drawn stroke's do;
     // the stroke swells a little after its start and thins where it ends.
     const double wave = 2 * std::numbers::pi * u;
-    const double upper = top + 1.0 + 0.5 * std::sin(wave * 1.3 + phase) + 0.25 * std::sin(wave * 3.1 + 2 * phase);
-    const double lower = bottom - 1.0 + 0.5 * std::sin(wave * 0.9 + 2.3 * phase) + 0.25 * std::sin(wave * 2.7 + phase);
+    const double upper =
+        top + 1.0 + 0.5 * std::sin(wave * 1.3 + phase) + 0.25 * std::sin(wave * 3.1 + 2 * phase);
+    const double lower = bottom - 1.0 + 0.5 * std::sin(wave * 0.9 + 2.3 * phase) +
+                         0.25 * std::sin(wave * 2.7 + phase);
     const double start = std::min(1.0, (cx - left) / 9.0);
     const double end = std::min(1.0, (right - cx) / 16.0);
     const double centre = (upper + lower) / 2;
@@ -69,7 +71,8 @@ void DrawCell(Canvas& canvas, const Look& look, int column, int item, const Fiel
     for (int y = 1; y < MenuCellHeight - 1; ++y) {
         for (int x = 1; x < MenuCellWidth - 1; ++x) {
             const double cx = x + 0.5, cy = y + 0.5;
-            canvas.Blend(ox + x, oy + y, StrokeColourAt(look, cy), StrokeOpacityAt(look, item, cx, cy));
+            canvas.Blend(ox + x, oy + y, StrokeColourAt(look, cy),
+                         StrokeOpacityAt(look, item, cx, cy));
             canvas.Blend(ox + x, oy + y, look.word, word.At(x, oy + y));
         }
     }
@@ -85,7 +88,8 @@ Picture DrawMenuStrip() {
     for (int item = 0; item < MenuItems; ++item) {
         const WordPlace& w = MenuWords[item];
         const double oy = item * MenuCellHeight;
-        const RealRect box{double(w.place.left), oy + w.place.top, double(w.place.right), oy + w.place.bottom};
+        const RealRect box{double(w.place.left), oy + w.place.top, double(w.place.right),
+                           oy + w.place.bottom};
         LetterWord(words, w.word, FontStyle::Bold, box, 0.11);
     }
     const Field coverage = words.Coverage();

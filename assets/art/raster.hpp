@@ -22,14 +22,20 @@ namespace art {
 struct RealRgb {
     float r = 0, g = 0, b = 0;
 };
-inline constexpr RealRgb ToReal(Rgb c) { return {float(c.red), float(c.green), float(c.blue)}; }
+inline constexpr RealRgb ToReal(Rgb c) {
+    return {float(c.red), float(c.green), float(c.blue)};
+}
 
 inline RealRgb Mix(RealRgb a, RealRgb b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
-inline RealRgb Scale(RealRgb c, float k) { return {c.r * k, c.g * k, c.b * k}; }
+inline RealRgb Scale(RealRgb c, float k) {
+    return {c.r * k, c.g * k, c.b * k};
+}
 
-inline float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+inline float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 // 0 at or below edge0, 1 at or above edge1, a smooth cubic between.
 float SmoothStep(float edge0, float edge1, float x);
 
@@ -54,7 +60,8 @@ private:
 
 // A real-valued map of one value per pixel (coverage, density).
 struct Field {
-    Field(int columns, int rows) : width(columns), height(rows), value(std::size_t(columns) * rows) {}
+    Field(int columns, int rows)
+        : width(columns), height(rows), value(std::size_t(columns) * rows) {}
     int width;
     int height;
     std::vector<float> value;
@@ -74,7 +81,9 @@ public:
     Mask(int pictureWidth, int pictureHeight);
     int Width() const { return width_; }    // in cells
     int Height() const { return height_; }  // in cells
-    bool At(int cx, int cy) const { return cells_[static_cast<std::size_t>(cy) * width_ + cx] != 0; }
+    bool At(int cx, int cy) const {
+        return cells_[static_cast<std::size_t>(cy) * width_ + cx] != 0;
+    }
     void Set(int cx, int cy, bool on) { cells_[static_cast<std::size_t>(cy) * width_ + cx] = on; }
 
     // Sets (or clears) every cell whose centre lies inside the polygon, in picture pixels.
@@ -93,14 +102,17 @@ private:
 };
 
 // Letters the word on a mask: the word is rendered with the sans-serif face in the style and
-// its ink fitted into the box (in picture pixels). The tallest ink fills the box's height; the letters keep the
-// face's spacing plus an equal extra space between them, and keep their shape except for one
-// common widening or narrowing (at most 30 or 25 percent), chosen so that the extra space is near
-// trackingRatio times the box's height and the word's ink spans the box's width exactly.
-void LetterWord(Mask& mask, std::string_view word, FontStyle style, const RealRect& box, double trackingRatio);
+// its ink fitted into the box (in picture pixels). The tallest ink fills the box's height; the
+// letters keep the face's spacing plus an equal extra space between them, and keep their shape
+// except for one common widening or narrowing (at most 30 or 25 percent), chosen so that the extra
+// space is near trackingRatio times the box's height and the word's ink spans the box's width
+// exactly.
+void LetterWord(Mask& mask, std::string_view word, FontStyle style, const RealRect& box,
+                double trackingRatio);
 
 // Squared distance, in cells, from each cell to the nearest set cell of the same grid (0 on a
 // set cell, a large value when none is set).
-std::vector<float> SquaredDistanceToSet(const std::vector<std::uint8_t>& cells, int width, int height);
+std::vector<float> SquaredDistanceToSet(const std::vector<std::uint8_t>& cells, int width,
+                                        int height);
 
 }  // namespace art

@@ -25,27 +25,63 @@ struct BlockLetter {
 const std::vector<BlockLetter>& NameLetters() {
     static const std::vector<BlockLetter> letters = {
         // M
-        {23, {{{0, 24}, {0, 0}, {6.5, 0}, {11.5, 9}, {16.5, 0}, {23, 0}, {23, 24}, {18, 24}, {18, 11}, {13, 19},
-               {10, 19}, {5, 11}, {5, 24}}}, {}},
+        {23,
+         {{{0, 24},
+           {0, 0},
+           {6.5, 0},
+           {11.5, 9},
+           {16.5, 0},
+           {23, 0},
+           {23, 24},
+           {18, 24},
+           {18, 11},
+           {13, 19},
+           {10, 19},
+           {5, 11},
+           {5, 24}}},
+         {}},
         // I
         {5.5, {{{0, 0}, {5.5, 0}, {5.5, 24}, {0, 24}}}, {}},
         // R
-        {18, {{{0, 24}, {0, 0}, {13, 0}, {18, 4.5}, {18, 10}, {15.5, 12.5}, {18, 15}, {18, 24}, {13, 24}, {13, 17},
-               {12, 16}, {5, 16}, {5, 24}}},
+        {18,
+         {{{0, 24},
+           {0, 0},
+           {13, 0},
+           {18, 4.5},
+           {18, 10},
+           {15.5, 12.5},
+           {18, 15},
+           {18, 24},
+           {13, 24},
+           {13, 17},
+           {12, 16},
+           {5, 16},
+           {5, 24}}},
          {{{5, 4.5}, {11.5, 4.5}, {13, 6}, {13, 10}, {11.5, 11.5}, {5, 11.5}}}},
         // -
         {8, {{{0, 9.5}, {8, 9.5}, {8, 14.5}, {0, 14.5}}}, {}},
         // D
-        {18, {{{0, 0}, {12, 0}, {18, 6}, {18, 18}, {12, 24}, {0, 24}}},
+        {18,
+         {{{0, 0}, {12, 0}, {18, 6}, {18, 18}, {12, 24}, {0, 24}}},
          {{{5, 5}, {10.5, 5}, {13, 7.5}, {13, 16.5}, {10.5, 19}, {5, 19}}}},
         // O
-        {19, {{{5.5, 0}, {13.5, 0}, {19, 5.5}, {19, 18.5}, {13.5, 24}, {5.5, 24}, {0, 18.5}, {0, 5.5}}},
-         {{{7.5, 5}, {11.5, 5}, {14, 7.5}, {14, 16.5}, {11.5, 19}, {7.5, 19}, {5, 16.5}, {5, 7.5}}}},
+        {19,
+         {{{5.5, 0}, {13.5, 0}, {19, 5.5}, {19, 18.5}, {13.5, 24}, {5.5, 24}, {0, 18.5}, {0, 5.5}}},
+         {{{7.5, 5},
+           {11.5, 5},
+           {14, 7.5},
+           {14, 16.5},
+           {11.5, 19},
+           {7.5, 19},
+           {5, 16.5},
+           {5, 7.5}}}},
         // V
         {21, {{{0, 0}, {6, 0}, {10.5, 15.5}, {15, 0}, {21, 0}, {14, 24}, {7, 24}}}, {}},
         // A
-        {21, {{{7, 0}, {14, 0}, {21, 24}, {15, 24}, {14, 19.8}, {7, 19.8}, {6, 24}, {0, 24}}},
-         {{{8, 15.3}, {13, 15.3}, {10.5, 5.8}}}, 3.5},
+        {21,
+         {{{7, 0}, {14, 0}, {21, 24}, {15, 24}, {14, 19.8}, {7, 19.8}, {6, 24}, {0, 24}}},
+         {{{8, 15.3}, {13, 15.3}, {10.5, 5.8}}},
+         3.5},
     };
     return letters;
 }
@@ -65,10 +101,14 @@ RealRgb Rainbow(double y) {
     const float f = static_cast<float>(hue - sextant);
     constexpr float v = 250;  // kept off pure white and off full brightness on every channel
     switch (sextant) {
-        case 0: return {v, v * f, 0};        // red to yellow
-        case 1: return {v * (1 - f), v, 0};  // yellow to green
-        case 2: return {0, v, v * f};        // green to cyan
-        default: return {0, v * (1 - f), v};  // cyan to blue
+        case 0:
+            return {v, v * f, 0};  // red to yellow
+        case 1:
+            return {v * (1 - f), v, 0};  // yellow to green
+        case 2:
+            return {0, v, v * f};  // green to cyan
+        default:
+            return {0, v * (1 - f), v};  // cyan to blue
     }
 }
 
@@ -78,7 +118,8 @@ Picture DrawSprite() {
     const std::vector<BlockLetter>& letters = NameLetters();
     double units = 0;
     for (const BlockLetter& l : letters) units += l.width - l.kern;
-    const double scaleX = (NameFill.right - NameFill.left - LetterGap * (letters.size() - 1)) / units;
+    const double scaleX =
+        (NameFill.right - NameFill.left - LetterGap * (letters.size() - 1)) / units;
     const double scaleY = (NameFill.bottom - NameFill.top) / 24.0;
 
     Mask fill(SpriteWidth, SpriteHalfHeight);
@@ -87,7 +128,8 @@ Picture DrawSprite() {
         left -= l.kern * scaleX;
         auto place = [&](const Polygon& shape) {
             Polygon placed;
-            for (Point p : shape) placed.push_back({left + p.x * scaleX, NameFill.top + p.y * scaleY});
+            for (Point p : shape)
+                placed.push_back({left + p.x * scaleX, NameFill.top + p.y * scaleY});
             return placed;
         };
         for (const Polygon& shape : l.solid) fill.FillPolygon(place(shape), true);

@@ -17,7 +17,6 @@ namespace {
 
 constexpr Pixel Background = 0x804020;
 
-
 struct PlaceCase {
     const char* name;
     std::deque<double> randoms;  // two operations, the second passes the deadline
@@ -132,8 +131,9 @@ protected:
 
 TEST_F(Animation, EachSliceLoadsItsFrameOnceFromTheProgramsDirectory) {
     for (int n = 1; n <= 20; ++n) {
-        fake.AddFile("/opt/mirdova", FrameName(n),
-                     Picture(pictures::FrameUsedWidth, pictures::FrameUsedHeight, static_cast<Pixel>(n)));
+        fake.AddFile(
+            "/opt/mirdova", FrameName(n),
+            Picture(pictures::FrameUsedWidth, pictures::FrameUsedHeight, static_cast<Pixel>(n)));
     }
     for (int n = 1; n <= 20; ++n) {
         SCOPED_TRACE(n);

@@ -273,7 +273,8 @@ TEST(DrawMenu, PrintsInTheInkAndSizeThatThePanelLeavesBehind) {
 
         window.DrawMenu();
 
-        EXPECT_TRUE(SameTextRows(window.Image(), MenuTexts(c.expectedInk, c.expectedLabelSize, " 0 ")));
+        EXPECT_TRUE(
+            SameTextRows(window.Image(), MenuTexts(c.expectedInk, c.expectedLabelSize, " 0 ")));
         EXPECT_EQ(window.InkColor, c.expectedInk);
         EXPECT_EQ(window.TextSize, frmMain::PanelLeavesBehind.TextSize);
     }

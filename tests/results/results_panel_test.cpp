@@ -14,7 +14,7 @@ namespace {
 constexpr Pixel Background = 0x123456;
 constexpr Pixel White = colours::White.ToPixel();
 constexpr Pixel Black = colours::Black.ToPixel();
-constexpr Pixel Face = colours::Grey.ToPixel();       // COLOR_BTNFACE
+constexpr Pixel Face = colours::Grey.ToPixel();        // COLOR_BTNFACE
 constexpr Pixel Shadow = colours::DarkGrey.ToPixel();  // COLOR_BTNSHADOW
 constexpr Pixel Caption = colours::Navy.ToPixel();     // COLOR_ACTIVECAPTION
 
