@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "assets/picture_layout.hpp"
 #include "platform/colours.hpp"
 #include "platform/services.hpp"
 #include "platform/surface.hpp"
@@ -50,7 +51,7 @@ public:
     [[noreturn]] void Load();  // the start-up steps, then passes for ever
     void StartUp();            // the start-up steps alone (Load's first part)
     void RunPass();            // pump, step of State, panel, present
-    void MenuWait();           // spins on the pump and the clock until Deadline has passed
+    void MenuWait();           // spins on the pump and the clock until MainLoop.Deadline passed
     void Resized(int width, int height) override;
 
     // ---- measure/: the slice protocol and the eight slice procedures -----------------------
@@ -81,6 +82,8 @@ public:
     void TestAnimation(float& Deadline);
 
     // ---- menu/: the start menu and the pointer handlers ------------------------------------
+    static constexpr double HighScoreTextSize = 20;  // the number under the label
+
     void DrawMenu();
     static bool PointInRect(std::int32_t x, std::int32_t y, const MenuItemRect& rect);
     void MouseMove(int Button, int Shift, float X, float Y) override;
@@ -95,6 +98,7 @@ public:
     // on it without setting it: the menu prints its texts in this ink and ends with this size
     // again, test 5 outlines its circles in this ink, and the panel begins with this size.
     static constexpr TextState PanelLeavesBehind{colours::White.Colorref(), 10};
+    static constexpr double PanelNumberTextSize = 8;  // the counts and the total
 
     void DrawResultsPanel();
     void FinishRun();
@@ -106,7 +110,7 @@ public:
     // ---- State -----------------------------------------------------------------------------
     std::int32_t State = run_state::Menu;  // one of run_state's codes
     std::int32_t HoverItem = 0;
-    std::array<MenuItemRect, 3> MenuRects{};
+    std::array<MenuItemRect, pictures::MenuItems> MenuRects{};
     std::array<std::int32_t, 16> OpCount{};     // indexes 0..15, index k for test k
     std::array<std::int32_t, 16> SliceCount{};  // indexes 1..15 used, 0 unused
     std::int32_t HighScore = 0;

@@ -15,7 +15,6 @@ namespace {
 constexpr std::int32_t ItemsTop = LogoSize;
 constexpr std::int32_t LabelTop = ItemsTop + MenuStripHeight;
 constexpr std::int32_t HighScoreTop = LabelTop + 10;
-constexpr double HighScoreTextSize = 20;
 
 // The items by their index, which is also their row in picmenu.
 enum MenuItem : std::int32_t { StartItem = 0, VersionItem = 1, ExitItem = 2 };

@@ -23,7 +23,6 @@ constexpr double BarTop = 2;  // a bar's rows, below the top of its row
 constexpr double BarBottom = 8;
 constexpr double OpsPerPixel = 1000;  // a test's bar: one pixel per 1000 operations
 constexpr double TotalOpsPerPixel = 10000;
-constexpr double NumberTextSize = 8;
 
 // The stored entry of the high score.
 constexpr const char* SettingsApp = "MIRDOVA";
@@ -42,7 +41,7 @@ void DrawRow(Surface& panel, std::string_view label, double top, std::int32_t co
     panel.FillBox(BarLeft, top + BarTop, end, top + BarBottom, White);
     panel.TextX = end;
     panel.TextY = top + BarTop;
-    panel.TextSize = NumberTextSize;
+    panel.TextSize = frmMain::PanelNumberTextSize;
     panel.InkColor = frmMain::PanelLeavesBehind.InkColor;
     panel.PrintText(count);
     panel.TextSize = frmMain::PanelLeavesBehind.TextSize;
