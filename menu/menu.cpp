@@ -14,7 +14,7 @@ namespace {
 // label of the high score and the high score itself.
 constexpr std::int32_t ItemsTop = LogoSize;
 constexpr std::int32_t LabelTop = ItemsTop + MenuStripHeight;
-constexpr std::int32_t HighScoreTop = LabelTop + 10;
+constexpr std::int32_t HighScoreTop = LabelTop + 10;  // a line of the label below it
 
 // The items by their index, which is also their row in picmenu.
 enum MenuItem : std::int32_t { StartItem = 0, VersionItem = 1, ExitItem = 2 };

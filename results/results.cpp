@@ -12,26 +12,28 @@ namespace {
 constexpr std::uint32_t White = colours::White.Colorref();
 constexpr std::uint32_t Black = colours::Black.Colorref();
 
-// The panel's layout, in pixels of the back image from its top-left corner.
-constexpr double PanelSize = 200;   // the frame's square
-constexpr double LabelLeft = 10;    // the rows' labels
-constexpr double BarLeft = 60;      // every bar begins here; its number stands at its end
-constexpr double FirstRowTop = 50;  // the top of test 1's row; test i's is RowPitch lower
-constexpr double RowPitch = 10;     // the rows do not follow the height of their texts
+// The panel's layout, in pixels of the back image from its top-left corner. The rows stand
+// RowPitch apart, whatever the height of their texts. A row's bar spans BarTop to BarBottom
+// below the row's top and BarLeft to BarLeft + count / OpsPerPixel across, not clipped to the
+// frame; its number stands at its end.
+constexpr double PanelSize = 200;  // the frame's square
+constexpr double LabelLeft = 10;
+constexpr double BarLeft = 60;
+constexpr double FirstRowTop = 50;  // test 1's row; test i's is RowPitch x (i - 1) lower
+constexpr double RowPitch = 10;
 constexpr double TotalRowTop = 180;
-constexpr double BarTop = 2;  // a bar's rows, below the top of its row
+constexpr double BarTop = 2;
 constexpr double BarBottom = 8;
-constexpr double OpsPerPixel = 1000;  // a test's bar: one pixel per 1000 operations
-constexpr double TotalOpsPerPixel = 10000;
+constexpr double OpsPerPixel = 1000;        // a test's bar
+constexpr double TotalOpsPerPixel = 10000;  // the total's bar
 
 // The stored entry of the high score.
 constexpr const char* SettingsApp = "MIRDOVA";
 constexpr const char* SettingsSection = "HIGHSCORE";
 constexpr const char* SettingsKey = "0";
 
-// One row: its label, a bar as long as the count at the scale, and the count at the bar's end
-// (a real coordinate, not clipped to the frame), in the ink and, but for the number, the size
-// that the panel leaves behind.
+// One row: its label, its bar and its number, in the ink and, but for the number, the size that
+// the panel leaves behind.
 void DrawRow(Surface& panel, std::string_view label, double top, std::int32_t count,
              double opsPerPixel) {
     panel.TextX = LabelLeft;
