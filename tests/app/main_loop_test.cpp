@@ -237,10 +237,10 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
     window.MainLoop.Deadline = 64.09375f;
 
     std::vector<std::int32_t> states;
-    std::int32_t totalAtPresentOf99 = -1;
+    std::int32_t totalAtFinishedPresent = -1;
     fake.onPresent = [&](const Picture&) {
         EXPECT_EQ(window.PenWidth, 1);
-        if (window.State == run_state::RunFinished) totalAtPresentOf99 = window.MainLoop.Total;
+        if (window.State == run_state::RunFinished) totalAtFinishedPresent = window.MainLoop.Total;
     };
     fake.onMessage = [&](const FakeServices::Message&) {
         EXPECT_TRUE(fake.settingWrites.empty());
@@ -267,7 +267,7 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
         EXPECT_EQ(window.OpCount[k], 0) << k;
         EXPECT_EQ(window.SliceCount[k], 0) << k;
     }
-    EXPECT_EQ(totalAtPresentOf99, 480);
+    EXPECT_EQ(totalAtFinishedPresent, 480);
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0].text, "Total Score:480");
     EXPECT_EQ(fake.settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")], "480");
