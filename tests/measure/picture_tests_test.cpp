@@ -154,7 +154,7 @@ TEST_F(Animation, EachSliceLoadsItsFrameOnceFromTheProgramsDirectory) {
 
 TEST_F(Animation, ShowsOnlyTheTopLeft160By120OfALargerFrame) {
     // Quadrants of the used 160 x 120 in four colours; white beyond it.
-    Picture frame(320, 240, 0xFFFFFF);
+    Picture frame(320, 240, colours::White.ToPixel());
     for (int y = 0; y < 120; ++y) {
         for (int x = 0; x < 160; ++x) {
             frame.At(x, y) =
