@@ -2,21 +2,22 @@
 #include "app/frm_main.hpp"
 
 #include "assets/pictures.hpp"
+#include "measure/measuring_tests.hpp"
 
-frmMain::frmMain(Services& services, int width, int height)
+frmMain::frmMain(Services& platform, int width, int height)
     : Surface(width, height),
       picLogo(LogoPicture()),
       picmenu(MenuPicture()),
       picSprite(SpritePicture()),
-      services(services) {}
+      services(platform) {}
 
 void frmMain::StartUp() {
     services.ShowSurface();
     HoverItem = -1;
     // Formed in double, kept at single precision: the deadline has the clock's own resolution.
-    Deadline = static_cast<float>(static_cast<double>(ReadClock()) + StartDelaySeconds);
+    MainLoop.Deadline = static_cast<float>(static_cast<double>(ReadClock()) + StartDelaySeconds);
     ReadHighScore();
-    Total = 0;
+    MainLoop.Total = 0;
 }
 
 void frmMain::Load() {
@@ -27,35 +28,21 @@ void frmMain::Load() {
 void frmMain::RunPass() {
     services.PumpEvents(*this);
     switch (State) {
-        case 0:
+        case run_state::Menu:
             MenuWait();
             DrawMenu();
             break;
-        case 1:
-            TestHorizontalLines(Deadline);
+        case run_state::HorizontalLines:
+        case run_state::VerticalLines:
+        case run_state::Points:
+        case run_state::Boxes:
+        case run_state::Circles:
+        case run_state::LogoBlit:
+        case run_state::SpriteBlit:
+        case run_state::Animation:
+            (this->*MeasuringTestOf(State).Slice)(MainLoop.Deadline);  // one slice of the test
             break;
-        case 2:
-            TestVerticalLines(Deadline);
-            break;
-        case 3:
-            TestPoints(Deadline);
-            break;
-        case 4:
-            TestBoxes(Deadline);
-            break;
-        case 5:
-            TestCircles(Deadline);
-            break;
-        case 6:
-            TestLogoBlit(Deadline);
-            break;
-        case 7:
-            TestSpriteBlit(Deadline);
-            break;
-        case 8:
-            TestAnimation(Deadline);
-            break;
-        case 99:
+        case run_state::RunFinished:
             FinishRun();
             break;
         default:
@@ -69,10 +56,10 @@ void frmMain::MenuWait() {
     // Spins without sleeping; the pointer handlers run inside the pump.
     for (;;) {
         services.PumpEvents(*this);
-        if (ClockPassed(Deadline)) break;
+        if (ClockPassed(MainLoop.Deadline)) break;
     }
     // From 32768 s on the step is lost in the rounding and the deadline equals the reading.
-    Deadline = static_cast<float>(static_cast<double>(ReadClock()) + MenuRedrawSeconds);
+    MainLoop.Deadline = static_cast<float>(static_cast<double>(ReadClock()) + MenuRedrawSeconds);
 }
 
 void frmMain::Resized(int width, int height) {

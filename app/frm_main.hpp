@@ -6,8 +6,28 @@
 #include <cstdint>
 #include <limits>
 
+#include "assets/picture_layout.hpp"
+#include "platform/colours.hpp"
 #include "platform/services.hpp"
 #include "platform/surface.hpp"
+
+// The run states: the codes that State holds. Test k runs in state k, which is also the index of
+// its counters; a pass in a state outside this list runs no step.
+namespace run_state {
+inline constexpr std::int32_t Menu = 0;
+inline constexpr std::int32_t HorizontalLines = 1;
+inline constexpr std::int32_t VerticalLines = 2;
+inline constexpr std::int32_t Points = 3;
+inline constexpr std::int32_t Boxes = 4;
+inline constexpr std::int32_t Circles = 5;
+inline constexpr std::int32_t LogoBlit = 6;
+inline constexpr std::int32_t SpriteBlit = 7;
+inline constexpr std::int32_t Animation = 8;
+inline constexpr std::int32_t RunFinished = 99;
+
+inline constexpr std::int32_t FirstTest = HorizontalLines;
+inline constexpr std::int32_t LastTest = Animation;
+}  // namespace run_state
 
 // A hit rectangle of a menu item; all four bounds belong to it.
 struct MenuItemRect {
@@ -22,7 +42,7 @@ struct MenuItemRect {
 class frmMain : public Surface, public EventSink {
 public:
     // The size is the window's; the services are the platform's (or a test's fake).
-    frmMain(Services& services, int width, int height);
+    frmMain(Services& platform, int width, int height);
 
     // ---- app/: start-up and the main loop --------------------------------------------------
     static constexpr double StartDelaySeconds = 0.1;
@@ -31,12 +51,26 @@ public:
     [[noreturn]] void Load();  // the start-up steps, then passes for ever
     void StartUp();            // the start-up steps alone (Load's first part)
     void RunPass();            // pump, step of State, panel, present
-    void MenuWait();           // spins on the pump and the clock until Deadline has passed
+    void MenuWait();           // spins on the pump and the clock until MainLoop.Deadline passed
     void Resized(int width, int height) override;
 
     // ---- measure/: the slice protocol and the eight slice procedures -----------------------
     static constexpr double SliceSeconds = 0.1;
     static constexpr std::int32_t SlicesPerTest = 20;
+
+    // One measuring test: the state it runs in (also the index of its counters), its slice
+    // procedure, the state after its last slice, and what each of its slices sets up before its
+    // first operation and restores after its last (none where null).
+    struct MeasuringTest {
+        std::int32_t State;
+        void (frmMain::*Slice)(float& Deadline);
+        std::int32_t Next;
+        void (frmMain::*SetUp)();
+        void (frmMain::*Restore)();
+    };
+    // The eight tests in the order of their states; defined in measure/measuring_tests.hpp.
+    static const std::array<MeasuringTest, 8> MeasuringTests;
+    static const MeasuringTest& MeasuringTestOf(std::int32_t state);
 
     void TestHorizontalLines(float& Deadline);
     void TestVerticalLines(float& Deadline);
@@ -48,12 +82,24 @@ public:
     void TestAnimation(float& Deadline);
 
     // ---- menu/: the start menu and the pointer handlers ------------------------------------
+    static constexpr double HighScoreTextSize = 20;  // the number under the label
+
     void DrawMenu();
     static bool PointInRect(std::int32_t x, std::int32_t y, const MenuItemRect& rect);
     void MouseMove(int Button, int Shift, float X, float Y) override;
     void MouseDown(int Button, int Shift, float X, float Y) override;
 
     // ---- results/: the results panel, the end of a run and the stored high score -----------
+    struct TextState {
+        std::uint32_t InkColor;
+        double TextSize;
+    };
+    // What the results panel leaves in force at the end of every pass. The steps after it rely
+    // on it without setting it: the menu prints its texts in this ink and ends with this size
+    // again, test 5 outlines its circles in this ink, and the panel begins with this size.
+    static constexpr TextState PanelLeavesBehind{colours::White.Colorref(), 10};
+    static constexpr double PanelNumberTextSize = 8;  // the counts and the total
+
     void DrawResultsPanel();
     void FinishRun();
     // Stores a finished run's result: the total as the stored high score, and the run in the
@@ -62,9 +108,9 @@ public:
     void ReadHighScore();  // the start-up read of the stored high score
 
     // ---- State -----------------------------------------------------------------------------
-    std::int32_t State = 0;  // 0 menu, 1..8 test k, 99 run finished
+    std::int32_t State = run_state::Menu;  // one of run_state's codes
     std::int32_t HoverItem = 0;
-    std::array<MenuItemRect, 3> MenuRects{};
+    std::array<MenuItemRect, pictures::MenuItems> MenuRects{};
     std::array<std::int32_t, 16> OpCount{};     // indexes 0..15, index k for test k
     std::array<std::int32_t, 16> SliceCount{};  // indexes 1..15 used, 0 unused
     std::int32_t HighScore = 0;
@@ -75,9 +121,12 @@ public:
     Picture picSprite;
     Picture picanim;
 
-    // The main loop's two variables. Deadline is a Clock value at single precision.
-    float Deadline = 0;
-    std::int32_t Total = 0;
+    // The main loop's two variables. The slice procedures take Deadline by reference.
+    struct MainLoopVariables {
+        float Deadline = 0;  // a Clock value at single precision
+        std::int32_t Total = 0;
+    };
+    MainLoopVariables MainLoop;
 
     // The clock's reading when START began the run, for the run's length in the record.
     float RunStartReading = 0;
@@ -86,13 +135,18 @@ public:
 
 private:
     // ---- measure/: the slice protocol, shared by the eight tests ---------------------------
-    // One slice of test k: the set-up, then the operation until the clock passes Deadline;
-    // defined in measure/slice_protocol.hpp.
-    template <class SetUp, class Operation>
-    void RunSlice(std::int32_t k, std::int32_t next, float& Deadline, SetUp setUp,
-                  Operation operation);
+    // One slice of the test of state k: its set-up, the operation until the clock passes
+    // Deadline, its restore, and the step to its next state after its last slice; defined in
+    // measure/slice_protocol.hpp.
+    template <class Operation>
+    void RunSlice(std::int32_t k, float& Deadline, Operation operation);
     // One random value r in [0, 1), the generator reseeded at once.
     double DrawRandom();
+    // The set-ups and restores of MeasuringTests.
+    void PenWidthOfSlice();   // test 3: the n-th slice draws with pen width n
+    void PenWidthToOne();     // test 3: between its slices the pen width is 1
+    void BrushSolidOn();      // test 5: filled circles
+    void LoadFrameOfSlice();  // test 8: the n-th slice loads frame n from the program's folder
 
     // ---- app/: clock readings of the waits and slices --------------------------------------
     // A reading of the system clock itself, kept as the last one: where a wait or a slice sets

@@ -47,9 +47,10 @@ int main(int argc, char* argv[]) {
         services->SetIcon(IconPicture(32));
         window = std::make_unique<frmMain>(*services, services->Width(), services->Height());
         // The built-in pictures are made with the window object; the faces of the texts of the
-        // menu (20 points), the results panel (10 and 8) and the message box are opened now too,
-        // so that the menu comes the designed 0.1 s after the window shows.
-        LoadFaces({8, 10, 20});
+        // menu, the results panel and the message box are opened now too, so that the menu
+        // comes the designed 0.1 s after the window shows.
+        LoadFaces({frmMain::PanelNumberTextSize, frmMain::PanelLeavesBehind.TextSize,
+                   frmMain::HighScoreTextSize});
         window->Load();
     } catch (const std::exception& error) {
         return ReportError(services.get(), error.what());

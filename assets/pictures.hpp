@@ -3,8 +3,9 @@
 
 #include "platform/surface.hpp"
 
-Picture LogoPicture();    // 200 x 200, the logo on black
-Picture MenuPicture();    // 400 x 120, the menu strip: normal items left, highlighted right
-Picture SpritePicture();  // 200 x 80, the name on white above its mask
+// Their sizes and the places of their parts are those of assets/picture_layout.hpp.
+Picture LogoPicture();    // the logo on black
+Picture MenuPicture();    // the menu strip: normal items left, highlighted right
+Picture SpritePicture();  // the name on white above its mask
 // The window icon drawn at size x size pixels, 0xAARRGGBB with alpha 0 where transparent.
 Picture IconPicture(int size);

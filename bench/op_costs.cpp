@@ -93,7 +93,7 @@ struct Loop {
     void Operation(std::size_t& next) {
         frmMain& w = window;
         const bool draw = parts & Drawing;
-        const double W = w.SurfaceWidth(), H = w.SurfaceHeight();
+        const double W = SurfaceWidth(w), H = SurfaceHeight(w);
         switch (test) {
             case 1: {
                 const auto colour =
@@ -156,7 +156,7 @@ struct Loop {
                 const std::int32_t y = RoundToLong(Draw(next) * H - 100.0);
                 const std::int32_t x = RoundToLong(Draw(next) * W - 100.0);
                 if (draw)
-                    BitBlt(w.DeviceContext(), x, y, 200, 200, DeviceContext(w.picLogo), 0, 0,
+                    BitBlt(DeviceContext(w), x, y, 200, 200, DeviceContext(w.picLogo), 0, 0,
                            SRCCOPY);
                 else
                     Keep(x + y);
@@ -166,9 +166,9 @@ struct Loop {
                 const std::int32_t y = RoundToLong(Draw(next) * H - 40.0);
                 const std::int32_t x = RoundToLong(Draw(next) * W - 100.0);
                 if (draw) {
-                    BitBlt(w.DeviceContext(), x, y, 200, 40, DeviceContext(w.picSprite), 0, 40,
+                    BitBlt(DeviceContext(w), x, y, 200, 40, DeviceContext(w.picSprite), 0, 40,
                            SRCPAINT);
-                    BitBlt(w.DeviceContext(), x, y, 200, 40, DeviceContext(w.picSprite), 0, 0,
+                    BitBlt(DeviceContext(w), x, y, 200, 40, DeviceContext(w.picSprite), 0, 0,
                            SRCAND);
                 } else {
                     Keep(x + y);

@@ -83,8 +83,8 @@ void BM_Test1HorizontalLine(benchmark::State& state) {
     Services& s = TheServices();
     for (auto _ : state) {
         const std::uint32_t colour = ColourOf(DrawRandom(s));
-        const std::int32_t y = RoundToLong(DrawRandom(s) * w.SurfaceHeight());
-        w.DrawLine(0, y, w.SurfaceWidth(), y, colour);
+        const std::int32_t y = RoundToLong(DrawRandom(s) * SurfaceHeight(w));
+        w.DrawLine(0, y, SurfaceWidth(w), y, colour);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -94,8 +94,8 @@ void BM_Test2VerticalLine(benchmark::State& state) {
     Services& s = TheServices();
     for (auto _ : state) {
         const std::uint32_t colour = ColourOf(DrawRandom(s));
-        const std::int32_t x = RoundToLong(DrawRandom(s) * w.SurfaceWidth());
-        w.DrawLine(x, 0, x, w.SurfaceHeight(), colour);
+        const std::int32_t x = RoundToLong(DrawRandom(s) * SurfaceWidth(w));
+        w.DrawLine(x, 0, x, SurfaceHeight(w), colour);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -106,8 +106,8 @@ void BM_Test3Point(benchmark::State& state) {
     w.PenWidth = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const std::uint32_t colour = ColourOf(DrawRandom(s));
-        const std::int32_t y = RoundToLong(DrawRandom(s) * w.SurfaceHeight());
-        const std::int32_t x = RoundToLong(DrawRandom(s) * w.SurfaceWidth());
+        const std::int32_t y = RoundToLong(DrawRandom(s) * SurfaceHeight(w));
+        const std::int32_t x = RoundToLong(DrawRandom(s) * SurfaceWidth(w));
         w.DrawPoint(x, y, colour);
     }
     w.PenWidth = 1;
@@ -119,10 +119,10 @@ void BM_Test4Box(benchmark::State& state) {
     Services& s = TheServices();
     for (auto _ : state) {
         const std::uint32_t colour = ColourOf(DrawRandom(s));
-        const std::int32_t y1 = RoundToLong(DrawRandom(s) * w.SurfaceHeight());
-        const std::int32_t x1 = RoundToLong(DrawRandom(s) * w.SurfaceWidth());
-        const std::int32_t y2 = RoundToLong(DrawRandom(s) * w.SurfaceHeight());
-        const std::int32_t x2 = RoundToLong(DrawRandom(s) * w.SurfaceWidth());
+        const std::int32_t y1 = RoundToLong(DrawRandom(s) * SurfaceHeight(w));
+        const std::int32_t x1 = RoundToLong(DrawRandom(s) * SurfaceWidth(w));
+        const std::int32_t y2 = RoundToLong(DrawRandom(s) * SurfaceHeight(w));
+        const std::int32_t x2 = RoundToLong(DrawRandom(s) * SurfaceWidth(w));
         w.FillBox(x1, y1, x2, y2, colour);
     }
     state.SetItemsProcessed(state.iterations());
@@ -135,8 +135,8 @@ void BM_Test5Circle(benchmark::State& state) {
     w.InkColor = colours::White.Colorref();
     for (auto _ : state) {
         const std::uint32_t fill = ColourOf(DrawRandom(s));
-        const std::int32_t y = RoundToLong(DrawRandom(s) * w.SurfaceHeight());
-        const std::int32_t x = RoundToLong(DrawRandom(s) * w.SurfaceWidth());
+        const std::int32_t y = RoundToLong(DrawRandom(s) * SurfaceHeight(w));
+        const std::int32_t x = RoundToLong(DrawRandom(s) * SurfaceWidth(w));
         const std::int32_t radius = RoundToLong(DrawRandom(s) * 100.0);
         w.BrushColor = fill;
         w.DrawCircle(x, y, radius);
@@ -148,9 +148,9 @@ void BM_Test6LogoBlit(benchmark::State& state) {
     frmMain& w = TheWindow();
     Services& s = TheServices();
     for (auto _ : state) {
-        const std::int32_t y = RoundToLong(DrawRandom(s) * w.SurfaceHeight() - 100.0);
-        const std::int32_t x = RoundToLong(DrawRandom(s) * w.SurfaceWidth() - 100.0);
-        BitBlt(w.DeviceContext(), x, y, 200, 200, DeviceContext(w.picLogo), 0, 0, SRCCOPY);
+        const std::int32_t y = RoundToLong(DrawRandom(s) * SurfaceHeight(w) - 100.0);
+        const std::int32_t x = RoundToLong(DrawRandom(s) * SurfaceWidth(w) - 100.0);
+        BitBlt(DeviceContext(w), x, y, 200, 200, DeviceContext(w.picLogo), 0, 0, SRCCOPY);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -159,10 +159,10 @@ void BM_Test7SpriteBlit(benchmark::State& state) {
     frmMain& w = TheWindow();
     Services& s = TheServices();
     for (auto _ : state) {
-        const std::int32_t y = RoundToLong(DrawRandom(s) * w.SurfaceHeight() - 40.0);
-        const std::int32_t x = RoundToLong(DrawRandom(s) * w.SurfaceWidth() - 100.0);
-        BitBlt(w.DeviceContext(), x, y, 200, 40, DeviceContext(w.picSprite), 0, 40, SRCPAINT);
-        BitBlt(w.DeviceContext(), x, y, 200, 40, DeviceContext(w.picSprite), 0, 0, SRCAND);
+        const std::int32_t y = RoundToLong(DrawRandom(s) * SurfaceHeight(w) - 40.0);
+        const std::int32_t x = RoundToLong(DrawRandom(s) * SurfaceWidth(w) - 100.0);
+        BitBlt(DeviceContext(w), x, y, 200, 40, DeviceContext(w.picSprite), 0, 40, SRCPAINT);
+        BitBlt(DeviceContext(w), x, y, 200, 40, DeviceContext(w.picSprite), 0, 0, SRCAND);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -171,7 +171,7 @@ void BM_Test8Stretch(benchmark::State& state) {
     frmMain& w = TheWindow();
     const Picture& frame = TheFrame();
     for (auto _ : state)
-        w.StretchPicture(frame, 0, 0, w.SurfaceWidth(), w.SurfaceHeight(), 0, 0, 160, 120, SRCCOPY);
+        w.StretchPicture(frame, 0, 0, SurfaceWidth(w), SurfaceHeight(w), 0, 0, 160, 120, SRCCOPY);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -267,7 +267,7 @@ void BM_DrawCircle(benchmark::State& state) {
 void BM_DrawLogoBlit(benchmark::State& state) {
     frmMain& w = TheWindow();
     RunShapes(state, [&](const Shape& s) {
-        BitBlt(w.DeviceContext(), LogoX(s), LogoY(s), 200, 200, DeviceContext(w.picLogo), 0, 0,
+        BitBlt(DeviceContext(w), LogoX(s), LogoY(s), 200, 200, DeviceContext(w.picLogo), 0, 0,
                SRCCOPY);
     });
 }
@@ -275,9 +275,9 @@ void BM_DrawLogoBlit(benchmark::State& state) {
 void BM_DrawSpriteBlit(benchmark::State& state) {
     frmMain& w = TheWindow();
     RunShapes(state, [&](const Shape& s) {
-        BitBlt(w.DeviceContext(), LogoX(s), SpriteY(s), 200, 40, DeviceContext(w.picSprite), 0, 40,
+        BitBlt(DeviceContext(w), LogoX(s), SpriteY(s), 200, 40, DeviceContext(w.picSprite), 0, 40,
                SRCPAINT);
-        BitBlt(w.DeviceContext(), LogoX(s), SpriteY(s), 200, 40, DeviceContext(w.picSprite), 0, 0,
+        BitBlt(DeviceContext(w), LogoX(s), SpriteY(s), 200, 40, DeviceContext(w.picSprite), 0, 0,
                SRCAND);
     });
 }
@@ -324,7 +324,7 @@ void BM_DrawResultsPanel(benchmark::State& state) {
     for (int k = 1; k <= 8; ++k) w.OpCount[k] = counts[k];
     w.TextSize = 10;
     for (auto _ : state) w.DrawResultsPanel();
-    benchmark::DoNotOptimize(w.Total);
+    benchmark::DoNotOptimize(w.MainLoop.Total);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -337,7 +337,7 @@ void BM_DrawResultsPanelGrowingCount(benchmark::State& state) {
         w.OpCount[1] += 1234;
         w.DrawResultsPanel();
     }
-    benchmark::DoNotOptimize(w.Total);
+    benchmark::DoNotOptimize(w.MainLoop.Total);
     state.SetItemsProcessed(state.iterations());
 }
 

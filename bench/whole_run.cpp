@@ -65,14 +65,15 @@ Counts OneRun(HeadlessServices& services, int width, int height, int only, doubl
         window.OpCount[k] = 0;
         window.SliceCount[k] = 0;
     }
-    window.State = only > 0 ? only : 1;
+    window.State = only > 0 ? only : run_state::FirstTest;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = CpuSeconds();
     window.MenuWait();
     window.DrawMenu();
     window.DrawResultsPanel();
     services.Present(window.Image());
-    while (window.State != 99 && (only == 0 || window.State == only)) window.RunPass();
+    while (window.State != run_state::RunFinished && (only == 0 || window.State == only))
+        window.RunPass();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpuShare = (CpuSeconds() - cpuStart) / seconds;
     Counts counts{};
@@ -80,7 +81,7 @@ Counts OneRun(HeadlessServices& services, int width, int height, int only, doubl
         counts[k - 1] = window.OpCount[k];
         counts[8] += window.OpCount[k];
     }
-    if (counts[8] != window.Total)
+    if (counts[8] != window.MainLoop.Total)
         throw std::runtime_error("the panel's total differs from the sum of the counts");
     return counts;
 }

@@ -4,43 +4,49 @@
 #include <string>
 
 #include "app/frm_main.hpp"
+#include "assets/picture_layout.hpp"
 #include "measure/slice_protocol.hpp"
 #include "platform/services.hpp"
 
+using namespace pictures;
+
 void frmMain::TestLogoBlit(float& Deadline) {
-    RunSlice(
-        6, 7, Deadline, [] {},
-        [this] {
-            const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight() - 100.0);
-            const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth() - 100.0);
-            BitBlt(DeviceContext(), x, y, 200, 200, ::DeviceContext(picLogo), 0, 0, SRCCOPY);
-        });
+    // The logo's top-left corner lies up to half its size beyond the window's top and left.
+    RunSlice(run_state::LogoBlit, Deadline, [this] {
+        const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight(*this) - LogoSize / 2);
+        const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth(*this) - LogoSize / 2);
+        BitBlt(DeviceContext(*this), x, y, LogoSize, LogoSize, DeviceContext(picLogo), 0, 0,
+               SRCCOPY);
+    });
 }
 
 void frmMain::TestSpriteBlit(float& Deadline) {
-    // The mask first: OR whitens the letters' place, then AND gives them the image's colours
-    // and leaves the screen as it was under the image's white background.
-    RunSlice(
-        7, 8, Deadline, [] {},
-        [this] {
-            const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight() - 40.0);
-            const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth() - 100.0);
-            BitBlt(DeviceContext(), x, y, 200, 40, ::DeviceContext(picSprite), 0, 40, SRCPAINT);
-            BitBlt(DeviceContext(), x, y, 200, 40, ::DeviceContext(picSprite), 0, 0, SRCAND);
-        });
+    // The sprite's top edge lies up to its whole height above the window, its left edge up to
+    // half its width left of it. The mask first: OR whitens the letters' place, then AND gives
+    // them the image's colours and leaves the screen as it was under the image's white
+    // background.
+    RunSlice(run_state::SpriteBlit, Deadline, [this] {
+        const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight(*this) - SpriteHalfHeight);
+        const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth(*this) - SpriteWidth / 2);
+        BitBlt(DeviceContext(*this), x, y, SpriteWidth, SpriteHalfHeight, DeviceContext(picSprite),
+               0, SpriteMaskTop, SRCPAINT);
+        BitBlt(DeviceContext(*this), x, y, SpriteWidth, SpriteHalfHeight, DeviceContext(picSprite),
+               0, SpriteImageTop, SRCAND);
+    });
 }
 
 void frmMain::TestAnimation(float& Deadline) {
-    // Loading the frame is part of the slice's time. A missing frame raises a RunError here, at
-    // the start of its slice.
-    RunSlice(
-        8, 99, Deadline,
-        [this] {
-            services.ChangeDirectory(services.AppDirectory());
-            const std::string name = "anim" + FormatDigits(SliceCount[8] + 1, "000") + ".bmp";
-            services.LoadPictureFile(name, picanim);
-        },
-        [this] {
-            StretchPicture(picanim, 0, 0, SurfaceWidth(), SurfaceHeight(), 0, 0, 160, 120, SRCCOPY);
-        });
+    RunSlice(run_state::Animation, Deadline, [this] {
+        StretchPicture(picanim, 0, 0, SurfaceWidth(*this), SurfaceHeight(*this), 0, 0,
+                       FrameUsedWidth, FrameUsedHeight, SRCCOPY);
+    });
+}
+
+// Loading the frame is part of the slice's time. A missing frame raises a RunError here, at the
+// start of its slice.
+void frmMain::LoadFrameOfSlice() {
+    services.ChangeDirectory(services.AppDirectory());
+    const std::string name =
+        "anim" + FormatDigits(SliceCount[run_state::Animation] + 1, "000") + ".bmp";
+    services.LoadPictureFile(name, picanim);
 }

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr double ColourScale = 16777215.0;  // r x this, rounded: black to white
+constexpr double MaxRadius = 100.0;         // r x this, rounded: the circles' radius
 
 // The drawing colour of a random value.
 inline std::uint32_t ColourOf(double r) {
@@ -17,60 +18,65 @@ inline std::uint32_t ColourOf(double r) {
 }  // namespace
 
 void frmMain::TestHorizontalLines(float& Deadline) {
-    RunSlice(
-        1, 2, Deadline, [] {},
-        [this] {
-            const std::uint32_t colour = ColourOf(DrawRandom());
-            const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight());
-            DrawLine(0, y, SurfaceWidth(), y, colour);
-        });
+    RunSlice(run_state::HorizontalLines, Deadline, [this] {
+        const std::uint32_t colour = ColourOf(DrawRandom());
+        const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight(*this));
+        DrawLine(0, y, SurfaceWidth(*this), y, colour);
+    });
 }
 
 void frmMain::TestVerticalLines(float& Deadline) {
-    RunSlice(
-        2, 3, Deadline, [] {},
-        [this] {
-            const std::uint32_t colour = ColourOf(DrawRandom());
-            const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth());
-            DrawLine(x, 0, x, SurfaceHeight(), colour);
-        });
+    RunSlice(run_state::VerticalLines, Deadline, [this] {
+        const std::uint32_t colour = ColourOf(DrawRandom());
+        const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth(*this));
+        DrawLine(x, 0, x, SurfaceHeight(*this), colour);
+    });
 }
 
 void frmMain::TestPoints(float& Deadline) {
-    // The n-th slice draws with pen width n; the protocol sets it back to 1 when the slice ends.
-    RunSlice(
-        3, 4, Deadline, [this] { PenWidth = SliceCount[3] + 1; },
-        [this] {
-            const std::uint32_t colour = ColourOf(DrawRandom());
-            const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight());
-            const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth());
-            DrawPoint(x, y, colour);
-        });
+    // Each slice draws with the pen width of its number (PenWidthOfSlice).
+    RunSlice(run_state::Points, Deadline, [this] {
+        const std::uint32_t colour = ColourOf(DrawRandom());
+        const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight(*this));
+        const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth(*this));
+        DrawPoint(x, y, colour);
+    });
+}
+
+void frmMain::PenWidthOfSlice() {
+    PenWidth = SliceCount[run_state::Points] + 1;
+}
+
+// The pen width holds only inside the points' slices: everything else draws with width 1.
+void frmMain::PenWidthToOne() {
+    PenWidth = 1;
 }
 
 void frmMain::TestBoxes(float& Deadline) {
-    RunSlice(
-        4, 5, Deadline, [] {},
-        [this] {
-            const std::uint32_t colour = ColourOf(DrawRandom());
-            const std::int32_t y1 = RoundToLong(DrawRandom() * SurfaceHeight());
-            const std::int32_t x1 = RoundToLong(DrawRandom() * SurfaceWidth());
-            const std::int32_t y2 = RoundToLong(DrawRandom() * SurfaceHeight());
-            const std::int32_t x2 = RoundToLong(DrawRandom() * SurfaceWidth());
-            FillBox(x1, y1, x2, y2, colour);
-        });
+    RunSlice(run_state::Boxes, Deadline, [this] {
+        const std::uint32_t colour = ColourOf(DrawRandom());
+        const std::int32_t y1 = RoundToLong(DrawRandom() * SurfaceHeight(*this));
+        const std::int32_t x1 = RoundToLong(DrawRandom() * SurfaceWidth(*this));
+        const std::int32_t y2 = RoundToLong(DrawRandom() * SurfaceHeight(*this));
+        const std::int32_t x2 = RoundToLong(DrawRandom() * SurfaceWidth(*this));
+        FillBox(x1, y1, x2, y2, colour);
+    });
 }
 
 void frmMain::TestCircles(float& Deadline) {
-    // The outline takes InkColor, which the results panel leaves white.
-    RunSlice(
-        5, 6, Deadline, [this] { BrushSolid = true; },
-        [this] {
-            const std::uint32_t fill = ColourOf(DrawRandom());
-            const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight());
-            const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth());
-            const std::int32_t radius = RoundToLong(DrawRandom() * 100.0);
-            BrushColor = fill;
-            DrawCircle(x, y, radius);
-        });
+    // The outline takes InkColor, which no test sets: the results panel leaves it as
+    // PanelLeavesBehind says (white).
+    RunSlice(run_state::Circles, Deadline, [this] {
+        const std::uint32_t fill = ColourOf(DrawRandom());
+        const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight(*this));
+        const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth(*this));
+        const std::int32_t radius = RoundToLong(DrawRandom() * MaxRadius);
+        BrushColor = fill;
+        DrawCircle(x, y, radius);
+    });
+}
+
+// Nothing switches it off again: it stays on after the test.
+void frmMain::BrushSolidOn() {
+    BrushSolid = true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/frm_main.hpp"
+#include "measure/measuring_tests.hpp"
 #include "platform/error.hpp"
 #include "platform/services.hpp"
 
@@ -15,11 +16,12 @@ inline double frmMain::DrawRandom() {
 
 // The operation is inlined into the loop; the loop does nothing else but read the clock and
 // count. The operation during which the clock passes Deadline is drawn but not counted, so a
-// slice entered with Deadline already passed draws one operation and counts none.
-template <class SetUp, class Operation>
-void frmMain::RunSlice(std::int32_t k, std::int32_t next, float& Deadline, SetUp setUp,
-                       Operation operation) {
-    setUp();
+// slice entered with Deadline already passed draws one operation and counts none. What a test
+// sets up and restores around its slices, and its next state, come from its MeasuringTests entry.
+template <class Operation>
+void frmMain::RunSlice(std::int32_t k, float& Deadline, Operation operation) {
+    const MeasuringTest& test = MeasuringTestOf(k);
+    if (test.SetUp != nullptr) (this->*test.SetUp)();
     for (;;) {
         operation();
         if (ClockPassed(Deadline)) break;  // a reading equal to Deadline has not passed it
@@ -34,6 +36,6 @@ void frmMain::RunSlice(std::int32_t k, std::int32_t next, float& Deadline, SetUp
     // out of the next slice's time.
     Deadline = static_cast<float>(static_cast<double>(ReadClock()) + SliceSeconds);
     SliceCount[k] += 1;
-    if (k == 3) PenWidth = 1;  // the points' pen width holds only inside their slices
-    if (SliceCount[k] >= SlicesPerTest) State = next;
+    if (test.Restore != nullptr) (this->*test.Restore)();
+    if (SliceCount[k] >= SlicesPerTest) State = test.Next;
 }

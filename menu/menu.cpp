@@ -3,44 +3,64 @@
 #include <string>
 
 #include "app/frm_main.hpp"
+#include "assets/picture_layout.hpp"
 #include "platform/services.hpp"
+
+using namespace pictures;
+
+namespace {
+
+// Rows of the menu's block below its anchor: the logo at the top, the items under it, then the
+// label of the high score and the high score itself.
+constexpr std::int32_t ItemsTop = LogoSize;
+constexpr std::int32_t LabelTop = ItemsTop + MenuStripHeight;
+constexpr std::int32_t HighScoreTop = LabelTop + 10;  // a line of the label below it
+
+// The items by their index, which is also their row in picmenu.
+enum MenuItem : std::int32_t { StartItem = 0, VersionItem = 1, ExitItem = 2 };
+
+}  // namespace
 
 void frmMain::DrawMenu() {
     ClearSurface();
 
-    // The anchor puts the 200 x 320 block of logo and items in the middle of the window.
-    // Integer division truncates toward zero, also for a window under 320 pixels high.
+    // The anchor puts the block of logo and items in the middle of the window. Integer division
+    // truncates toward zero, also for a window lower than the block.
     const std::int32_t x =
-        RoundToLong(SurfaceWidth()) / 2 - RoundToLong(::SurfaceWidth(picLogo)) / 2;
-    const std::int32_t y = RoundToLong(SurfaceHeight()) / 2 -
-                           RoundToLong(::SurfaceHeight(picLogo)) / 2 -
-                           RoundToLong(::SurfaceHeight(picmenu)) / 2;
+        RoundToLong(SurfaceWidth(*this)) / 2 - RoundToLong(SurfaceWidth(picLogo)) / 2;
+    const std::int32_t y = RoundToLong(SurfaceHeight(*this)) / 2 -
+                           RoundToLong(SurfaceHeight(picLogo)) / 2 -
+                           RoundToLong(SurfaceHeight(picmenu)) / 2;
 
-    BitBlt(DeviceContext(), x, y, 200, 200, ::DeviceContext(picLogo), 0, 0, SRCCOPY);
-    BitBlt(DeviceContext(), x, y + 200, 200, 120, ::DeviceContext(picmenu), 0, 0, SRCCOPY);
+    // The sizes are the layout's, not those of the pictures in picLogo and picmenu.
+    BitBlt(DeviceContext(*this), x, y, LogoSize, LogoSize, DeviceContext(picLogo), 0, 0, SRCCOPY);
+    BitBlt(DeviceContext(*this), x, y + ItemsTop, MenuCellWidth, MenuStripHeight,
+           DeviceContext(picmenu), 0, 0, SRCCOPY);
 
     // Each rectangle is one pixel wider and higher than its item: all four bounds belong to it.
-    for (std::int32_t i = 0; i < 3; ++i) {
+    for (std::int32_t i = 0; i < MenuItems; ++i) {
         MenuItemRect& rect = MenuRects[i];
         rect.Left = x;
-        rect.Right = x + 200;
-        rect.Top = y + 200 + 40 * i;
-        rect.Bottom = rect.Top + 40;
+        rect.Right = x + MenuCellWidth;
+        rect.Top = y + ItemsTop + MenuCellHeight * i;
+        rect.Bottom = rect.Top + MenuCellHeight;
     }
 
-    // No colour is set: the results panel leaves InkColor white and TextSize 10.
+    // No ink and no size is set for the label: both are PanelLeavesBehind, from the panel of the
+    // pass before. The size goes back to it after the number, for the panel after the menu.
     TextX = x;
-    TextY = y + 320;
+    TextY = y + LabelTop;
     PrintText("High Score");
     TextX = x;
-    TextY = y + 330;
-    TextSize = 20;
+    TextY = y + HighScoreTop;
+    TextSize = HighScoreTextSize;
     PrintText(HighScore);
-    TextSize = 10;
+    TextSize = PanelLeavesBehind.TextSize;
 
     if (HoverItem >= 0) {
-        BitBlt(DeviceContext(), x, y + 200 + 40 * HoverItem, 200, 40, ::DeviceContext(picmenu), 200,
-               40 * HoverItem, SRCCOPY);
+        BitBlt(DeviceContext(*this), x, y + ItemsTop + MenuCellHeight * HoverItem, MenuCellWidth,
+               MenuCellHeight, DeviceContext(picmenu), HighlightedColumn,
+               MenuCellHeight * HoverItem, SRCCOPY);
     }
 }
 
@@ -51,7 +71,7 @@ bool frmMain::PointInRect(std::int32_t x, std::int32_t y, const MenuItemRect& re
 void frmMain::MouseMove(int /*Button*/, int /*Shift*/, float X, float Y) {
     HoverItem = -1;
     // A later match overwrites an earlier one: on a shared row the lower item wins.
-    for (std::int32_t i = 0; i < 3; ++i) {
+    for (std::int32_t i = 0; i < MenuItems; ++i) {
         if (PointInRect(RoundToLong(X), RoundToLong(Y), MenuRects[i])) HoverItem = i;
     }
 }
@@ -59,20 +79,20 @@ void frmMain::MouseMove(int /*Button*/, int /*Shift*/, float X, float Y) {
 void frmMain::MouseDown(int Button, int Shift, float X, float Y) {
     // Any button: the press acts on the item under the pointer even with no move reported.
     MouseMove(Button, Shift, X, Y);
-    if (State != 0) return;  // during a run a press only moves the highlight
+    if (State != run_state::Menu) return;  // during a run a press only moves the highlight
 
     switch (HoverItem) {
-        case 0:  // START
+        case StartItem:
             for (std::int32_t i = 1; i <= 15; ++i) {
                 OpCount[i] = 0;
                 SliceCount[i] = 0;
             }
-            State = 1;
+            State = run_state::FirstTest;
             // The last reading is that of the menu wait in (or just after) which the press
             // arrived: the time of START, for the run's length.
             RunStartReading = LastClockReading;
             break;
-        case 1: {  // VERSION
+        case VersionItem: {
             const VersionNumbers version = AppVersion();
             const BoxClosed closed = services.MessageBox(
                 "MIRDOVA VERSION " + IntegerText(version.Major) + "." + IntegerText(version.Minor) +
@@ -81,7 +101,7 @@ void frmMain::MouseDown(int Button, int Shift, float X, float Y) {
             if (closed == BoxClosed::CloseRequested) services.EndProgram();
             break;
         }
-        case 2:  // EXIT
+        case ExitItem:
             services.EndProgram();
         default:
             break;

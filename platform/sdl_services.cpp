@@ -467,7 +467,7 @@ BoxClosed SdlServices::MessageBox(std::string_view text, unsigned style) {
         } else {
             overlay.Image().Fill(0);
         }
-        layout = LayOutBox(text, icon, overlay.SurfaceWidth(), overlay.SurfaceHeight());
+        layout = LayOutBox(text, icon, SurfaceWidth(overlay), SurfaceHeight(overlay));
         DrawMessageBox(overlay, layout, icon);
         ShowImage(overlay.Image());
     };

@@ -103,9 +103,6 @@ public:
     bool BrushSolid = false;
     int PenWidth = 1;                   // diameter of a dot
 
-    int SurfaceWidth() const { return image_.Width(); }
-    int SurfaceHeight() const { return image_.Height(); }
-    HDC DeviceContext() { return &image_; }
     Picture& Image() { return image_; }
     const Picture& Image() const { return image_; }
     void Resize(int width, int height) { image_.Resize(width, height); }
@@ -138,3 +135,8 @@ private:
     ScaleTable scaled_columns_;
     ScaleTable scaled_rows_;
 };
+
+// The same three for the window's back image, so that one form serves the window and a picture.
+inline HDC DeviceContext(Surface& surface) { return &surface.Image(); }
+inline int SurfaceWidth(const Surface& surface) { return surface.Image().Width(); }
+inline int SurfaceHeight(const Surface& surface) { return surface.Image().Height(); }

@@ -1,6 +1,7 @@
 // The results panel drawn on every pass, the end of a run, and the stored high score.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/frm_main.hpp"
 #include "platform/error.hpp"
@@ -8,92 +9,104 @@
 
 namespace {
 
-constexpr std::uint32_t White = 0xFFFFFF;
-constexpr std::uint32_t Black = 0x000000;
+constexpr std::uint32_t White = colours::White.Colorref();
+constexpr std::uint32_t Black = colours::Black.Colorref();
+
+// The panel's layout, in pixels of the back image from its top-left corner. The rows stand
+// RowPitch apart, whatever the height of their texts. A row's bar spans BarTop to BarBottom
+// below the row's top and BarLeft to BarLeft + count / OpsPerPixel across, not clipped to the
+// frame; its number stands at its end.
+constexpr double PanelSize = 200;  // the frame's square
+constexpr double LabelLeft = 10;
+constexpr double BarLeft = 60;
+constexpr double FirstRowTop = 50;  // test 1's row; test i's is RowPitch x (i - 1) lower
+constexpr double RowPitch = 10;
+constexpr double TotalRowTop = 180;
+constexpr double BarTop = 2;
+constexpr double BarBottom = 8;
+constexpr double OpsPerPixel = 1000;        // a test's bar
+constexpr double TotalOpsPerPixel = 10000;  // the total's bar
 
 // The stored entry of the high score.
 constexpr const char* SettingsApp = "MIRDOVA";
 constexpr const char* SettingsSection = "HIGHSCORE";
 constexpr const char* SettingsKey = "0";
 
+// One row: its label, its bar and its number, in the ink and, but for the number, the size that
+// the panel leaves behind.
+void DrawRow(Surface& panel, std::string_view label, double top, std::int32_t count,
+             double opsPerPixel) {
+    panel.TextX = LabelLeft;
+    panel.TextY = top;
+    panel.PrintText(label);
+    const double end = BarLeft + count / opsPerPixel;
+    panel.FillBox(BarLeft, top + BarTop, end, top + BarBottom, White);
+    panel.TextX = end;
+    panel.TextY = top + BarTop;
+    panel.TextSize = frmMain::PanelNumberTextSize;
+    panel.InkColor = frmMain::PanelLeavesBehind.InkColor;
+    panel.PrintText(count);
+    panel.TextSize = frmMain::PanelLeavesBehind.TextSize;
+}
+
 }  // namespace
 
 void frmMain::DrawResultsPanel() {
-    Total = 0;
+    MainLoop.Total = 0;
 
     // A raised frame in the button face, a title bar and a black area below it.
-    FillBox(0, 0, 200, 200, COLOR_BTNFACE);
-    FillBox(2, 20, 198, 198, Black);
-    DrawLine(0, 0, 200, 0, White);
-    DrawLine(0, 0, 0, 200, White);
-    DrawLine(200, 0, 200, 200, COLOR_BTNSHADOW);
-    DrawLine(0, 200, 200, 200, COLOR_BTNSHADOW);
-    FillBox(2, 2, 198, 18, COLOR_ACTIVECAPTION);
+    FillBox(0, 0, PanelSize, PanelSize, COLOR_BTNFACE);
+    FillBox(2, 20, PanelSize - 2, PanelSize - 2, Black);
+    DrawLine(0, 0, PanelSize, 0, White);
+    DrawLine(0, 0, 0, PanelSize, White);
+    DrawLine(PanelSize, 0, PanelSize, PanelSize, COLOR_BTNSHADOW);
+    DrawLine(0, PanelSize, PanelSize, PanelSize, COLOR_BTNSHADOW);
+    FillBox(2, 2, PanelSize - 2, 18, COLOR_ACTIVECAPTION);
 
-    // Size 10 is in force here: every menu frame and every panel ends with it.
+    // The size is not set: PanelLeavesBehind's is in force, as every menu frame and every
+    // panel ends with it.
     TextX = 4;
     TextY = 4;
-    InkColor = White;
+    InkColor = PanelLeavesBehind.InkColor;
     PrintText("Your Result");
 
-    // One pixel per 1000 operations; the bar ends are real coordinates, not clipped to the
-    // frame.
     for (std::int32_t i = 1; i <= 8; ++i) {
-        TextX = 10;
-        TextY = 10 * i + 40;
-        PrintText("Test(" + IntegerText(i) + "):");
-        const double end = 60 + OpCount[i] / 1000.0;
-        FillBox(60, 10 * i + 42, end, 10 * i + 48, White);
-        TextX = end;
-        TextY = 10 * i + 42;
-        TextSize = 8;
-        InkColor = White;
-        PrintText(OpCount[i]);
-        TextSize = 10;
+        DrawRow(*this, "Test(" + IntegerText(i) + "):", FirstRowTop + RowPitch * (i - 1),
+                OpCount[i], OpsPerPixel);
         std::int32_t sum;
-        if (__builtin_add_overflow(Total, OpCount[i], &sum)) {
+        if (__builtin_add_overflow(MainLoop.Total, OpCount[i], &sum)) {
             throw RunError("The total of the operation counts went beyond the 32-bit range: " +
-                           IntegerText(Total) + " + " + IntegerText(OpCount[i]) + " (test " +
-                           IntegerText(i) + ").");
+                           IntegerText(MainLoop.Total) + " + " + IntegerText(OpCount[i]) +
+                           " (test " + IntegerText(i) + ").");
         }
-        Total = sum;
+        MainLoop.Total = sum;
     }
-
-    TextX = 10;
-    TextY = 180;
-    PrintText("Total:");
-    const double end = 60 + Total / 10000.0;
-    FillBox(60, 182, end, 188, White);
-    TextX = end;
-    TextY = 182;
-    TextSize = 8;
-    InkColor = White;
-    PrintText(Total);
-    TextSize = 10;
+    DrawRow(*this, "Total:", TotalRowTop, MainLoop.Total, TotalOpsPerPixel);
 }
 
 void frmMain::FinishRun() {
     // The comparison only chooses the message: the total is stored either way, also when it
     // is lower than the high score.
     const BoxClosed closed =
-        HighScore < Total ? services.MessageBox("ハイスコアを計測しました", MB_ICONINFORMATION)
-                          : services.MessageBox("Total Score:" + IntegerText(Total), MB_OK);
+        HighScore < MainLoop.Total
+            ? services.MessageBox("ハイスコアを計測しました", MB_ICONINFORMATION)
+            : services.MessageBox("Total Score:" + IntegerText(MainLoop.Total), MB_OK);
     // The run is finished and its total shown: closing the window while the box is open
     // dismisses the box, and the total is stored before the program ends.
     StoreRunResult();
-    HighScore = Total;
-    State = 0;
+    HighScore = MainLoop.Total;
+    State = run_state::Menu;
     if (closed == BoxClosed::CloseRequested) services.EndProgram();
 }
 
 void frmMain::StoreRunResult() {
-    services.WriteSetting(SettingsApp, SettingsSection, SettingsKey, IntegerText(Total));
+    services.WriteSetting(SettingsApp, SettingsSection, SettingsKey, IntegerText(MainLoop.Total));
 
     RunResult run;
     for (std::size_t k = 1; k <= run.Counts.size(); ++k) run.Counts[k - 1] = OpCount[k];
-    run.Total = Total;
-    run.Width = SurfaceWidth();
-    run.Height = SurfaceHeight();
+    run.Total = MainLoop.Total;
+    run.Width = SurfaceWidth(*this);
+    run.Height = SurfaceHeight(*this);
     // The last reading is the one that ended test 8's last slice. A clock that went back past
     // midnight during the run is a day behind.
     run.Seconds = static_cast<double>(LastClockReading) - RunStartReading;

@@ -18,16 +18,19 @@ constexpr double Horizon = 84;
 constexpr double Ground = 108;  // where the ball touches down
 constexpr double BallRadius = 10;
 
-double HillLine(double x) { return Horizon - 6 - 5 * std::sin(x / 23.0 + 0.6) - 3 * std::sin(x / 9.0 + 2.0); }
+double HillLine(double x) {
+    return Horizon - 6 - 5 * std::sin(x / 23.0 + 0.6) - 3 * std::sin(x / 9.0 + 2.0);
+}
 
-Rgb Background(double x, double y, int number) {
+RealRgb Background(double x, double y, int number) {
     if (y < Horizon) {
         const float t = static_cast<float>(y / Horizon);
-        Rgb sky = Mix({28, 52, 138}, {120, 150, 220}, SmoothStep(0.0f, 0.7f, t));
+        RealRgb sky = Mix({28, 52, 138}, {120, 150, 220}, SmoothStep(0.0f, 0.7f, t));
         sky = Mix(sky, {250, 196, 150}, SmoothStep(0.55f, 1.0f, t));
         // Clouds drifting left a little each frame.
         const double drift = 1.6 * number;
-        for (const auto [cx, cy, w] : {std::array{40.0, 22.0, 18.0}, {118.0, 36.0, 24.0}, {188.0, 16.0, 14.0}}) {
+        for (const auto [cx, cy, w] :
+             {std::array{40.0, 22.0, 18.0}, {118.0, 36.0, 24.0}, {188.0, 16.0, 14.0}}) {
             const double px = std::fmod(x + drift - cx + 400, 200.0) - 100;
             const double d = (px * px) / (w * w) + (y - cy) * (y - cy) / 30.0;
             sky = Mix(sky, {246, 240, 236}, 0.85f * SmoothStep(1.0f, 0.35f, static_cast<float>(d)));
@@ -54,10 +57,11 @@ Point BallCentre(int number) {
 
 // Block digits, 3 x 5 cells.
 constexpr const char* Digits[10][5] = {
-    {"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"}, {"###", "..#", "###", "#..", "###"},
-    {"###", "..#", "###", "..#", "###"}, {"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
-    {"###", "#..", "###", "#.#", "###"}, {"###", "..#", ".#.", ".#.", ".#."}, {"###", "#.#", "###", "#.#", "###"},
-    {"###", "#.#", "###", "..#", "###"},
+    {"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"},
+    {"###", "..#", "###", "#..", "###"}, {"###", "..#", "###", "..#", "###"},
+    {"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
+    {"###", "#..", "###", "#.#", "###"}, {"###", "..#", ".#.", ".#.", ".#."},
+    {"###", "#.#", "###", "#.#", "###"}, {"###", "#.#", "###", "..#", "###"},
 };
 
 // In the top-right corner: the results panel covers the top-left one of the window.
@@ -65,12 +69,13 @@ void DrawNumber(Canvas& canvas, int number) {
     constexpr int Cell = 3, Top = 5, Left = FrameWidth - 5 - 7 * Cell - 1;
     const int digits[2] = {number / 10 % 10, number % 10};
     for (int shadow = 1; shadow >= 0; --shadow) {
-        const Rgb colour = shadow ? Rgb{20, 24, 48} : Rgb{255, 255, 255};
+        const RealRgb colour = shadow ? RealRgb{20, 24, 48} : ToReal(colours::White);
         for (int i = 0; i < 2; ++i) {
             for (int row = 0; row < 5; ++row) {
                 for (int col = 0; col < 3; ++col) {
                     if (Digits[digits[i]][row][col] != '#') continue;
-                    const int x0 = Left + i * 4 * Cell + col * Cell + shadow, y0 = Top + row * Cell + shadow;
+                    const int x0 = Left + i * 4 * Cell + col * Cell + shadow,
+                              y0 = Top + row * Cell + shadow;
                     for (int y = y0; y < y0 + Cell; ++y)
                         for (int x = x0; x < x0 + Cell; ++x) canvas.At(x, y) = colour;
                 }
@@ -86,18 +91,19 @@ void PutLE(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
 }  // namespace
 
 Picture DrawAnimationFrame(int number) {
-    if (number < 1 || number > FrameCount) throw RunError("no animation frame " + std::to_string(number));
+    if (number < 1 || number > FrameCount)
+        throw RunError("no animation frame " + std::to_string(number));
     Canvas canvas(FrameWidth, FrameHeight);
     const Point ball = BallCentre(number);
     const double height = Ground - BallRadius - ball.y;
     constexpr int Samples = 4;
     for (int y = 0; y < FrameHeight; ++y) {
         for (int x = 0; x < FrameWidth; ++x) {
-            Rgb sum;
+            RealRgb sum;
             for (int sy = 0; sy < Samples; ++sy) {
                 for (int sx = 0; sx < Samples; ++sx) {
                     const double px = x + (sx + 0.5) / Samples, py = y + (sy + 0.5) / Samples;
-                    Rgb c = Background(px, py, number);
+                    RealRgb c = Background(px, py, number);
                     // The ball's shadow on the ground, smaller and fainter the higher it flies.
                     const double spread = 1.1 - height / 150;
                     const double s = std::pow((px - ball.x) / (BallRadius * spread), 2) +
@@ -110,9 +116,10 @@ Picture DrawAnimationFrame(int number) {
                     if (r2 < 1) {
                         const double dz = std::sqrt(1 - r2);
                         const double light = std::max(0.0, (-0.5 * dx - 0.6 * dy + 0.62 * dz));
-                        const double shine = std::pow(std::max(0.0, -0.38 * dx - 0.45 * dy + 0.81 * dz), 24);
-                        c = Mix(Scale(Rgb{225, 32, 40}, static_cast<float>(0.3 + 0.8 * light)), {255, 255, 255},
-                                static_cast<float>(shine));
+                        const double shine =
+                            std::pow(std::max(0.0, -0.38 * dx - 0.45 * dy + 0.81 * dz), 24);
+                        c = Mix(Scale(RealRgb{225, 32, 40}, static_cast<float>(0.3 + 0.8 * light)),
+                                ToReal(colours::White), static_cast<float>(shine));
                     }
                     sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
                 }

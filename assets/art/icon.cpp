@@ -10,36 +10,32 @@
 #include <string>
 
 #include "assets/art/art.hpp"
+#include "platform/colours.hpp"
 #include "platform/error.hpp"
+#include "platform/rect.hpp"
 
 namespace art {
 
 namespace {
 
-constexpr Pixel DarkGrey = 0x808080;
-constexpr Pixel Grey = 0xC0C0C0;
-constexpr Pixel Navy = 0x000080;
-constexpr Pixel IconWhite = 0xFFFFFF;
-constexpr Pixel Red = 0xFF0000;
-constexpr Pixel Blue = 0x0000FF;
-constexpr Pixel Olive = 0x808000;
-
-struct Rect {
-    double left, top, right, bottom;  // grid units, [left, right) x [top, bottom)
+// An area of the grid, [left, right) x [top, bottom) in grid units, in one colour.
+struct ColouredArea {
+    RealRect area;
     Pixel colour;
 };
 
 // From the back to the front.
-constexpr Rect Rects[] = {
-    {1, 4, 31, 28, DarkGrey},   // the window's outer edge
-    {2, 5, 30, 27, Grey},       // the frame
-    {3, 6, 29, 10, Navy},       // the title bar
-    {25, 7, 28, 9, Grey},       // its close box
-    {3, 11, 29, 26, IconWhite}, // the inside
+constexpr ColouredArea Areas[] = {
+    {{1, 4, 31, 28}, colours::DarkGrey.ToPixel()},  // the window's outer edge
+    {{2, 5, 30, 27}, colours::Grey.ToPixel()},      // the frame
+    {{3, 6, 29, 10}, colours::Navy.ToPixel()},      // the title bar
+    {{25, 7, 28, 9}, colours::Grey.ToPixel()},      // its close box
+    {{3, 11, 29, 26}, colours::White.ToPixel()},    // the inside
 };
-constexpr Rect Square = {20, 15, 27, 22, Olive};
+constexpr ColouredArea Square = {{20, 15, 27, 22}, colours::Olive.ToPixel()};
 constexpr double DiscX = 8, DiscY = 18.5, DiscRadius = 3.6;
-constexpr double TriangleApexX = 15.5, TriangleTop = 14.6, TriangleBottom = 22, TriangleHalfBase = 3.9;
+constexpr double TriangleApexX = 15.5, TriangleTop = 14.6, TriangleBottom = 22,
+                 TriangleHalfBase = 3.9;
 
 class IconGeometry {
 public:
@@ -48,22 +44,23 @@ public:
     // The colour at a point in pixels, none outside the window.
     std::optional<Pixel> At(double px, double py) const {
         std::optional<Pixel> colour;
-        for (const Rect& r : Rects)
-            if (Inside(r, px, py)) colour = r.colour;
+        for (const ColouredArea& a : Areas)
+            if (Inside(a.area, px, py)) colour = a.colour;
         if (!colour) return colour;
         const double u = px / scale_, v = py / scale_;
-        if (Inside(Square, px, py)) colour = Square.colour;
-        if (std::hypot(u - DiscX, v - DiscY) <= DiscRadius) colour = Red;
+        if (Inside(Square.area, px, py)) colour = Square.colour;
+        if (std::hypot(u - DiscX, v - DiscY) <= DiscRadius) colour = colours::Red.ToPixel();
         if (v >= TriangleTop && v < TriangleBottom) {
-            const double half = TriangleHalfBase * (v - TriangleTop) / (TriangleBottom - TriangleTop);
-            if (std::abs(u - TriangleApexX) <= half) colour = Blue;
+            const double half =
+                TriangleHalfBase * (v - TriangleTop) / (TriangleBottom - TriangleTop);
+            if (std::abs(u - TriangleApexX) <= half) colour = colours::Blue.ToPixel();
         }
         return colour;
     }
 
 private:
     double Snap(double units) const { return std::round(units * scale_); }
-    bool Inside(const Rect& r, double px, double py) const {
+    bool Inside(const RealRect& r, double px, double py) const {
         return px >= Snap(r.left) && px < Snap(r.right) && py >= Snap(r.top) && py < Snap(r.bottom);
     }
     double scale_;
@@ -90,8 +87,11 @@ Picture DrawIcon(int size) {
                 }
             }
             if (covered == 0) continue;  // transparent black
-            const auto mean = [covered](int sum) { return static_cast<Pixel>((sum + covered / 2) / covered); };
-            const Pixel alpha = static_cast<Pixel>((covered * 255 + Samples * Samples / 2) / (Samples * Samples));
+            const auto mean = [covered](int sum) {
+                return static_cast<Pixel>((sum + covered / 2) / covered);
+            };
+            const Pixel alpha =
+                static_cast<Pixel>((covered * 255 + Samples * Samples / 2) / (Samples * Samples));
             icon.At(x, y) = alpha << 24 | mean(r) << 16 | mean(g) << 8 | mean(b);
         }
     }

@@ -8,17 +8,20 @@
 
 namespace art {
 
+using pictures::LogoSize;
+
 namespace {
 
 // The name's letters (their ink) and the dark edge around them, in picture pixels. The edge
 // reaches a pixel beyond the letters, so all of it lies in columns 18..182, rows 90..110.
-constexpr Box NameBox = {19, 91, 182, 110};
+constexpr RealRect NameBox = {19, 91, 182, 110};
 constexpr double NameEdge = 1.0;
 
-Rgb Silver(double y) {
+RealRgb Silver(double y) {
     // Brightest a little above the letters' middle, greyer toward their top and bottom.
     const float u = static_cast<float>((y - NameBox.top) / (NameBox.bottom - NameBox.top));
-    const Rgb top{128, 131, 145}, middle{253, 253, 255}, lower{196, 198, 208}, bottom{96, 99, 112};
+    const RealRgb top{128, 131, 145}, middle{253, 253, 255}, lower{196, 198, 208},
+        bottom{96, 99, 112};
     if (u < 0.42f) return Mix(top, middle, SmoothStep(0.0f, 0.42f, u));
     if (u < 0.58f) return Mix(middle, lower, SmoothStep(0.42f, 0.58f, u));
     return Mix(lower, bottom, SmoothStep(0.58f, 1.0f, u));
@@ -26,8 +29,8 @@ Rgb Silver(double y) {
 
 // The colour of a stroke at a density: the dark, thin edge through the base colour to the
 // bright core, with faint bristle streaks across the stroke's direction.
-Rgb StrokeColour(float density, Rgb edge, Rgb base, Rgb core, float streak) {
-    Rgb c = Mix(edge, base, SmoothStep(0.1f, 0.9f, density));
+RealRgb StrokeColour(float density, RealRgb edge, RealRgb base, RealRgb core, float streak) {
+    RealRgb c = Mix(edge, base, SmoothStep(0.1f, 0.9f, density));
     c = Mix(c, core, SmoothStep(0.9f, 1.5f, density));
     return Scale(c, 1.0f + streak);
 }
@@ -54,11 +57,13 @@ Picture DrawLogo() {
             const Point p{x + 0.5, y + 0.5};
             const float v = violet.At(x, y);
             canvas.Blend(x, y,
-                         StrokeColour(v, {70, 0, 84}, {187, 1, 209}, {226, 96, 240}, Bristles(p, violetNormal)),
+                         StrokeColour(v, {70, 0, 84}, {187, 1, 209}, {226, 96, 240},
+                                      Bristles(p, violetNormal)),
                          StrokeOpacity(v));
             const float g = green.At(x, y);
             canvas.Blend(x, y,
-                         StrokeColour(g, {0, 96, 70}, {2, 190, 135}, {88, 247, 212}, Bristles(p, greenNormal)),
+                         StrokeColour(g, {0, 96, 70}, {2, 190, 135}, {88, 247, 212},
+                                      Bristles(p, greenNormal)),
                          StrokeOpacity(g));
         }
     }
@@ -67,14 +72,15 @@ Picture DrawLogo() {
     LetterWord(name, "MIR-DOVA", FontStyle::Bold, NameBox, 0.11);
     const Field letters = name.Coverage();
     const Field edge = name.Grown(NameEdge).Coverage();
-    const Rgb dark{14, 14, 22};
+    const RealRgb dark{14, 14, 22};
     for (int y = 0; y < LogoSize; ++y) {
         for (int x = 0; x < LogoSize; ++x) {
             const float e = edge.At(x, y), t = letters.At(x, y);
             if (e <= 0) continue;
-            Rgb& p = canvas.At(x, y);
-            const Rgb s = Silver(y + 0.5);
-            p = {p.r * (1 - e) + dark.r * (e - t) + s.r * t, p.g * (1 - e) + dark.g * (e - t) + s.g * t,
+            RealRgb& p = canvas.At(x, y);
+            const RealRgb s = Silver(y + 0.5);
+            p = {p.r * (1 - e) + dark.r * (e - t) + s.r * t,
+                 p.g * (1 - e) + dark.g * (e - t) + s.g * t,
                  p.b * (1 - e) + dark.b * (e - t) + s.b * t};
         }
     }

@@ -1,4 +1,4 @@
-// The menu strip: three rows of 200 x 40 cells (START, VERSION, EXIT), the normal look in the
+// The menu strip: a row of two cells for each item (START, VERSION, EXIT), the normal look in the
 // left column (yellow words on a teal brush stroke) and the highlighted look in the right one
 // (blue-violet words on a red stroke). The words stand at the same place in both looks, and the
 // first and last row and column of every cell stay black, so a cell copies without seams.
@@ -11,31 +11,38 @@
 
 namespace art {
 
+using pictures::HighlightedColumn;
+using pictures::MenuCellHeight;
+using pictures::MenuCellWidth;
+using pictures::MenuItems;
+
 namespace {
 
 struct Look {
-    int left, right, top, bottom;  // the stroke's extent in the cell, bounds inclusive
-    Rgb stroke;
-    Rgb word;
+    Rect extent;  // the stroke's, in the cell
+    RealRgb stroke;
+    RealRgb word;
 };
 
-constexpr Look Normal{7, 182, 7, 35, {4, 161, 152}, {255, 255, 0}};
-constexpr Look Highlighted{6, 183, 5, 37, {224, 6, 46}, {115, 109, 233}};
+constexpr Look Normal{Rect::Inclusive(7, 7, 182, 35), {4, 161, 152}, ToReal(colours::Yellow)};
+constexpr Look Highlighted{Rect::Inclusive(6, 5, 183, 37), {224, 6, 46}, {115, 109, 233}};
 
 // The paint of a horizontal brush stroke at a pixel centre of the cell (cx, cy): its opacity,
 // with soft edges, a rounded start on the left and a dry, streaky end on the right. item
 // varies the stroke's sway a little from row to row, as a hand would.
 float StrokeOpacityAt(const Look& look, int item, double cx, double cy) {
-    const double left = look.left, right = look.right + 1.0;
-    const double top = look.top, bottom = look.bottom + 1.0;
+    const double left = look.extent.left, right = look.extent.right;
+    const double top = look.extent.top, bottom = look.extent.bottom;
     if (cx < left || cx > right || cy < top || cy > bottom) return 0;
     const double u = (cx - left) / (right - left);
     const double phase = 0.9 + 1.7 * item;
     // The edges sway by under a pixel, each in its own rhythm, as a hand-drawn stroke's do;
     // the stroke swells a little after its start and thins where it ends.
     const double wave = 2 * std::numbers::pi * u;
-    const double upper = top + 1.0 + 0.5 * std::sin(wave * 1.3 + phase) + 0.25 * std::sin(wave * 3.1 + 2 * phase);
-    const double lower = bottom - 1.0 + 0.5 * std::sin(wave * 0.9 + 2.3 * phase) + 0.25 * std::sin(wave * 2.7 + phase);
+    const double upper =
+        top + 1.0 + 0.5 * std::sin(wave * 1.3 + phase) + 0.25 * std::sin(wave * 3.1 + 2 * phase);
+    const double lower = bottom - 1.0 + 0.5 * std::sin(wave * 0.9 + 2.3 * phase) +
+                         0.25 * std::sin(wave * 2.7 + phase);
     const double start = std::min(1.0, (cx - left) / 9.0);
     const double end = std::min(1.0, (right - cx) / 16.0);
     const double centre = (upper + lower) / 2;
@@ -51,19 +58,21 @@ float StrokeOpacityAt(const Look& look, int item, double cx, double cy) {
     return opacity;
 }
 
-Rgb StrokeColourAt(const Look& look, double cy) {
+RealRgb StrokeColourAt(const Look& look, double cy) {
     // Lit from above: lighter toward the top edge, deeper toward the bottom, faint streaks.
-    const float v = static_cast<float>((cy - look.top) / (look.bottom + 1.0 - look.top));
+    const float v = static_cast<float>((cy - look.extent.top) / double(look.extent.Height()));
     const float light = 1.14f - 0.3f * v + Bristles({0, cy}, {0, 1});
     return Scale(look.stroke, light);
 }
 
+// column is the x of the cell's column in the strip.
 void DrawCell(Canvas& canvas, const Look& look, int column, int item, const Field& word) {
-    const int ox = column * MenuCellWidth, oy = item * MenuCellHeight;
+    const int ox = column, oy = item * MenuCellHeight;
     for (int y = 1; y < MenuCellHeight - 1; ++y) {
         for (int x = 1; x < MenuCellWidth - 1; ++x) {
             const double cx = x + 0.5, cy = y + 0.5;
-            canvas.Blend(ox + x, oy + y, StrokeColourAt(look, cy), StrokeOpacityAt(look, item, cx, cy));
+            canvas.Blend(ox + x, oy + y, StrokeColourAt(look, cy),
+                         StrokeOpacityAt(look, item, cx, cy));
             canvas.Blend(ox + x, oy + y, look.word, word.At(x, oy + y));
         }
     }
@@ -72,20 +81,21 @@ void DrawCell(Canvas& canvas, const Look& look, int column, int item, const Fiel
 }  // namespace
 
 Picture DrawMenuStrip() {
-    Canvas canvas(2 * MenuCellWidth, MenuItems * MenuCellHeight);
+    Canvas canvas(pictures::MenuStripWidth, pictures::MenuStripHeight);
     // One mask of the words in the left column's cells serves both looks, so a word covers
     // exactly the same pixels in both.
-    Mask words(MenuCellWidth, MenuItems * MenuCellHeight);
+    Mask words(MenuCellWidth, pictures::MenuStripHeight);
     for (int item = 0; item < MenuItems; ++item) {
         const WordPlace& w = MenuWords[item];
         const double oy = item * MenuCellHeight;
-        LetterWord(words, w.word, FontStyle::Bold, {double(w.left), oy + w.top, w.right + 1.0, oy + w.bottom + 1.0},
-                   0.11);
+        const RealRect box{double(w.place.left), oy + w.place.top, double(w.place.right),
+                           oy + w.place.bottom};
+        LetterWord(words, w.word, FontStyle::Bold, box, 0.11);
     }
     const Field coverage = words.Coverage();
     for (int item = 0; item < MenuItems; ++item) {
         DrawCell(canvas, Normal, 0, item, coverage);
-        DrawCell(canvas, Highlighted, 1, item, coverage);
+        DrawCell(canvas, Highlighted, HighlightedColumn, item, coverage);
     }
     return canvas.ToPicture();
 }

@@ -16,22 +16,24 @@ float SmoothStep(float edge0, float edge1, float x) {
 
 // ---- Canvas -------------------------------------------------------------------------------
 
-Canvas::Canvas(int width, int height, Rgb fill)
+Canvas::Canvas(int width, int height, RealRgb fill)
     : width_(width), height_(height), pixels_(std::size_t(width) * height, fill) {}
 
-void Canvas::Blend(int x, int y, Rgb colour, float opacity) {
+void Canvas::Blend(int x, int y, RealRgb colour, float opacity) {
     if (opacity <= 0) return;
-    Rgb& p = At(x, y);
+    RealRgb& p = At(x, y);
     p = opacity >= 1 ? colour : Mix(p, colour, opacity);
 }
 
 Picture Canvas::ToPicture() const {
-    auto channel = [](float v) { return static_cast<Pixel>(std::lround(std::clamp(v, 0.0f, 255.0f))); };
+    auto channel = [](float v) {
+        return static_cast<Pixel>(std::lround(std::clamp(v, 0.0f, 255.0f)));
+    };
     Picture picture(width_, height_);
     for (int y = 0; y < height_; ++y) {
         Pixel* row = picture.Row(y);
         for (int x = 0; x < width_; ++x) {
-            const Rgb c = At(x, y);
+            const RealRgb c = At(x, y);
             row[x] = channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
         }
     }
@@ -82,20 +84,24 @@ void DistanceLine(float* f, std::ptrdiff_t step, int n, std::vector<float>& d, s
 
 }  // namespace
 
-std::vector<float> SquaredDistanceToSet(const std::vector<std::uint8_t>& cells, int width, int height) {
+std::vector<float> SquaredDistanceToSet(const std::vector<std::uint8_t>& cells, int width,
+                                        int height) {
     std::vector<float> dist(cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i) dist[i] = cells[i] ? 0.0f : Far;
     std::vector<float> d, z;
     std::vector<int> v;
     for (int x = 0; x < width; ++x) DistanceLine(dist.data() + x, width, height, d, v, z);
-    for (int y = 0; y < height; ++y) DistanceLine(dist.data() + std::size_t(y) * width, 1, width, d, v, z);
+    for (int y = 0; y < height; ++y)
+        DistanceLine(dist.data() + std::size_t(y) * width, 1, width, d, v, z);
     return dist;
 }
 
 // ---- Mask ---------------------------------------------------------------------------------
 
 Mask::Mask(int pictureWidth, int pictureHeight)
-    : width_(pictureWidth * Factor), height_(pictureHeight * Factor), cells_(std::size_t(width_) * height_) {}
+    : width_(pictureWidth * Factor),
+      height_(pictureHeight * Factor),
+      cells_(std::size_t(width_) * height_) {}
 
 void Mask::FillPolygon(const Polygon& polygon, bool on) {
     const std::size_t n = polygon.size();
@@ -114,7 +120,8 @@ void Mask::FillPolygon(const Polygon& polygon, bool on) {
         for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
             // Cells whose centre x = (cx + 0.5) / Factor lies in [left, right).
             const int first = std::max(0, static_cast<int>(std::ceil(crossings[i] * Factor - 0.5)));
-            const int last = std::min(width_, static_cast<int>(std::ceil(crossings[i + 1] * Factor - 0.5)));
+            const int last =
+                std::min(width_, static_cast<int>(std::ceil(crossings[i + 1] * Factor - 0.5)));
             for (int cx = first; cx < last; ++cx) Set(cx, cy, on);
         }
     }
@@ -182,7 +189,8 @@ double SampleGlyph(const TextMask& glyph, double gx, double gy) {
 
 }  // namespace
 
-void LetterWord(Mask& mask, std::string_view word, FontStyle style, const Box& box, double trackingRatio) {
+void LetterWord(Mask& mask, std::string_view word, FontStyle style, const RealRect& box,
+                double trackingRatio) {
     // Each letter alone gives its ink; the width of the text up to it gives its place in the
     // word as the face sets it (advances and kerning).
     std::vector<Letter> letters;
@@ -199,24 +207,28 @@ void LetterWord(Mask& mask, std::string_view word, FontStyle style, const Box& b
                 bottom = std::max(bottom, y + 1);
             }
         }
-        if (letter.right <= letter.left) throw RunError("no ink in the glyph of '" + std::string(word.substr(i, 1)) + "'");
-        letter.place = (i == 0 ? 0 : RenderText(word.substr(0, i), GlyphPoints, style).width) + letter.left;
+        if (letter.right <= letter.left)
+            throw RunError("no ink in the glyph of '" + std::string(word.substr(i, 1)) + "'");
+        letter.place =
+            (i == 0 ? 0 : RenderText(word.substr(0, i), GlyphPoints, style).width) + letter.left;
         letters.push_back(letter);
     }
     if (letters.empty()) return;
 
     // Picture pixels per glyph pixel, down and across. The letters keep their shape as far as
-    // the box allows (widened by at most 30 percent or narrowed by a quarter); the rest of the box's width
-    // goes into equal extra space between them.
+    // the box allows (widened by at most 30 percent or narrowed by a quarter); the rest of the
+    // box's width goes into equal extra space between them.
     const int n = static_cast<int>(letters.size());
     const double boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
     const double scaleY = boxHeight / (bottom - top);
-    const double natural = letters.back().place + (letters.back().right - letters.back().left) - letters.front().place;
+    const double natural =
+        letters.back().place + (letters.back().right - letters.back().left) - letters.front().place;
     const double wanted = n > 1 ? trackingRatio * boxHeight : 0;
     const double widen = std::clamp((boxWidth - (n - 1) * wanted) / (natural * scaleY), 0.75, 1.3);
     const double scaleX = scaleY * widen;
     const double tracking = n > 1 ? (boxWidth - natural * scaleX) / (n - 1) : 0;
-    if (tracking < -0.1 * boxHeight) throw RunError("the word '" + std::string(word) + "' does not fit its box");
+    if (tracking < -0.1 * boxHeight)
+        throw RunError("the word '" + std::string(word) + "' does not fit its box");
 
     const double f = Mask::Factor;
     for (int i = 0; i < n; ++i) {

@@ -10,46 +10,58 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/colours.hpp"
+#include "platform/rect.hpp"
 #include "platform/surface.hpp"
 #include "platform/text.hpp"
 
 namespace art {
 
-struct Rgb {
-    float r = 0, g = 0, b = 0;  // 0 to 255
+// A colour while a picture is drawn: real-valued channels, 0 to 255, which may pass beyond
+// those bounds until the picture is made (Canvas::ToPicture).
+struct RealRgb {
+    float r = 0, g = 0, b = 0;
 };
+inline constexpr RealRgb ToReal(Rgb c) {
+    return {float(c.red), float(c.green), float(c.blue)};
+}
 
-inline Rgb Mix(Rgb a, Rgb b, float t) {
+inline RealRgb Mix(RealRgb a, RealRgb b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
-inline Rgb Scale(Rgb c, float k) { return {c.r * k, c.g * k, c.b * k}; }
+inline RealRgb Scale(RealRgb c, float k) {
+    return {c.r * k, c.g * k, c.b * k};
+}
 
-inline float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+inline float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 // 0 at or below edge0, 1 at or above edge1, a smooth cubic between.
 float SmoothStep(float edge0, float edge1, float x);
 
 // A picture under construction with real-valued channels.
 class Canvas {
 public:
-    Canvas(int width, int height, Rgb fill = {});
+    Canvas(int width, int height, RealRgb fill = {});
     int Width() const { return width_; }
     int Height() const { return height_; }
-    Rgb& At(int x, int y) { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
-    Rgb At(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+    RealRgb& At(int x, int y) { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+    RealRgb At(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
     // Paints colour over the pixel with the given opacity (0 leaves it, 1 replaces it).
-    void Blend(int x, int y, Rgb colour, float opacity);
+    void Blend(int x, int y, RealRgb colour, float opacity);
     // Channels rounded to the nearest integer and clamped to 0..255, as 0x00RRGGBB.
     Picture ToPicture() const;
 
 private:
     int width_;
     int height_;
-    std::vector<Rgb> pixels_;
+    std::vector<RealRgb> pixels_;
 };
 
 // A real-valued map of one value per pixel (coverage, density).
 struct Field {
-    Field(int width, int height) : width(width), height(height), value(std::size_t(width) * height) {}
+    Field(int columns, int rows)
+        : width(columns), height(rows), value(std::size_t(columns) * rows) {}
     int width;
     int height;
     std::vector<float> value;
@@ -69,7 +81,9 @@ public:
     Mask(int pictureWidth, int pictureHeight);
     int Width() const { return width_; }    // in cells
     int Height() const { return height_; }  // in cells
-    bool At(int cx, int cy) const { return cells_[static_cast<std::size_t>(cy) * width_ + cx] != 0; }
+    bool At(int cx, int cy) const {
+        return cells_[static_cast<std::size_t>(cy) * width_ + cx] != 0;
+    }
     void Set(int cx, int cy, bool on) { cells_[static_cast<std::size_t>(cy) * width_ + cx] = on; }
 
     // Sets (or clears) every cell whose centre lies inside the polygon, in picture pixels.
@@ -87,20 +101,18 @@ private:
     std::vector<std::uint8_t> cells_;
 };
 
-// A box in picture pixels: [left, right) x [top, bottom).
-struct Box {
-    double left, top, right, bottom;
-};
-
 // Letters the word on a mask: the word is rendered with the sans-serif face in the style and
-// its ink fitted into the box. The tallest ink fills the box's height; the letters keep the
-// face's spacing plus an equal extra space between them, and keep their shape except for one
-// common widening or narrowing (at most 30 or 25 percent), chosen so that the extra space is near
-// trackingRatio times the box's height and the word's ink spans the box's width exactly.
-void LetterWord(Mask& mask, std::string_view word, FontStyle style, const Box& box, double trackingRatio);
+// its ink fitted into the box (in picture pixels). The tallest ink fills the box's height; the
+// letters keep the face's spacing plus an equal extra space between them, and keep their shape
+// except for one common widening or narrowing (at most 30 or 25 percent), chosen so that the extra
+// space is near trackingRatio times the box's height and the word's ink spans the box's width
+// exactly.
+void LetterWord(Mask& mask, std::string_view word, FontStyle style, const RealRect& box,
+                double trackingRatio);
 
 // Squared distance, in cells, from each cell to the nearest set cell of the same grid (0 on a
 // set cell, a large value when none is set).
-std::vector<float> SquaredDistanceToSet(const std::vector<std::uint8_t>& cells, int width, int height);
+std::vector<float> SquaredDistanceToSet(const std::vector<std::uint8_t>& cells, int width,
+                                        int height);
 
 }  // namespace art

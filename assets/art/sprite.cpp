@@ -8,6 +8,9 @@
 
 namespace art {
 
+using pictures::SpriteHalfHeight;
+using pictures::SpriteWidth;
+
 namespace {
 
 // A block letter on a grid 24 units high, y down: the union of its solid polygons less its
@@ -22,50 +25,90 @@ struct BlockLetter {
 const std::vector<BlockLetter>& NameLetters() {
     static const std::vector<BlockLetter> letters = {
         // M
-        {23, {{{0, 24}, {0, 0}, {6.5, 0}, {11.5, 9}, {16.5, 0}, {23, 0}, {23, 24}, {18, 24}, {18, 11}, {13, 19},
-               {10, 19}, {5, 11}, {5, 24}}}, {}},
+        {23,
+         {{{0, 24},
+           {0, 0},
+           {6.5, 0},
+           {11.5, 9},
+           {16.5, 0},
+           {23, 0},
+           {23, 24},
+           {18, 24},
+           {18, 11},
+           {13, 19},
+           {10, 19},
+           {5, 11},
+           {5, 24}}},
+         {}},
         // I
         {5.5, {{{0, 0}, {5.5, 0}, {5.5, 24}, {0, 24}}}, {}},
         // R
-        {18, {{{0, 24}, {0, 0}, {13, 0}, {18, 4.5}, {18, 10}, {15.5, 12.5}, {18, 15}, {18, 24}, {13, 24}, {13, 17},
-               {12, 16}, {5, 16}, {5, 24}}},
+        {18,
+         {{{0, 24},
+           {0, 0},
+           {13, 0},
+           {18, 4.5},
+           {18, 10},
+           {15.5, 12.5},
+           {18, 15},
+           {18, 24},
+           {13, 24},
+           {13, 17},
+           {12, 16},
+           {5, 16},
+           {5, 24}}},
          {{{5, 4.5}, {11.5, 4.5}, {13, 6}, {13, 10}, {11.5, 11.5}, {5, 11.5}}}},
         // -
         {8, {{{0, 9.5}, {8, 9.5}, {8, 14.5}, {0, 14.5}}}, {}},
         // D
-        {18, {{{0, 0}, {12, 0}, {18, 6}, {18, 18}, {12, 24}, {0, 24}}},
+        {18,
+         {{{0, 0}, {12, 0}, {18, 6}, {18, 18}, {12, 24}, {0, 24}}},
          {{{5, 5}, {10.5, 5}, {13, 7.5}, {13, 16.5}, {10.5, 19}, {5, 19}}}},
         // O
-        {19, {{{5.5, 0}, {13.5, 0}, {19, 5.5}, {19, 18.5}, {13.5, 24}, {5.5, 24}, {0, 18.5}, {0, 5.5}}},
-         {{{7.5, 5}, {11.5, 5}, {14, 7.5}, {14, 16.5}, {11.5, 19}, {7.5, 19}, {5, 16.5}, {5, 7.5}}}},
+        {19,
+         {{{5.5, 0}, {13.5, 0}, {19, 5.5}, {19, 18.5}, {13.5, 24}, {5.5, 24}, {0, 18.5}, {0, 5.5}}},
+         {{{7.5, 5},
+           {11.5, 5},
+           {14, 7.5},
+           {14, 16.5},
+           {11.5, 19},
+           {7.5, 19},
+           {5, 16.5},
+           {5, 7.5}}}},
         // V
         {21, {{{0, 0}, {6, 0}, {10.5, 15.5}, {15, 0}, {21, 0}, {14, 24}, {7, 24}}}, {}},
         // A
-        {21, {{{7, 0}, {14, 0}, {21, 24}, {15, 24}, {14, 19.8}, {7, 19.8}, {6, 24}, {0, 24}}},
-         {{{8, 15.3}, {13, 15.3}, {10.5, 5.8}}}, 3.5},
+        {21,
+         {{{7, 0}, {14, 0}, {21, 24}, {15, 24}, {14, 19.8}, {7, 19.8}, {6, 24}, {0, 24}}},
+         {{{8, 15.3}, {13, 15.3}, {10.5, 5.8}}},
+         3.5},
     };
     return letters;
 }
 
 // The letters' fill; the black outline adds OutlineWidth around it, so the whole name covers
 // columns 27..169 and rows 5..32.
-constexpr Box FillBox = {28.5, 6.5, 168.5, 31.5};
+constexpr RealRect NameFill = {28.5, 6.5, 168.5, 31.5};
 constexpr double OutlineWidth = 1.5;
 constexpr double LetterGap = 2.5;  // between the fills; the outlines of neighbours merge
 constexpr double PocketWidth = 1.2;
 
 // The rainbow from blue at the top through cyan, green, yellow and orange to red at the bottom.
-Rgb Rainbow(double y) {
-    const double u = std::clamp((y - FillBox.top) / (FillBox.bottom - FillBox.top), 0.0, 1.0);
+RealRgb Rainbow(double y) {
+    const double u = std::clamp((y - NameFill.top) / (NameFill.bottom - NameFill.top), 0.0, 1.0);
     const double hue = 240 * (1 - u) / 60;  // in sextants
     const int sextant = std::min(3, static_cast<int>(hue));
     const float f = static_cast<float>(hue - sextant);
     constexpr float v = 250;  // kept off pure white and off full brightness on every channel
     switch (sextant) {
-        case 0: return {v, v * f, 0};        // red to yellow
-        case 1: return {v * (1 - f), v, 0};  // yellow to green
-        case 2: return {0, v, v * f};        // green to cyan
-        default: return {0, v * (1 - f), v};  // cyan to blue
+        case 0:
+            return {v, v * f, 0};  // red to yellow
+        case 1:
+            return {v * (1 - f), v, 0};  // yellow to green
+        case 2:
+            return {0, v, v * f};  // green to cyan
+        default:
+            return {0, v * (1 - f), v};  // cyan to blue
     }
 }
 
@@ -75,16 +118,18 @@ Picture DrawSprite() {
     const std::vector<BlockLetter>& letters = NameLetters();
     double units = 0;
     for (const BlockLetter& l : letters) units += l.width - l.kern;
-    const double scaleX = (FillBox.right - FillBox.left - LetterGap * (letters.size() - 1)) / units;
-    const double scaleY = (FillBox.bottom - FillBox.top) / 24.0;
+    const double scaleX =
+        (NameFill.right - NameFill.left - LetterGap * (letters.size() - 1)) / units;
+    const double scaleY = (NameFill.bottom - NameFill.top) / 24.0;
 
     Mask fill(SpriteWidth, SpriteHalfHeight);
-    double left = FillBox.left;
+    double left = NameFill.left;
     for (const BlockLetter& l : letters) {
         left -= l.kern * scaleX;
         auto place = [&](const Polygon& shape) {
             Polygon placed;
-            for (Point p : shape) placed.push_back({left + p.x * scaleX, FillBox.top + p.y * scaleY});
+            for (Point p : shape)
+                placed.push_back({left + p.x * scaleX, NameFill.top + p.y * scaleY});
             return placed;
         };
         for (const Polygon& shape : l.solid) fill.FillPolygon(place(shape), true);
@@ -96,16 +141,16 @@ Picture DrawSprite() {
     // speck of white is left between them.
     const Field silhouette = fill.Grown(OutlineWidth + PocketWidth).Shrunk(PocketWidth).Coverage();
 
-    Canvas canvas(SpriteWidth, 2 * SpriteHalfHeight, {255, 255, 255});
+    Canvas canvas(SpriteWidth, pictures::SpriteHeight, ToReal(colours::White));
     for (int y = 0; y < SpriteHalfHeight; ++y) {
-        const Rgb paint = Rainbow(y + 0.5);
+        const RealRgb paint = Rainbow(y + 0.5);
         for (int x = 0; x < SpriteWidth; ++x) {
             const float s = silhouette.At(x, y), f = inside.At(x, y);
             if (s <= 0) continue;
             // Any pixel the silhouette touches must not come out pure white, or the mask
             // would leave a hole: keep its channels below 254.5 before rounding.
             const float w = 255 * (1 - s);
-            Rgb c{w + paint.r * f, w + paint.g * f, w + paint.b * f};
+            RealRgb c{w + paint.r * f, w + paint.g * f, w + paint.b * f};
             const float top = std::max({c.r, c.g, c.b});
             if (top > 254) c = Scale(c, 254 / top);
             canvas.At(x, y) = c;
@@ -117,9 +162,11 @@ Picture DrawSprite() {
 }
 
 void MakeSpriteMask(Picture& sprite) {
+    constexpr Pixel White = colours::White.ToPixel();
+    constexpr Pixel Black = colours::Black.ToPixel();
     for (int y = 0; y < SpriteHalfHeight; ++y) {
-        const Pixel* image = sprite.Row(y);
-        Pixel* mask = sprite.Row(y + SpriteHalfHeight);
+        const Pixel* image = sprite.Row(pictures::SpriteImageTop + y);
+        Pixel* mask = sprite.Row(pictures::SpriteMaskTop + y);
         for (int x = 0; x < sprite.Width(); ++x) mask[x] = image[x] == White ? Black : White;
     }
 }

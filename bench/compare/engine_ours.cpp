@@ -28,8 +28,8 @@ public:
     std::vector<Pixel> Pixels() override { return PixelsOf(surface_.Image()); }
     void Run(Op op, const Shape* s, int count) override {
         raster::UseIsa(isa_);
-        const double W = surface_.SurfaceWidth(), H = surface_.SurfaceHeight();
-        HDC target = surface_.DeviceContext();
+        const double W = SurfaceWidth(surface_), H = SurfaceHeight(surface_);
+        HDC target = DeviceContext(surface_);
         switch (op) {
             case Op::HLine:
                 for (int i = 0; i < count; ++i)

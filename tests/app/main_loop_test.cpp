@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "app/frm_main.hpp"
+#include "assets/picture_layout.hpp"
 #include "support/fake_services.hpp"
+#include "support/picture_checks.hpp"
 
 namespace {
 
-constexpr Pixel Navy = 0x000080;  // the panel's title bar, COLOR_ACTIVECAPTION
+constexpr Pixel TitleBar = colours::Navy.ToPixel();  // the panel's, COLOR_ACTIVECAPTION
 
 bool RectsAreZero(const frmMain& window) {
     for (const MenuItemRect& rect : window.MenuRects) {
@@ -21,31 +23,22 @@ bool RectsAreZero(const frmMain& window) {
     return true;
 }
 
-// A picture whose every pixel tells where it came from.
-Picture Pattern(int width, int height, Pixel tag) {
-    Picture picture(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) picture.At(x, y) = tag | static_cast<Pixel>(x << 8 | y);
-    }
-    return picture;
-}
-
 TEST(StartUp, ShowsTheWindowAndSetsTheFirstDeadlineTheHoverAndTheHighScore) {
     FakeServices fake;
     fake.settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")] = "42";
     fake.clockNow = 100.0;
     frmMain window(fake, 400, 400);
-    window.Total = 5;
+    window.MainLoop.Total = 5;
 
     window.StartUp();
 
     EXPECT_EQ(fake.shows, 1);
     EXPECT_EQ(window.HoverItem, -1);
     // 100.1 to the nearest multiple of 2^-17: 13120307 / 2^17.
-    EXPECT_EQ(window.Deadline, 100.0999984741210937500f);
+    EXPECT_EQ(window.MainLoop.Deadline, 100.0999984741210937500f);
     EXPECT_EQ(window.HighScore, 42);
-    EXPECT_EQ(window.Total, 0);
-    EXPECT_EQ(window.State, 0);
+    EXPECT_EQ(window.MainLoop.Total, 0);
+    EXPECT_EQ(window.State, run_state::Menu);
     EXPECT_EQ(fake.presents, 0);
 }
 
@@ -70,20 +63,20 @@ TEST(MainLoop, FirstMenuFrameComesOnlyAfterTheStartDelay) {
     EXPECT_EQ(window.MenuRects[0].Left, 100);
     EXPECT_EQ(window.MenuRects[0].Top, 240);
     // The closing reading 100.15625 + 0.001 to the nearest multiple of 2^-17: 13127811 / 2^17.
-    EXPECT_EQ(window.Deadline, 100.1572494506835937500f);
+    EXPECT_EQ(window.MainLoop.Deadline, 100.1572494506835937500f);
 }
 
 TEST(MainLoop, FromSecond32768OnTheMenuDeadlineEqualsTheReadingAndTheWaitEndsAtTheNextGreater) {
     FakeServices fake;
     frmMain window(fake, 400, 400);
-    window.Deadline = 32768.0f;
+    window.MainLoop.Deadline = 32768.0f;
     fake.clockNow = 32768.0;
     fake.clockStep = 0.00390625;  // the clock's resolution here, 2^-8
 
     window.RunPass();
     // 32768 has not passed the deadline, 32768.00390625 has; the closing reading
     // 32768.0078125 + 0.001 rounds back to the reading.
-    EXPECT_EQ(window.Deadline, 32768.0078125f);
+    EXPECT_EQ(window.MainLoop.Deadline, 32768.0078125f);
     EXPECT_EQ(fake.pumps, 3);
 
     fake.pumps = 0;
@@ -92,13 +85,13 @@ TEST(MainLoop, FromSecond32768OnTheMenuDeadlineEqualsTheReadingAndTheWaitEndsAtT
     // Two readings equal to the deadline, then 32768.01171875 passes it; the closing reading
     // 32768.015625 is the new deadline.
     EXPECT_EQ(fake.pumps, 4);
-    EXPECT_EQ(window.Deadline, 32768.015625f);
+    EXPECT_EQ(window.MainLoop.Deadline, 32768.015625f);
 }
 
 TEST(MainLoop, AMenuWaitWhoseClockGoesBackEnds) {
     FakeServices fake;
     frmMain window(fake, 400, 400);
-    window.Deadline = 86399.9921875f;  // just before midnight
+    window.MainLoop.Deadline = 86399.9921875f;  // just before midnight
     fake.clockScript = {86399.96875f, 86399.984375f, 0.0f};
     fake.clockNow = 0.03125;
     fake.clockStep = 0.03125;
@@ -108,13 +101,13 @@ TEST(MainLoop, AMenuWaitWhoseClockGoesBackEnds) {
     EXPECT_EQ(fake.pumps, 4);
     EXPECT_EQ(fake.presents, 1);
     // The closing reading 0.03125 + 0.001 to the nearest multiple of 2^-28: 8657043 / 2^28.
-    EXPECT_EQ(window.Deadline, 0.0322499983012676239013672f);
+    EXPECT_EQ(window.MainLoop.Deadline, 0.0322499983012676239013672f);
 }
 
 TEST(MainLoop, AClockJumpingAnHourForwardEndsTheMenuWaitAndTheNextWaitKeepsItsStep) {
     FakeServices fake;
     frmMain window(fake, 400, 400);
-    window.Deadline = 100.125f;
+    window.MainLoop.Deadline = 100.125f;
     fake.clockScript = {100.0f, 100.0625f};
     fake.clockNow = 3700.0;  // the clock set an hour ahead
     fake.clockStep = 0.03125;
@@ -123,13 +116,13 @@ TEST(MainLoop, AClockJumpingAnHourForwardEndsTheMenuWaitAndTheNextWaitKeepsItsSt
     // The head pump and one per reading: 100, 100.0625, then 3700 passes the deadline. The
     // closing reading 3700.03125 + 0.001 to the nearest multiple of 2^-12 is 15155332 / 2^12.
     EXPECT_EQ(fake.pumps, 4);
-    EXPECT_EQ(window.Deadline, 3700.0322265625f);
+    EXPECT_EQ(window.MainLoop.Deadline, 3700.0322265625f);
 
     window.RunPass();
     // No hour of catching up: 3700.0625 passes at once; 3700.09375 + 0.001 is 15155588 / 2^12.
     EXPECT_EQ(fake.pumps, 6);
     EXPECT_EQ(fake.presents, 2);
-    EXPECT_EQ(window.Deadline, 3700.0947265625f);
+    EXPECT_EQ(window.MainLoop.Deadline, 3700.0947265625f);
 }
 
 TEST(MainLoop, EveryPassEndsWithThePanelAndAPresentAndAnUnknownStateRunsNoStep) {
@@ -137,16 +130,18 @@ TEST(MainLoop, EveryPassEndsWithThePanelAndAPresentAndAnUnknownStateRunsNoStep) 
         std::int32_t state;
         int clockReadings;  // what the step read
     };
-    for (const Case c : {Case{0, 2}, Case{1, 2}, Case{99, 0}, Case{7777, 0}}) {
+    constexpr std::int32_t Unknown = 7777;  // in no row of the run states
+    for (const Case c : {Case{run_state::Menu, 2}, Case{run_state::HorizontalLines, 2},
+                         Case{run_state::RunFinished, 0}, Case{Unknown, 0}}) {
         SCOPED_TRACE(c.state);
         FakeServices fake;
         frmMain window(fake, 300, 300);
         window.Image().Fill(0x123456);
         window.State = c.state;
-        window.Total = 0;
+        window.MainLoop.Total = 0;
         fake.clockNow = 10.0;
         fake.clockStep = 1.0;
-        window.Deadline = 9.0f;  // passed: the menu wait and the slice end at once
+        window.MainLoop.Deadline = 9.0f;  // passed: the menu wait and the slice end at once
         // A black line across row 10, under the title bar, in test 1.
         fake.randomScript = {0.0, 1.0 / 30};
         std::vector<Pixel> atPresent;
@@ -157,13 +152,13 @@ TEST(MainLoop, EveryPassEndsWithThePanelAndAPresentAndAnUnknownStateRunsNoStep) 
         window.RunPass();
 
         EXPECT_EQ(fake.presents, 1);
-        EXPECT_EQ(fake.pumps, c.state == 0 ? 2 : 1);
+        EXPECT_EQ(fake.pumps, c.state == run_state::Menu ? 2 : 1);
         EXPECT_EQ(fake.clockReadings, c.clockReadings);
         ASSERT_EQ(atPresent.size(), 2u);
-        EXPECT_EQ(atPresent[0], Navy);
-        if (c.state == 7777) {
+        EXPECT_EQ(atPresent[0], TitleBar);
+        if (c.state == Unknown) {
             EXPECT_EQ(atPresent[1], 0x123456u);  // nothing but the panel was drawn
-            EXPECT_EQ(window.State, 7777);
+            EXPECT_EQ(window.State, Unknown);
             EXPECT_TRUE(RectsAreZero(window));
             EXPECT_TRUE(fake.messages.empty());
         }
@@ -175,7 +170,7 @@ TEST(MainLoop, StartDuringAMenuWaitGivesOneMoreMenuFrameThenAShortFirstSlice) {
     fake.clockNow = 100.0;
     fake.clockStep = 0.03125;
     frmMain window(fake, 400, 400);  // anchor (100, 40): START covers rows 240 to 280
-    window.picmenu = Pattern(400, 120, 0x400000);
+    window.picmenu = Pattern(pictures::MenuStripWidth, pictures::MenuStripHeight, 0x400000);
     window.StartUp();
     window.RunPass();  // the first menu frame; deadline 100.15725; pumps 1 to 5
     ASSERT_EQ(fake.pumps, 5);
@@ -189,17 +184,17 @@ TEST(MainLoop, StartDuringAMenuWaitGivesOneMoreMenuFrameThenAShortFirstSlice) {
     };
     window.RunPass();
 
-    EXPECT_EQ(stateAtPresent, 1);
+    EXPECT_EQ(stateAtPresent, run_state::HorizontalLines);
     // The menu was drawn once more, with START highlighted: strip column 300, row 20.
     EXPECT_EQ(highlightAtPresent, 0x400000u | 300u << 8 | 20u);
     // The wait ended at reading 100.1875; the closing reading 100.21875 + 0.001 to the
     // nearest multiple of 2^-17 is 13136003 / 2^17.
-    EXPECT_EQ(window.Deadline, 100.2197494506835937500f);
+    EXPECT_EQ(window.MainLoop.Deadline, 100.2197494506835937500f);
 
     window.RunPass();  // test 1's first slice: its first reading, 100.25, has passed
     EXPECT_EQ(window.OpCount[1], 0);
     EXPECT_EQ(window.SliceCount[1], 1);
-    EXPECT_EQ(window.State, 1);
+    EXPECT_EQ(window.State, run_state::HorizontalLines);
 }
 
 TEST(MainLoop, APressAtTheOriginBeforeTheFirstMenuFrameIsExit) {
@@ -224,7 +219,7 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
     for (int n = 1; n <= 20; ++n) {
         const std::string digits = std::to_string(n);
         fake.AddFile("/opt/mirdova", "anim" + std::string(3 - digits.size(), '0') + digits + ".bmp",
-                     Picture(160, 120, 0x102030));
+                     Picture(pictures::FrameUsedWidth, pictures::FrameUsedHeight, 0x102030));
     }
     fake.clockNow = 64.0;
     fake.clockStep = 0.03125;
@@ -235,31 +230,33 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
     window.SliceCount.fill(5);
     window.OpCount[0] = 7;
     window.MouseDown(LeftButton, 0, 100, 170);  // START: anchor (0, -50), START rows 150 to 190
-    ASSERT_EQ(window.State, 1);
+    ASSERT_EQ(window.State, run_state::HorizontalLines);
     // As a menu wait could leave it: readings 64.03125, 64.0625 and 64.09375 count. From then
     // on each slice's deadline is its closing reading + 0.1, so each slice counts three readings
     // (+1/32, +2/32, +3/32) and the fourth (+4/32) ends it.
-    window.Deadline = 64.09375f;
+    window.MainLoop.Deadline = 64.09375f;
 
     std::vector<std::int32_t> states;
-    std::int32_t totalAtPresentOf99 = -1;
+    std::int32_t totalAtFinishedPresent = -1;
     fake.onPresent = [&](const Picture&) {
         EXPECT_EQ(window.PenWidth, 1);
-        if (window.State == 99) totalAtPresentOf99 = window.Total;
+        if (window.State == run_state::RunFinished) totalAtFinishedPresent = window.MainLoop.Total;
     };
     fake.onMessage = [&](const FakeServices::Message&) {
         EXPECT_TRUE(fake.settingWrites.empty());
         EXPECT_TRUE(fake.runs.empty());
-        EXPECT_EQ(window.Total, 480);
+        EXPECT_EQ(window.MainLoop.Total, 480);
     };
-    while (window.State != 0 && states.size() < 200) {
+    while (window.State != run_state::Menu && states.size() < 200) {
         states.push_back(window.State);
         window.RunPass();
     }
 
     std::vector<std::int32_t> expected;
-    for (std::int32_t k = 1; k <= 8; ++k) expected.insert(expected.end(), 20, k);
-    expected.push_back(99);
+    for (std::int32_t k = run_state::FirstTest; k <= run_state::LastTest; ++k) {
+        expected.insert(expected.end(), 20, k);
+    }
+    expected.push_back(run_state::RunFinished);
     EXPECT_EQ(states, expected);
     for (std::int32_t k = 1; k <= 8; ++k) {
         EXPECT_EQ(window.SliceCount[k], 20) << k;
@@ -270,7 +267,7 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
         EXPECT_EQ(window.OpCount[k], 0) << k;
         EXPECT_EQ(window.SliceCount[k], 0) << k;
     }
-    EXPECT_EQ(totalAtPresentOf99, 480);
+    EXPECT_EQ(totalAtFinishedPresent, 480);
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0].text, "Total Score:480");
     EXPECT_EQ(fake.settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")], "480");
@@ -294,7 +291,7 @@ TEST(MainLoop, ARunEndedByACloseRequestStoresAndRecordsNothing) {
     window.StartUp();
     window.DrawMenu();
     window.MouseDown(LeftButton, 0, 100, 170);  // START
-    ASSERT_EQ(window.State, 1);
+    ASSERT_EQ(window.State, run_state::HorizontalLines);
     // The close request arrives in the pump of the 30th pass (test 2), which ends the program.
     fake.onPump = [&](int pump) {
         if (pump == 30) fake.EndProgram();
@@ -303,7 +300,7 @@ TEST(MainLoop, ARunEndedByACloseRequestStoresAndRecordsNothing) {
         for (int pass = 0; pass < 200; ++pass) window.RunPass();
     };
     EXPECT_THROW(runPasses(), ProgramEnded);
-    EXPECT_EQ(window.State, 2);
+    EXPECT_EQ(window.State, run_state::VerticalLines);
     EXPECT_TRUE(fake.messages.empty());
     EXPECT_TRUE(fake.settingWrites.empty());
     EXPECT_TRUE(fake.runs.empty());

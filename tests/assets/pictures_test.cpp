@@ -1,4 +1,6 @@
 // The built-in pictures as the program carries them, the window icon and the sample frames.
+#include "assets/pictures.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,49 +9,53 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "assets/art/art.hpp"
-#include "assets/pictures.hpp"
 #include "platform/bmp.hpp"
+#include "platform/colours.hpp"
 #include "platform/error.hpp"
+#include "platform/rect.hpp"
 #include "platform/surface.hpp"
 
 namespace {
 
-constexpr Pixel Black = 0x000000;
-constexpr Pixel White = 0xFFFFFF;
-constexpr Pixel Yellow = 0xFFFF00;
-constexpr Pixel BlueViolet = 0x736DE9;  // (115, 109, 233)
+constexpr Pixel Black = colours::Black.ToPixel();
+constexpr Pixel White = colours::White.ToPixel();
+constexpr Pixel Yellow = colours::Yellow.ToPixel();
+constexpr Pixel BlueViolet = Rgb{115, 109, 233}.ToPixel();  // the highlighted words
 
-int Red(Pixel p) { return (p >> 16) & 0xFF; }
-int Green(Pixel p) { return (p >> 8) & 0xFF; }
-int Blue(Pixel p) { return p & 0xFF; }
-
-// Inclusive bounds of a set of pixels; empty when right < left.
-struct Bounds {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    void Add(int x, int y) {
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x);
-        bottom = std::max(bottom, y);
-    }
-    bool Empty() const { return right < left; }
-    bool operator==(const Bounds&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Bounds& b) {
-    return out << "columns " << b.left << ".." << b.right << ", rows " << b.top << ".." << b.bottom;
+int Red(Pixel p) {
+    return (p >> 16) & 0xFF;
+}
+int Green(Pixel p) {
+    return (p >> 8) & 0xFF;
+}
+int Blue(Pixel p) {
+    return p & 0xFF;
 }
 
+// The smallest rectangle that holds the pixels of the area for which is() holds, in the area's
+// own coordinates; empty when it holds for none.
 template <typename Predicate>
-Bounds BoundsOf(const Picture& p, int x0, int y0, int w, int h, Predicate is) {
-    Bounds b;
-    for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x)
-            if (is(p.At(x, y))) b.Add(x - x0, y - y0);
+Rect BoundsOf(const Picture& p, const Rect& area, Predicate is) {
+    Rect b;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            if (!is(p.At(x, y))) continue;
+            const Rect pixel = Rect::Sized(x - area.left, y - area.top, 1, 1);
+            b = b.Empty() ? pixel
+                          : Rect{std::min(b.left, pixel.left), std::min(b.top, pixel.top),
+                                 std::max(b.right, pixel.right), std::max(b.bottom, pixel.bottom)};
+        }
+    }
     return b;
+}
+
+std::string Describe(const Rect& r) {
+    return "columns " + std::to_string(r.left) + ".." + std::to_string(r.right - 1) + ", rows " +
+           std::to_string(r.top) + ".." + std::to_string(r.bottom - 1);
 }
 
 TEST(BuiltInPictures, HaveTheSizesTheProgramCopiesWith) {
@@ -59,10 +65,8 @@ TEST(BuiltInPictures, HaveTheSizesTheProgramCopiesWith) {
         int width, height;
     };
     const Case cases[] = {
-        {"logo", LogoPicture(), 200, 200},
-        {"menu strip", MenuPicture(), 400, 120},
-        {"sprite", SpritePicture(), 200, 80},
-        {"icon", IconPicture(32), 32, 32},
+        {"logo", LogoPicture(), 200, 200},           {"menu strip", MenuPicture(), 400, 120},
+        {"sprite", SpritePicture(), 200, 80},        {"icon", IconPicture(32), 32, 32},
         {"icon at 256", IconPicture(256), 256, 256},
     };
     for (const Case& c : cases) {
@@ -89,8 +93,9 @@ TEST(Sprite, MaskIsWhiteExactlyWhereThePictureAboveIsNotWhite) {
 
 TEST(Sprite, NameStandsInItsPlaceOnWhite) {
     const Picture sprite = SpritePicture();
-    const Bounds name = BoundsOf(sprite, 0, 0, 200, 40, [](Pixel p) { return p != White; });
-    EXPECT_EQ(name, (Bounds{27, 5, 169, 32}));
+    const Rect name =
+        BoundsOf(sprite, Rect::Sized(0, 0, 200, 40), [](Pixel p) { return p != White; });
+    EXPECT_EQ(name, Rect::Inclusive(27, 5, 169, 32)) << Describe(name);
 }
 
 // A pure white speck inside a letter would be a hole in the mask, where the screen shows
@@ -133,7 +138,8 @@ TEST(Sprite, RainbowRunsFromBlueAtTheTopToRedAtTheBottom) {
         long r = 0, g = 0, b = 0, n = 0;
         for (int x = 0; x < 200; ++x) {
             const Pixel p = sprite.At(x, y);
-            const int hi = std::max({Red(p), Green(p), Blue(p)}), lo = std::min({Red(p), Green(p), Blue(p)});
+            const int hi = std::max({Red(p), Green(p), Blue(p)}),
+                      lo = std::min({Red(p), Green(p), Blue(p)});
             if (hi - lo < 150) continue;
             r += Red(p), g += Green(p), b += Blue(p), ++n;
         }
@@ -184,18 +190,17 @@ struct Cell {
 
 TEST(MenuStrip, EveryCellHasABlackBorderAndBlackBeyondItsStroke) {
     const Picture menu = MenuPicture();
-    // The stroke's extent in the cell, bounds inclusive: normal look, then highlighted.
-    const Bounds strokes[2] = {{7, 7, 182, 35}, {6, 5, 183, 37}};
+    // The stroke's extent in the cell: normal look, then highlighted.
+    const Rect strokes[2] = {Rect::Inclusive(7, 7, 182, 35), Rect::Inclusive(6, 5, 183, 37)};
     for (int column = 0; column < 2; ++column) {
         for (int item = 0; item < 3; ++item) {
             SCOPED_TRACE(testing::Message() << "column " << column << ", item " << item);
             const Cell cell{column, item};
-            const Bounds& stroke = strokes[column];
+            const Rect& stroke = strokes[column];
             for (int y = 0; y < 40; ++y) {
                 for (int x = 0; x < 200; ++x) {
                     const bool border = x == 0 || y == 0 || x == 199 || y == 39;
-                    const bool beyond = x < stroke.left || x > stroke.right || y < stroke.top || y > stroke.bottom;
-                    if (border || beyond) {
+                    if (border || !stroke.Contains(x, y)) {
                         ASSERT_EQ(menu.At(cell.x0() + x, cell.y0() + y), Black) << x << ", " << y;
                     }
                 }
@@ -208,28 +213,29 @@ TEST(MenuStrip, YellowWordsStandInTheirPlaceInEveryNormalCell) {
     const Picture menu = MenuPicture();
     struct Place {
         const char* word;
-        Bounds box;
+        Rect box;
     };
     const Place places[3] = {
-        {"START", {61, 13, 137, 30}},
-        {"VERSION", {48, 13, 151, 30}},
-        {"EXIT", {76, 13, 126, 30}},
+        {"START", Rect::Inclusive(61, 13, 137, 30)},
+        {"VERSION", Rect::Inclusive(48, 13, 151, 30)},
+        {"EXIT", Rect::Inclusive(76, 13, 126, 30)},
     };
     for (int item = 0; item < 3; ++item) {
         SCOPED_TRACE(places[item].word);
-        const Bounds& box = places[item].box;
+        const Rect& box = places[item].box;
         int yellow = 0;
         for (int y = 0; y < 40; ++y) {
             for (int x = 0; x < 200; ++x) {
                 if (menu.At(x, item * 40 + y) != Yellow) continue;
                 ++yellow;
-                EXPECT_TRUE(x >= box.left && x <= box.right && y >= box.top && y <= box.bottom) << x << ", " << y;
+                EXPECT_TRUE(box.Contains(x, y)) << x << ", " << y;
             }
         }
         EXPECT_GT(yellow, 150);
         // The word's ink (yellow blended into the teal at its edges) lies in its box and fills
         // it, but for a faint edge pixel.
-        const Bounds ink = BoundsOf(menu, 0, item * 40, 200, 40, [](Pixel p) { return Red(p) > 60; });
+        const Rect ink =
+            BoundsOf(menu, Rect::Sized(0, item * 40, 200, 40), [](Pixel p) { return Red(p) > 60; });
         EXPECT_GE(ink.left, box.left);
         EXPECT_LE(ink.left, box.left + 1);
         EXPECT_LE(ink.right, box.right);
@@ -262,8 +268,8 @@ TEST(MenuStrip, HighlightedWordCoversTheSamePixelsAsTheNormalOne) {
         EXPECT_GT(normal, 200);
         EXPECT_LE(different, normal / 50);
         EXPECT_GT(violet, 150);
-        EXPECT_EQ(BoundsOf(menu, 0, item * 40, 200, 40, normalWord),
-                  BoundsOf(menu, 200, item * 40, 200, 40, highlightedWord));
+        EXPECT_EQ(BoundsOf(menu, Rect::Sized(0, item * 40, 200, 40), normalWord),
+                  BoundsOf(menu, Rect::Sized(200, item * 40, 200, 40), highlightedWord));
     }
 }
 
@@ -299,18 +305,16 @@ TEST(Logo, BackgroundIsBlackAtTheCornersAndAlongTheBorder) {
 TEST(Logo, SilverNameAcrossTheMiddle) {
     const Picture logo = LogoPicture();
     auto silver = [](Pixel p) {
-        const int lo = std::min({Red(p), Green(p), Blue(p)}), hi = std::max({Red(p), Green(p), Blue(p)});
+        const int lo = std::min({Red(p), Green(p), Blue(p)}),
+                  hi = std::max({Red(p), Green(p), Blue(p)});
         return lo >= 170 && hi - lo <= 30;
     };
-    const Bounds name = BoundsOf(logo, 0, 0, 200, 200, silver);
+    const Rect name = BoundsOf(logo, Rect::Sized(0, 0, 200, 200), silver);
     ASSERT_FALSE(name.Empty());
-    EXPECT_GE(name.left, 18);
-    EXPECT_LE(name.right, 182);
-    EXPECT_GE(name.top, 90);
-    EXPECT_LE(name.bottom, 110);
+    EXPECT_EQ(name.Intersect(Rect::Inclusive(18, 90, 182, 110)), name) << Describe(name);
     // It spans the width: M at the left, A at the right.
     EXPECT_LE(name.left, 22);
-    EXPECT_GE(name.right, 178);
+    EXPECT_GE(name.right - 1, 178);
     // The letters' thin dark edge sets them off from the strokes behind them: where a stroke
     // crosses the name, no silver pixel touches a coloured one.
     auto coloured = [](Pixel p) {
@@ -321,8 +325,8 @@ TEST(Logo, SilverNameAcrossTheMiddle) {
         for (int x = 17; x <= 183; ++x) {
             if (!coloured(logo.At(x, y))) continue;
             ++colouredNearName;
-            touches += silver(logo.At(x - 1, y)) || silver(logo.At(x + 1, y)) || silver(logo.At(x, y - 1)) ||
-                       silver(logo.At(x, y + 1));
+            touches += silver(logo.At(x - 1, y)) || silver(logo.At(x + 1, y)) ||
+                       silver(logo.At(x, y - 1)) || silver(logo.At(x, y + 1));
         }
     }
     EXPECT_GT(colouredNearName, 300);
@@ -335,11 +339,11 @@ TEST(Logo, GreenAndVioletStrokesCrossBehindTheName) {
     auto violet = [](Pixel p) { return Red(p) > 120 && Blue(p) > 140 && Green(p) < 80; };
     // Upper-left and lower-middle arms of the green stroke; the violet blobs upper right and
     // lower left.
-    EXPECT_FALSE(BoundsOf(logo, 20, 6, 56, 85, green).Empty());
-    EXPECT_FALSE(BoundsOf(logo, 70, 120, 71, 46, green).Empty());
-    EXPECT_FALSE(BoundsOf(logo, 120, 32, 78, 74, violet).Empty());
-    EXPECT_FALSE(BoundsOf(logo, 13, 115, 53, 55, violet).Empty());
-    EXPECT_TRUE(BoundsOf(logo, 120, 32, 78, 74, green).Empty());
+    EXPECT_FALSE(BoundsOf(logo, Rect::Sized(20, 6, 56, 85), green).Empty());
+    EXPECT_FALSE(BoundsOf(logo, Rect::Sized(70, 120, 71, 46), green).Empty());
+    EXPECT_FALSE(BoundsOf(logo, Rect::Sized(120, 32, 78, 74), violet).Empty());
+    EXPECT_FALSE(BoundsOf(logo, Rect::Sized(13, 115, 53, 55), violet).Empty());
+    EXPECT_TRUE(BoundsOf(logo, Rect::Sized(120, 32, 78, 74), green).Empty());
 }
 
 // ---- The icon -----------------------------------------------------------------------------
@@ -358,8 +362,9 @@ TEST(Icon, At32PixelsHasTransparentEdgesAndTheClassicColours) {
         Pixel colour;
     };
     const Spot spots[] = {
-        {"outer edge", 1, 15, 0xFF808080}, {"frame", 2, 15, 0xFFC0C0C0},  {"title bar", 10, 7, 0xFF000080},
-        {"inside", 5, 12, 0xFFFFFFFF},     {"red disc", 8, 18, 0xFFFF0000}, {"blue triangle", 15, 20, 0xFF0000FF},
+        {"outer edge", 1, 15, 0xFF808080},    {"frame", 2, 15, 0xFFC0C0C0},
+        {"title bar", 10, 7, 0xFF000080},     {"inside", 5, 12, 0xFFFFFFFF},
+        {"red disc", 8, 18, 0xFFFF0000},      {"blue triangle", 15, 20, 0xFF0000FF},
         {"olive square", 23, 18, 0xFF808000},
     };
     for (const Spot& s : spots) EXPECT_EQ(icon.At(s.x, s.y), s.colour) << s.what;
@@ -378,10 +383,12 @@ TEST(Icon, IsDrawnAtEachSizeFromTheSameGeometry) {
                 }
             }
         }
-        const auto at = [&](double u, double v) { return icon.At(int(u * size / 32), int(v * size / 32)); };
-        EXPECT_EQ(at(12, 8), 0xFF000080u);   // title bar
-        EXPECT_EQ(at(4.5, 24), 0xFFFFFFFFu); // inside
-        EXPECT_EQ(at(8, 18.5), 0xFFFF0000u); // disc
+        const auto at = [&](double u, double v) {
+            return icon.At(int(u * size / 32), int(v * size / 32));
+        };
+        EXPECT_EQ(at(12, 8), 0xFF000080u);    // title bar
+        EXPECT_EQ(at(4.5, 24), 0xFFFFFFFFu);  // inside
+        EXPECT_EQ(at(8, 18.5), 0xFFFF0000u);  // disc
         EXPECT_EQ(at(23.5, 18.5), 0xFF808000u);
     }
     // Drawn, not enlarged: at 256 the disc's edge is smooth, with blends of red and white.
@@ -399,7 +406,9 @@ TEST(Icon, IsDrawnAtEachSizeFromTheSameGeometry) {
 std::uint32_t Le32(const std::vector<std::uint8_t>& b, int at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
 }
-int Le16(const std::vector<std::uint8_t>& b, int at) { return b[at] | b[at + 1] << 8; }
+int Le16(const std::vector<std::uint8_t>& b, int at) {
+    return b[at] | b[at + 1] << 8;
+}
 
 TEST(SampleFrames, AreUncompressed24BitBitmapsOf160By120) {
     const std::vector<std::uint8_t> file = art::EncodeBitmap24(art::DrawAnimationFrame(1));
@@ -445,13 +454,15 @@ TEST(SampleFrames, LoadAsThePictureDrawnAndMoveFromFrameToFrame) {
         const Picture drawn = art::DrawAnimationFrame(n);
         const std::vector<std::uint8_t> bytes = art::EncodeBitmap24(drawn);
         const std::filesystem::path file = dir / "pictures_test_frame.bmp";
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         Picture loaded;
         LoadBmpFile(file.string(), loaded);
         ASSERT_EQ(loaded.Width(), 160);
         ASSERT_EQ(loaded.Height(), 120);
         for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 160; ++x) ASSERT_EQ(loaded.At(x, y), drawn.At(x, y)) << x << ", " << y;
+            for (int x = 0; x < 160; ++x)
+                ASSERT_EQ(loaded.At(x, y), drawn.At(x, y)) << x << ", " << y;
         if (n > 1) {
             int changed = 0;
             for (int y = 0; y < 120; ++y)

@@ -8,35 +8,14 @@
 #include <string>
 
 #include "app/frm_main.hpp"
+#include "assets/picture_layout.hpp"
 #include "platform/error.hpp"
 #include "support/fake_services.hpp"
+#include "support/picture_checks.hpp"
 
 namespace {
 
 constexpr Pixel Background = 0x804020;
-
-// Counts the pixels of the image that differ from expected(x, y) and reports the first few.
-int WrongPixels(const Picture& image, const std::function<Pixel(int, int)>& expected) {
-    int wrong = 0;
-    for (int y = 0; y < image.Height(); ++y) {
-        for (int x = 0; x < image.Width(); ++x) {
-            if (image.At(x, y) != expected(x, y) && wrong++ < 5) {
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex
-                              << image.At(x, y) << ", expected " << expected(x, y);
-            }
-        }
-    }
-    return wrong;
-}
-
-// A logo whose every pixel tells where it came from.
-Picture PatternLogo() {
-    Picture logo(200, 200);
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 200; ++x) logo.At(x, y) = static_cast<Pixel>(x << 8 | y);
-    }
-    return logo;
-}
 
 struct PlaceCase {
     const char* name;
@@ -63,9 +42,9 @@ TEST(PictureTests, LogoLandsAtItsRandomPlaceAndCountsAlsoWhenClipped) {
         SCOPED_TRACE(c.name);
         FakeServices fake;
         frmMain window(fake, 400, 200);
-        window.picLogo = PatternLogo();
+        window.picLogo = Pattern(pictures::LogoSize, pictures::LogoSize, 0);
         window.Image().Fill(Background);
-        window.State = 6;
+        window.State = run_state::LogoBlit;
         fake.randomScript = c.randoms;
         fake.clockNow = 10.0;
         fake.clockStep = 1.0;
@@ -81,14 +60,16 @@ TEST(PictureTests, LogoLandsAtItsRandomPlaceAndCountsAlsoWhenClipped) {
 // A sprite with three letter pixels in row 5: green, blue and a black outline pixel, white
 // around them, and its mask white under exactly those three.
 Picture TinySprite() {
-    Picture sprite(200, 80, 0xFFFFFF);
-    for (int y = 40; y < 80; ++y) {
-        for (int x = 0; x < 200; ++x) sprite.At(x, y) = 0x000000;
+    using namespace pictures;
+    constexpr Pixel White = colours::White.ToPixel(), Black = colours::Black.ToPixel();
+    Picture sprite(SpriteWidth, SpriteHeight, White);
+    for (int y = SpriteMaskTop; y < SpriteHeight; ++y) {
+        for (int x = 0; x < SpriteWidth; ++x) sprite.At(x, y) = Black;
     }
     sprite.At(5, 5) = 0x00FF00;
     sprite.At(6, 5) = 0x0000FF;
-    sprite.At(7, 5) = 0x000000;
-    for (int x = 5; x <= 7; ++x) sprite.At(x, 45) = 0xFFFFFF;
+    sprite.At(7, 5) = Black;
+    for (int x = 5; x <= 7; ++x) sprite.At(x, SpriteMaskTop + 5) = White;
     return sprite;
 }
 
@@ -114,7 +95,7 @@ TEST(PictureTests, SpriteShowsItsLettersOverTheBackgroundAtItsRandomPlace) {
         frmMain window(fake, 400, 200);
         window.picSprite = TinySprite();
         window.Image().Fill(Background);
-        window.State = 7;
+        window.State = run_state::SpriteBlit;
         fake.randomScript = c.randoms;
         fake.clockNow = 10.0;
         fake.clockStep = 1.0;
@@ -137,7 +118,7 @@ protected:
     Animation() {
         fake.clockNow = 10.0;
         fake.clockStep = 1.0;
-        window.State = 8;
+        window.State = run_state::Animation;
     }
     // One slice that draws one frame and counts none.
     void Slice() {
@@ -150,7 +131,9 @@ protected:
 
 TEST_F(Animation, EachSliceLoadsItsFrameOnceFromTheProgramsDirectory) {
     for (int n = 1; n <= 20; ++n) {
-        fake.AddFile("/opt/mirdova", FrameName(n), Picture(160, 120, static_cast<Pixel>(n)));
+        fake.AddFile(
+            "/opt/mirdova", FrameName(n),
+            Picture(pictures::FrameUsedWidth, pictures::FrameUsedHeight, static_cast<Pixel>(n)));
     }
     for (int n = 1; n <= 20; ++n) {
         SCOPED_TRACE(n);
@@ -166,12 +149,12 @@ TEST_F(Animation, EachSliceLoadsItsFrameOnceFromTheProgramsDirectory) {
     EXPECT_EQ(fake.loads[19].name, "anim020.bmp");
     EXPECT_EQ(fake.currentDirectory, "/opt/mirdova");  // stays current after the test
     EXPECT_EQ(window.SliceCount[8], 20);
-    EXPECT_EQ(window.State, 99);
+    EXPECT_EQ(window.State, run_state::RunFinished);
 }
 
 TEST_F(Animation, ShowsOnlyTheTopLeft160By120OfALargerFrame) {
     // Quadrants of the used 160 x 120 in four colours; white beyond it.
-    Picture frame(320, 240, 0xFFFFFF);
+    Picture frame(320, 240, colours::White.ToPixel());
     for (int y = 0; y < 120; ++y) {
         for (int x = 0; x < 160; ++x) {
             frame.At(x, y) =
@@ -189,7 +172,8 @@ TEST_F(Animation, ShowsOnlyTheTopLeft160By120OfALargerFrame) {
 }
 
 TEST_F(Animation, AMissingFrameEndsTheRunAtItsSlice) {
-    for (int n = 1; n <= 9; ++n) fake.AddFile("/opt/mirdova", FrameName(n), Picture(160, 120));
+    const Picture frame(pictures::FrameUsedWidth, pictures::FrameUsedHeight);
+    for (int n = 1; n <= 9; ++n) fake.AddFile("/opt/mirdova", FrameName(n), frame);
     for (int n = 1; n <= 9; ++n) Slice();
     const std::int32_t counted = window.OpCount[8];
 
@@ -201,7 +185,7 @@ TEST_F(Animation, AMissingFrameEndsTheRunAtItsSlice) {
     }
     EXPECT_EQ(window.SliceCount[8], 9);
     EXPECT_EQ(window.OpCount[8], counted);
-    EXPECT_EQ(window.State, 8);
+    EXPECT_EQ(window.State, run_state::Animation);
     EXPECT_TRUE(fake.settingWrites.empty());
 }
 

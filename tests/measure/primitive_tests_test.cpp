@@ -8,6 +8,7 @@
 
 #include "app/frm_main.hpp"
 #include "support/fake_services.hpp"
+#include "support/picture_checks.hpp"
 
 namespace {
 
@@ -29,43 +30,43 @@ struct PrimitiveCase {
 const PrimitiveCase primitiveCases[] = {
     {"horizontal line: colour, then row 0.5 x 8 = 4",
      &frmMain::TestHorizontalLines,
-     1,
+     run_state::HorizontalLines,
      {0.5, 0.5},
      1,
      [](int, int y) { return y == 4 ? Pixel{0x000080} : Background; }},
     {"horizontal line at r = 0: black row 0",
      &frmMain::TestHorizontalLines,
-     1,
+     run_state::HorizontalLines,
      {0.0, 0.0},
      1,
      [](int, int y) { return y == 0 ? Pixel{0x000000} : Background; }},
     {"horizontal line at row H, below the window, still counted",
      &frmMain::TestHorizontalLines,
-     1,
+     run_state::HorizontalLines,
      {0.5, 0.99999, 0.5, 0.99999, 0.5, 0.99999},
      3,
      [](int, int) { return Background; }},
     {"vertical line: colour, then column 0.75 x 16 = 12",
      &frmMain::TestVerticalLines,
-     2,
+     run_state::VerticalLines,
      {0.25, 0.75},
      1,
      [](int x, int) { return x == 12 ? Pixel{0x000040} : Background; }},
     {"vertical line at column W, right of the window, still counted",
      &frmMain::TestVerticalLines,
-     2,
+     run_state::VerticalLines,
      {0.25, 0.99999, 0.25, 0.99999},
      2,
      [](int, int) { return Background; }},
     {"point: colour, row 0.5 x 8 = 4, column 0.125 x 16 = 2",
      &frmMain::TestPoints,
-     3,
+     run_state::Points,
      {0.75, 0.5, 0.125},
      1,
      [](int x, int y) { return x == 2 && y == 4 ? Pixel{0xFFFFBF} : Background; }},
     {"box: colour, y1 = 1, x1 = 12, y2 = 4, x2 = 10",
      &frmMain::TestBoxes,
-     4,
+     run_state::Boxes,
      {0.75, 0.125, 0.75, 0.5, 0.625},
      1,
      [](int x, int y) {
@@ -91,26 +92,19 @@ TEST(PrimitiveTests, DrawTheirRandomValuesInOrderAndCountEveryOperation) {
 
         EXPECT_EQ(window.OpCount[c.k], c.operations - 1);
         EXPECT_TRUE(fake.randomScript.empty());
-        int wrong = 0;
-        for (int y = 0; y < 8; ++y) {
-            for (int x = 0; x < 16; ++x) {
-                if (window.Image().At(x, y) != c.expected(x, y) && wrong++ < 5) {
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                  << window.Image().At(x, y) << ", expected " << c.expected(x, y);
-                }
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(WrongPixels(window.Image(), c.expected), 0);
     }
 }
 
-TEST(PrimitiveTests, CirclesAreFilledWithTheirRandomColourAndOutlinedInInk) {
+// The outline's ink is the one that the results panel of the pass before left behind.
+TEST(PrimitiveTests, CirclesAreFilledWithTheirRandomColourAndOutlinedInThePanelsInk) {
     FakeServices fake;
     frmMain window(fake, 16, 8);
+    window.InkColor = colours::Red.Colorref();
+    window.DrawResultsPanel();
     window.Image().Fill(Background);
-    window.State = 5;
+    window.State = run_state::Circles;
     window.BrushSolid = false;
-    window.InkColor = 0xFFFFFF;  // as the results panel leaves it
     // Fill 0.25 -> blue 64; row 0.5 x 8 = 4; column 0.375 x 16 = 6; radius 0.02 x 100 = 2.
     fake.randomScript = {0.25, 0.5, 0.375, 0.02};
     fake.clockNow = 100.0;
@@ -133,7 +127,7 @@ TEST(PrimitiveTests, CirclesAreFilledWithTheirRandomColourAndOutlinedInInk) {
 TEST(PrimitiveTests, PointsDrawTheNthSliceWithPenWidthNAndWidthOneBetweenSlices) {
     FakeServices fake;
     frmMain window(fake, 16, 8);
-    window.State = 3;
+    window.State = run_state::Points;
     std::vector<int> widths;
     fake.onRandom = [&] { widths.push_back(window.PenWidth); };
     // Readings 1, 2, 3, ...: each slice counts two points against a deadline one step ahead
@@ -147,7 +141,7 @@ TEST(PrimitiveTests, PointsDrawTheNthSliceWithPenWidthNAndWidthOneBetweenSlices)
         window.TestPoints(deadline);
         EXPECT_EQ(widths, std::vector<int>(9, n));
         EXPECT_EQ(window.PenWidth, 1);
-        EXPECT_EQ(window.State, n < 20 ? 3 : 4);
+        EXPECT_EQ(window.State, n < 20 ? run_state::Points : run_state::Boxes);
     }
     EXPECT_EQ(window.OpCount[3], 40);
 }

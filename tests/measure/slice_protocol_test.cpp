@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/frm_main.hpp"
+#include "assets/picture_layout.hpp"
 #include "platform/error.hpp"
 #include "support/fake_services.hpp"
 
@@ -52,7 +53,7 @@ TEST_F(SliceProtocol, CountsExactlyTheOperationsBeforeTheDeadlinePassed) {
         SCOPED_TRACE(c.name);
         FakeServices services;
         frmMain w(services, 16, 8);
-        w.State = 1;
+        w.State = run_state::HorizontalLines;
         services.clockNow = c.start;
         services.clockStep = c.step;
         float deadline = c.deadline;
@@ -66,12 +67,12 @@ TEST_F(SliceProtocol, CountsExactlyTheOperationsBeforeTheDeadlinePassed) {
         EXPECT_EQ(services.calls, LineSliceCalls(c.counted + 1));
         // Only the closing reading, outside the counted loop, asks the system clock itself.
         EXPECT_EQ(services.systemClockReadings, 1);
-        EXPECT_EQ(w.State, 1);
+        EXPECT_EQ(w.State, run_state::HorizontalLines);
     }
 }
 
 TEST_F(SliceProtocol, ClockGoingBackInsideASliceEndsIt) {
-    window.State = 1;
+    window.State = run_state::HorizontalLines;
     float deadline = 300.0f;  // far ahead: only the jump back can end the slice
     fake.clockScript = {100.0f, 100.5f, 3.0f};
     fake.clockNow = 3.25;
@@ -87,7 +88,7 @@ TEST_F(SliceProtocol, ClockGoingBackInsideASliceEndsIt) {
 }
 
 TEST_F(SliceProtocol, ClockWrappingAtMidnightBetweenSlicesEndsTheNextSlice) {
-    window.State = 1;
+    window.State = run_state::HorizontalLines;
     float deadline = 86399.5f;
     fake.clockNow = 86399.75;
     fake.clockStep = 0.125;
@@ -105,7 +106,7 @@ TEST_F(SliceProtocol, ClockWrappingAtMidnightBetweenSlicesEndsTheNextSlice) {
 }
 
 TEST_F(SliceProtocol, ClockJumpingAnHourForwardEndsTheSliceAndTheNextLastsOneSlice) {
-    window.State = 1;
+    window.State = run_state::HorizontalLines;
     float deadline = 100.125f;
     fake.clockScript = {100.0f, 100.0625f};
     fake.clockNow = 3700.0;  // the clock set an hour ahead in the middle of the slice
@@ -121,7 +122,7 @@ TEST_F(SliceProtocol, ClockJumpingAnHourForwardEndsTheSliceAndTheNextLastsOneSli
     // An ordinary slice: 3700.0625, 3700.09375 and 3700.125 count, 3700.15625 passes.
     EXPECT_EQ(window.OpCount[1], 5);
     EXPECT_EQ(window.SliceCount[1], 2);
-    EXPECT_EQ(window.State, 1);
+    EXPECT_EQ(window.State, run_state::HorizontalLines);
 }
 
 // Each test's own counters, its next state, and its random values per operation.
@@ -133,14 +134,15 @@ struct TestWiring {
 };
 
 const TestWiring wirings[] = {
-    {"horizontal lines", &frmMain::TestHorizontalLines, 1, 2, 2},
-    {"vertical lines", &frmMain::TestVerticalLines, 2, 3, 2},
-    {"points", &frmMain::TestPoints, 3, 4, 3},
-    {"boxes", &frmMain::TestBoxes, 4, 5, 5},
-    {"circles", &frmMain::TestCircles, 5, 6, 4},
-    {"logo", &frmMain::TestLogoBlit, 6, 7, 2},
-    {"sprite", &frmMain::TestSpriteBlit, 7, 8, 2},
-    {"animation", &frmMain::TestAnimation, 8, 99, 0},
+    {"horizontal lines", &frmMain::TestHorizontalLines, run_state::HorizontalLines,
+     run_state::VerticalLines, 2},
+    {"vertical lines", &frmMain::TestVerticalLines, run_state::VerticalLines, run_state::Points, 2},
+    {"points", &frmMain::TestPoints, run_state::Points, run_state::Boxes, 3},
+    {"boxes", &frmMain::TestBoxes, run_state::Boxes, run_state::Circles, 5},
+    {"circles", &frmMain::TestCircles, run_state::Circles, run_state::LogoBlit, 4},
+    {"logo", &frmMain::TestLogoBlit, run_state::LogoBlit, run_state::SpriteBlit, 2},
+    {"sprite", &frmMain::TestSpriteBlit, run_state::SpriteBlit, run_state::Animation, 2},
+    {"animation", &frmMain::TestAnimation, run_state::Animation, run_state::RunFinished, 0},
 };
 
 TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiethSlice) {
@@ -148,8 +150,9 @@ TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiet
         SCOPED_TRACE(t.name);
         for (const std::int32_t slicesBefore : {18, 19}) {
             FakeServices services;
-            services.AddFile(services.appDirectory, "anim019.bmp", Picture(160, 120));
-            services.AddFile(services.appDirectory, "anim020.bmp", Picture(160, 120));
+            const Picture frame(pictures::FrameUsedWidth, pictures::FrameUsedHeight);
+            services.AddFile(services.appDirectory, "anim019.bmp", frame);
+            services.AddFile(services.appDirectory, "anim020.bmp", frame);
             frmMain w(services, 16, 8);
             w.OpCount.fill(7);
             w.SliceCount.fill(9);
@@ -184,7 +187,7 @@ TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiet
 }
 
 TEST_F(SliceProtocol, ACountBeyondTheIntegerRangeIsAnError) {
-    window.State = 1;
+    window.State = run_state::HorizontalLines;
     window.OpCount[1] = std::numeric_limits<std::int32_t>::max();
     fake.clockNow = 1.0;
     fake.clockStep = 1.0;

@@ -7,18 +7,11 @@
 #include <string>
 
 #include "app/frm_main.hpp"
+#include "assets/picture_layout.hpp"
 #include "support/fake_services.hpp"
+#include "support/picture_checks.hpp"
 
 namespace {
-
-// A picture whose every pixel tells where it came from.
-Picture Pattern(int width, int height, Pixel tag) {
-    Picture picture(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) picture.At(x, y) = tag | static_cast<Pixel>(x << 8 | y);
-    }
-    return picture;
-}
 
 constexpr Pixel LogoTag = 0x800000;
 constexpr Pixel StripTag = 0x400000;
@@ -42,8 +35,8 @@ TEST(DrawMenu, PlacesLogoItemsRectanglesAndHighlightAroundTheAnchor) {
                      std::to_string(c.hover));
         FakeServices fake;
         frmMain window(fake, c.width, c.height);
-        window.picLogo = Pattern(200, 200, LogoTag);
-        window.picmenu = Pattern(400, 120, StripTag);
+        window.picLogo = Pattern(pictures::LogoSize, pictures::LogoSize, LogoTag);
+        window.picmenu = Pattern(pictures::MenuStripWidth, pictures::MenuStripHeight, StripTag);
         window.Image().Fill(0x123456);
         window.HoverItem = c.hover;
 
@@ -106,7 +99,7 @@ TEST(MenuPointer, HoverFollowsTheRectanglesAndPressesDoToo) {
     FakeServices fake;
     frmMain window(fake, 1024, 768);
     window.DrawMenu();
-    window.State = 5;  // a run: presses only move the highlight
+    window.State = run_state::Circles;  // a run: presses only move the highlight
     for (const HitCase& c : hitCases) {
         SCOPED_TRACE(c.name);
         window.HoverItem = 7;
@@ -116,7 +109,7 @@ TEST(MenuPointer, HoverFollowsTheRectanglesAndPressesDoToo) {
         window.MouseDown(LeftButton, 0, c.x, c.y);
         EXPECT_EQ(window.HoverItem, c.hover);
     }
-    EXPECT_EQ(window.State, 5);
+    EXPECT_EQ(window.State, run_state::Circles);
     EXPECT_TRUE(fake.messages.empty());
 }
 
@@ -146,11 +139,11 @@ protected:
 TEST_F(MenuCommands, StartByAnyButtonClearsTheCountersAndBeginsARun) {
     for (const int button : {LeftButton, MiddleButton, RightButton}) {
         SCOPED_TRACE(button);
-        window.State = 0;
+        window.State = run_state::Menu;
         window.OpCount.fill(3);
         window.SliceCount.fill(4);
         window.MouseDown(button, 0, 500, 440);
-        EXPECT_EQ(window.State, 1);
+        EXPECT_EQ(window.State, run_state::HorizontalLines);
         EXPECT_EQ(window.HoverItem, 0);
         std::array<std::int32_t, 16> ops{};
         ops[0] = 3;
@@ -162,16 +155,16 @@ TEST_F(MenuCommands, StartByAnyButtonClearsTheCountersAndBeginsARun) {
 }
 
 TEST_F(MenuCommands, APressDuringARunOnlyMovesTheHighlightWhichTheNextMenuShows) {
-    window.State = 4;
+    window.State = run_state::Boxes;
     window.MouseDown(LeftButton, 0, 500, 440);  // START
     window.MouseDown(LeftButton, 0, 500, 480);  // VERSION
-    EXPECT_EQ(window.State, 4);
+    EXPECT_EQ(window.State, run_state::Boxes);
     EXPECT_EQ(window.OpCount[1], 3);
     EXPECT_TRUE(fake.messages.empty());
     EXPECT_EQ(window.HoverItem, 1);
 
-    window.picmenu = Pattern(400, 120, StripTag);
-    window.State = 0;  // the run ended
+    window.picmenu = Pattern(pictures::MenuStripWidth, pictures::MenuStripHeight, StripTag);
+    window.State = run_state::Menu;  // the run ended
     window.DrawMenu();
     // VERSION's row in the strip's right column: strip (300, 60) lands at (512, 484).
     EXPECT_EQ(window.Image().At(512, 484), StripTag | 300u << 8 | 60u);
@@ -183,7 +176,7 @@ TEST_F(MenuCommands, VersionShowsTheVersionWithoutIcon) {
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0].text, "MIRDOVA VERSION 0.0.1");
     EXPECT_EQ(fake.messages[0].style, MB_OK);
-    EXPECT_EQ(window.State, 0);
+    EXPECT_EQ(window.State, run_state::Menu);
     EXPECT_EQ(fake.endCalls, 0);
 
     // Closing the window while the box is open ends the program, as EXIT does.
@@ -196,7 +189,7 @@ TEST_F(MenuCommands, VersionShowsTheVersionWithoutIcon) {
 TEST_F(MenuCommands, ExitEndsTheProgramAndAPressOutsideDoesNothing) {
     window.MouseDown(LeftButton, 0, 100, 100);
     EXPECT_EQ(window.HoverItem, -1);
-    EXPECT_EQ(window.State, 0);
+    EXPECT_EQ(window.State, run_state::Menu);
     EXPECT_EQ(window.OpCount[1], 3);
     EXPECT_TRUE(fake.messages.empty());
 
@@ -204,8 +197,32 @@ TEST_F(MenuCommands, ExitEndsTheProgramAndAPressOutsideDoesNothing) {
     EXPECT_EQ(fake.endCalls, 1);
 }
 
-// The label and the high score as DrawMenu prints them, against the same texts printed on a
-// plain surface: the number with a blank (or its minus sign) in front and a blank behind.
+// The label and the high score as a 400 x 400 window's menu (anchor (100, 40)) prints them,
+// printed on a plain surface in the ink, with the label at the size.
+Picture MenuTexts(std::uint32_t ink, double labelSize, const char* number) {
+    Surface reference(400, 400);
+    reference.ClearSurface();
+    reference.InkColor = ink;
+    reference.TextSize = labelSize;
+    reference.TextX = 100;
+    reference.TextY = 360;
+    reference.PrintText("High Score");
+    reference.TextY = 370;
+    reference.TextSize = 20;
+    reference.PrintText(number);
+    return reference.Image();
+}
+
+bool SameTextRows(const Picture& image, const Picture& reference) {
+    for (int y = 360; y < 400; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            if (image.At(x, y) != reference.At(x, y)) return false;
+        }
+    }
+    return true;
+}
+
+// The number with a blank (or its minus sign) in front and a blank behind.
 TEST(DrawMenu, HighScoreIsPrintedByTheNumberRuleUnderTheLabel) {
     struct Case {
         std::int32_t score;
@@ -216,34 +233,50 @@ TEST(DrawMenu, HighScoreIsPrintedByTheNumberRuleUnderTheLabel) {
          {Case{0, " 0 ", "0"}, Case{-5, "-5 ", " 5 "}, Case{1234, " 1234 ", "1234"}}) {
         SCOPED_TRACE(c.score);
         FakeServices fake;
-        frmMain window(fake, 400, 400);  // anchor (100, 40)
+        frmMain window(fake, 400, 400);
         window.HighScore = c.score;
         window.HoverItem = -1;
         window.DrawMenu();
 
-        const auto printed = [](const char* number) {
-            Surface reference(400, 400);
-            reference.ClearSurface();
-            reference.InkColor = 0xFFFFFF;
-            reference.TextSize = 10;
-            reference.TextX = 100;
-            reference.TextY = 360;
-            reference.PrintText("High Score");
-            reference.TextY = 370;
-            reference.TextSize = 20;
-            reference.PrintText(number);
-            return reference.Image();
-        };
-        const auto sameTextRows = [&](const Picture& reference) {
-            for (int y = 360; y < 400; ++y) {
-                for (int x = 0; x < 400; ++x) {
-                    if (window.Image().At(x, y) != reference.At(x, y)) return false;
-                }
-            }
-            return true;
-        };
-        EXPECT_TRUE(sameTextRows(printed(c.asText)));
-        EXPECT_FALSE(sameTextRows(printed(c.wrongText)));
+        const std::uint32_t white = colours::White.Colorref();
+        EXPECT_TRUE(SameTextRows(window.Image(), MenuTexts(white, 10, c.asText)));
+        EXPECT_FALSE(SameTextRows(window.Image(), MenuTexts(white, 10, c.wrongText)));
+    }
+}
+
+// The menu sets no ink, and no size before its label: after a panel its texts come out in what
+// the panel leaves behind, in the first frame (no panel before it) in the window's own. It ends
+// with the panel's size again, for the panel after it.
+TEST(DrawMenu, PrintsInTheInkAndSizeThatThePanelLeavesBehind) {
+    struct Case {
+        const char* name;
+        bool panelBefore;
+        std::uint32_t ink;  // as the window has them before the panel or the menu
+        double labelSize;
+        std::uint32_t expectedInk;
+        double expectedLabelSize;
+    };
+    const std::uint32_t red = colours::Red.Colorref(), blue = colours::Blue.Colorref();
+    const Case cases[] = {
+        {"after a panel", true, red, 30, frmMain::PanelLeavesBehind.InkColor,
+         frmMain::PanelLeavesBehind.TextSize},
+        {"the first frame", false, blue, 14, blue, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServices fake;
+        frmMain window(fake, 400, 400);
+        window.HoverItem = -1;
+        window.InkColor = c.ink;
+        window.TextSize = c.labelSize;
+        if (c.panelBefore) window.DrawResultsPanel();
+
+        window.DrawMenu();
+
+        EXPECT_TRUE(
+            SameTextRows(window.Image(), MenuTexts(c.expectedInk, c.expectedLabelSize, " 0 ")));
+        EXPECT_EQ(window.InkColor, c.expectedInk);
+        EXPECT_EQ(window.TextSize, frmMain::PanelLeavesBehind.TextSize);
     }
 }
 

@@ -306,12 +306,12 @@ std::string EndRun(std::int32_t total) {
     FileSettingsServices services;
     frmMain window(services, 64, 48);
     window.HighScore = 5;
-    window.Total = total;
-    window.State = 99;
+    window.MainLoop.Total = total;
+    window.State = run_state::RunFinished;
     testing::internal::CaptureStderr();
     window.FinishRun();
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(window.State, 0);
+    EXPECT_EQ(window.State, run_state::Menu);
     EXPECT_EQ(window.HighScore, total);
     return errors;
 }

@@ -898,11 +898,11 @@ TEST_P(SurfaceDifferentialByIsa, BlitsAndStretchesMatchPlainLoops) {
                 if (same) {
                     // Within one picture the source is read as it stood before the transfer.
                     const Picture before = surface.Image();
-                    BitBlt(surface.DeviceContext(), x, y, w, h, surface.DeviceContext(), sx, sy,
+                    BitBlt(DeviceContext(surface), x, y, w, h, DeviceContext(surface), sx, sy,
                            rop);
                     RefBlit(want, x, y, w, h, before, sx, sy, rop);
                 } else {
-                    BitBlt(surface.DeviceContext(), x, y, w, h, &source, sx, sy, rop);
+                    BitBlt(DeviceContext(surface), x, y, w, h, &source, sx, sy, rop);
                     RefBlit(want, x, y, w, h, source, sx, sy, rop);
                 }
                 what = "blit " + std::to_string(rop) + (same ? " same" : "") + " (" +
@@ -966,7 +966,7 @@ TEST_P(SurfaceDifferentialByIsa, SpansAroundTheVectorWidthMatchPlainLoops) {
             random.Scribble(source);
             const int sx = (offset * 5) % (N + 1);  // the source at another alignment
             for (const std::uint32_t rop : rops) {
-                BitBlt(surface.DeviceContext(), offset, 1, length, 2, &source, sx, 0, rop);
+                BitBlt(DeviceContext(surface), offset, 1, length, 2, &source, sx, 0, rop);
                 RefBlit(want, offset, 1, length, 2, source, sx, 0, rop);
                 ExpectSame(surface.Image(), want, "blit " + std::to_string(rop) + " of " + where);
                 if (HasFatalFailure()) return;

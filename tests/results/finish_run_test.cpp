@@ -40,8 +40,8 @@ TEST(FinishRun, ReportsStoresTheTotalAndReturnsToTheMenuOrEnds) {
             frmMain window(fake, 300, 240);
             window.StartUp();
             // The total as the panel of the pass before left it; the counts are not summed again.
-            window.State = 99;
-            window.Total = c.total;
+            window.State = run_state::RunFinished;
+            window.MainLoop.Total = c.total;
             fake.boxClosing = closing;
             fake.onMessage = [&](const FakeServices::Message&) {
                 // Stored and recorded only after the box is closed.
@@ -68,8 +68,8 @@ TEST(FinishRun, ReportsStoresTheTotalAndReturnsToTheMenuOrEnds) {
             ASSERT_EQ(fake.runs.size(), 1u);
             EXPECT_EQ(fake.runs[0].Total, c.total);
             EXPECT_EQ(window.HighScore, c.total);
-            EXPECT_EQ(window.State, 0);
-            EXPECT_EQ(window.Total, c.total);
+            EXPECT_EQ(window.State, run_state::Menu);
+            EXPECT_EQ(window.MainLoop.Total, c.total);
         }
     }
 }
@@ -80,7 +80,7 @@ TEST(HighScoreStore, TheStoredTotalReadsBackAtTheNextStart) {
         frmMain first(fake, 300, 240);
         first.StartUp();
         EXPECT_EQ(first.HighScore, 0);
-        first.Total = 123456;
+        first.MainLoop.Total = 123456;
         first.FinishRun();
     }
     EXPECT_EQ(fake.settings[StoredKey], "123456");

@@ -12,11 +12,11 @@
 namespace {
 
 constexpr Pixel Background = 0x123456;
-constexpr Pixel White = 0xFFFFFF;
-constexpr Pixel Black = 0x000000;
-constexpr Pixel Face = 0xC0C0C0;     // COLOR_BTNFACE
-constexpr Pixel Shadow = 0x808080;   // COLOR_BTNSHADOW
-constexpr Pixel Caption = 0x000080;  // COLOR_ACTIVECAPTION
+constexpr Pixel White = colours::White.ToPixel();
+constexpr Pixel Black = colours::Black.ToPixel();
+constexpr Pixel Face = colours::Grey.ToPixel();        // COLOR_BTNFACE
+constexpr Pixel Shadow = colours::DarkGrey.ToPixel();  // COLOR_BTNSHADOW
+constexpr Pixel Caption = colours::Navy.ToPixel();     // COLOR_ACTIVECAPTION
 
 class ResultsPanel : public ::testing::Test {
 protected:
@@ -54,9 +54,9 @@ TEST_F(ResultsPanel, DrawsARaisedFrameWithATitleBar) {
 }
 
 TEST_F(ResultsPanel, WithAllCountsZeroEveryBarIsOneColumnAtSixty) {
-    window.Total = 99;
+    window.MainLoop.Total = 99;
     window.DrawResultsPanel();
-    EXPECT_EQ(window.Total, 0);
+    EXPECT_EQ(window.MainLoop.Total, 0);
     for (int i = 1; i <= 8; ++i) {
         SCOPED_TRACE(i);
         for (int y = 10 * i + 42; y <= 10 * i + 48; ++y) EXPECT_EQ(At(60, y), White) << y;
@@ -77,7 +77,7 @@ TEST_F(ResultsPanel, BarsEndAtTheirRealLengthAndTheTotalIsTheSum) {
 
     window.DrawResultsPanel();
 
-    EXPECT_EQ(window.Total, 289500);
+    EXPECT_EQ(window.MainLoop.Total, 289500);
     EXPECT_EQ(At(62, 55), White);
     EXPECT_EQ(At(63, 55), Black);
     EXPECT_EQ(At(198, 125), White);
@@ -98,13 +98,22 @@ TEST_F(ResultsPanel, ASumBeyondTheIntegerRangeIsAnError) {
     EXPECT_THROW(window.DrawResultsPanel(), RunError);
 }
 
+// The next steps print and outline in what the panel leaves behind without setting it.
+TEST_F(ResultsPanel, LeavesWhiteInkAndSizeTenAsTheNextStepsRelyOn) {
+    window.InkColor = colours::Red.Colorref();
+    window.TextSize = 30;
+    window.DrawResultsPanel();
+    EXPECT_EQ(window.InkColor, 0xFFFFFFu);
+    EXPECT_EQ(window.TextSize, 10);
+    EXPECT_EQ(window.InkColor, frmMain::PanelLeavesBehind.InkColor);
+    EXPECT_EQ(window.TextSize, frmMain::PanelLeavesBehind.TextSize);
+    EXPECT_EQ(window.PenWidth, 1);
+}
+
 TEST_F(ResultsPanel, LabelsHaveNoBlanksAndTheTextsAreWhite) {
-    window.InkColor = 0x0000FF;
+    window.InkColor = colours::Blue.Colorref();
     window.TextSize = 10;
     window.DrawResultsPanel();
-    EXPECT_EQ(window.InkColor, White);
-    EXPECT_EQ(window.TextSize, 10);
-    EXPECT_EQ(window.PenWidth, 1);
 
     // The title is white over the caption: some pixel has full red and green.
     bool whiteTitle = false;
@@ -122,7 +131,7 @@ TEST_F(ResultsPanel, LabelsHaveNoBlanksAndTheTextsAreWhite) {
         SCOPED_TRACE(label.text);
         Surface reference(300, 240);
         reference.ClearSurface();
-        reference.InkColor = White;
+        reference.InkColor = colours::White.Colorref();
         reference.TextSize = 10;
         reference.TextX = 10;
         reference.TextY = label.top;
