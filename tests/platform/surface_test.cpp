@@ -911,8 +911,8 @@ TEST(SurfaceDifferentialTest, EveryKernelSetIsTried) {
 class SurfaceDifferentialByIsa : public testing::TestWithParam<raster::Isa> {};
 
 INSTANTIATE_TEST_SUITE_P(Kernels, SurfaceDifferentialByIsa, testing::ValuesIn(IsasHere()),
-                         [](const testing::TestParamInfo<raster::Isa>& info) {
-                             std::string name = raster::IsaName(info.param);
+                         [](const testing::TestParamInfo<raster::Isa>& isa) {
+                             std::string name = raster::IsaName(isa.param);
                              name.erase(std::remove_if(name.begin(), name.end(),
                                                        [](char c) { return !std::isalnum(c); }),
                                         name.end());
