@@ -73,6 +73,22 @@ struct AndPixels {
     Pixel operator()(Pixel d, Pixel s) const { return d & s; }
 };
 
+// Rows narrower than a vector through the plain loops, for the units that have no masked
+// stores (or none that pays).
+struct NarrowRowsByLoops {
+    template <typename VectorType>
+    MIRDOVA_INLINE static void FillNarrowRows(Pixel* dst, std::ptrdiff_t stride, int w, int h,
+                                              Pixel value, const VectorType&) {
+        FillRowsLoop(dst, stride, w, h, value);
+    }
+    template <typename PixelOp, typename VectorOp>
+    MIRDOVA_INLINE static void CombineNarrowRows(Pixel* dst, std::ptrdiff_t dst_stride,
+                                                 const Pixel* src, std::ptrdiff_t src_stride, int w,
+                                                 int h, PixelOp pixel_op, VectorOp) {
+        BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, pixel_op);
+    }
+};
+
 // Rows of StringFillPixels or more go to the processor's string store, which writes whole cache
 // lines without reading them first: a horizontal line across a window measured up to half as
 // fast again as with vector stores of any width, while on shorter rows its start-up cost tells.
@@ -93,7 +109,7 @@ MIRDOVA_INLINE void StringFillRows(Pixel* dst, std::ptrdiff_t stride, int w, int
 namespace baseline {
 
 #if defined(__SSE2__)
-struct Vector {
+struct Vector : NarrowRowsByLoops {
     using Type = __m128i;
     static constexpr int Width = 4;  // pixels
     // Aligned vectors a step between a row's ends: a cache line.
@@ -115,18 +131,6 @@ struct Vector {
     }
     MIRDOVA_INLINE static Type Or(Type a, Type b) { return _mm_or_si128(a, b); }
     MIRDOVA_INLINE static Type And(Type a, Type b) { return _mm_and_si128(a, b); }
-
-    // Rows narrower than a vector: the plain loops.
-    MIRDOVA_INLINE static void FillNarrowRows(Pixel* dst, std::ptrdiff_t stride, int w, int h,
-                                              Pixel value, Type) {
-        FillRowsLoop(dst, stride, w, h, value);
-    }
-    template <typename PixelOp, typename VectorOp>
-    MIRDOVA_INLINE static void CombineNarrowRows(Pixel* dst, std::ptrdiff_t dst_stride,
-                                                 const Pixel* src, std::ptrdiff_t src_stride, int w,
-                                                 int h, PixelOp pixel_op, VectorOp) {
-        BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, pixel_op);
-    }
 };
 
 #include "platform/kernels_rows.inc"
@@ -170,7 +174,7 @@ void Gather(Pixel* dst, const Pixel* src, int, const int* columns, int n) {
 MIRDOVA_TARGET_BEGIN("avx2")
 namespace avx2 {
 
-struct Vector {
+struct Vector : NarrowRowsByLoops {
     using Type = __m256i;
     static constexpr int Width = 8;  // pixels
     // Aligned vectors a step between a row's ends: two cache lines for the fill, as measured.
@@ -208,18 +212,6 @@ struct Vector {
     // Lane i of the result is lane index[i] of v.
     MIRDOVA_INLINE static Type Permute(Type v, Type index) {
         return _mm256_permutevar8x32_epi32(v, index);
-    }
-
-    // Rows narrower than a vector: the plain loops.
-    MIRDOVA_INLINE static void FillNarrowRows(Pixel* dst, std::ptrdiff_t stride, int w, int h,
-                                              Pixel value, Type) {
-        FillRowsLoop(dst, stride, w, h, value);
-    }
-    template <typename PixelOp, typename VectorOp>
-    MIRDOVA_INLINE static void CombineNarrowRows(Pixel* dst, std::ptrdiff_t dst_stride,
-                                                 const Pixel* src, std::ptrdiff_t src_stride, int w,
-                                                 int h, PixelOp pixel_op, VectorOp) {
-        BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, pixel_op);
     }
 };
 
