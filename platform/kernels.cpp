@@ -177,7 +177,8 @@ namespace avx2 {
 struct Vector : NarrowRowsByLoops {
     using Type = __m256i;
     static constexpr int Width = 8;  // pixels
-    // Aligned vectors a step between a row's ends: two cache lines for the fill, as measured.
+    // Aligned vectors a step between a row's ends, as each loop was tuned: four for the fill
+    // (two cache lines), one for the OR and AND rows.
     static constexpr int FillVectorsPerStep = 4;
     static constexpr int CombineVectorsPerStep = 1;
 
@@ -228,7 +229,7 @@ namespace avx512 {
 
 struct Vector {
     using Type = __m512i;
-    static constexpr int Width = 16;  // pixels: a cache line
+    static constexpr int Width = 16;  // pixels: a cache line, one vector a step
     static constexpr int FillVectorsPerStep = 1;
     static constexpr int CombineVectorsPerStep = 1;
 

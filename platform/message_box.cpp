@@ -1,5 +1,5 @@
 // The message box: its layout, its drawing over a copy of the last presented image, and the wait
-// for its dismissal, while which the window's events go to the box alone.
+// for its dismissal, during which the window's events go to the box alone.
 #include "platform/message_box.hpp"
 
 #include <algorithm>
