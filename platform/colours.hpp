@@ -3,10 +3,12 @@
 // Pictures hold Pixel values, 0x00RRGGBB. The drawing operations take COLORREF values, red in
 // the low byte (0x00BBGGRR), or a system-colour reference: the top bit set and the index of the
 // system colour in the low byte. A named colour is written as its red, green and blue and gives
-// either form, so no code spells one colour twice or in the wrong byte order.
+// either form, so no code spells one colour twice or in the wrong byte order. PixelOf turns
+// what a drawing call was given into the pixel it draws.
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 using Pixel = std::uint32_t;
 
@@ -43,5 +45,56 @@ inline constexpr Rgb Teal{0, 128, 128};     // its desktop
 inline constexpr Rgb Red{255, 0, 0};
 inline constexpr Rgb Blue{0, 0, 255};
 inline constexpr Rgb Olive{128, 128, 0};
+inline constexpr Rgb PaleYellow{255, 255, 225};  // the classic desktop's tooltips
+inline constexpr Rgb SkyBlue{16, 132, 208};      // its active caption's gradient
+inline constexpr Rgb LightGrey{181, 181, 181};   // its inactive caption's gradient
+inline constexpr Rgb InfoBlue{32, 96, 208};      // the message box's information sign
 
 }  // namespace colours
+
+// The classic desktop scheme ("Windows Standard") by system-colour index.
+inline constexpr Pixel SystemColours[] = {
+    colours::Grey.ToPixel(),        //  0 scroll bar
+    colours::Teal.ToPixel(),        //  1 desktop
+    colours::Navy.ToPixel(),        //  2 active caption
+    colours::DarkGrey.ToPixel(),    //  3 inactive caption
+    colours::Grey.ToPixel(),        //  4 menu
+    colours::White.ToPixel(),       //  5 window
+    colours::Black.ToPixel(),       //  6 window frame
+    colours::Black.ToPixel(),       //  7 menu text
+    colours::Black.ToPixel(),       //  8 window text
+    colours::White.ToPixel(),       //  9 caption text
+    colours::Grey.ToPixel(),        // 10 active border
+    colours::Grey.ToPixel(),        // 11 inactive border
+    colours::DarkGrey.ToPixel(),    // 12 application workspace
+    colours::Navy.ToPixel(),        // 13 highlight
+    colours::White.ToPixel(),       // 14 highlight text
+    colours::Grey.ToPixel(),        // 15 button face
+    colours::DarkGrey.ToPixel(),    // 16 button shadow
+    colours::DarkGrey.ToPixel(),    // 17 grey text
+    colours::Black.ToPixel(),       // 18 button text
+    colours::Grey.ToPixel(),        // 19 inactive caption text
+    colours::White.ToPixel(),       // 20 button highlight
+    colours::Black.ToPixel(),       // 21 3-D dark shadow
+    colours::Grey.ToPixel(),        // 22 3-D light
+    colours::Black.ToPixel(),       // 23 tooltip text
+    colours::PaleYellow.ToPixel(),  // 24 tooltip background
+    colours::Black.ToPixel(),       // 25 (no colour)
+    colours::Navy.ToPixel(),        // 26 hot-tracked item
+    colours::SkyBlue.ToPixel(),     // 27 active caption gradient
+    colours::LightGrey.ToPixel(),   // 28 inactive caption gradient
+    colours::Navy.ToPixel(),        // 29 menu highlight
+    colours::Grey.ToPixel(),        // 30 menu bar
+};
+
+// A COLORREF or system-colour reference as the pixel it draws; a system-colour index beyond the
+// table draws black. Inline: every drawing call converts its colour once.
+constexpr Pixel PixelOf(std::uint32_t colour) {
+    if (colour & 0x80000000u) {
+        const std::uint32_t index = colour & 0xFFu;
+        return index < std::size(SystemColours) ? SystemColours[index] : colours::Black.ToPixel();
+    }
+    return Rgb{static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+               static_cast<std::uint8_t>(colour >> 16)}
+        .ToPixel();
+}

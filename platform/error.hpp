@@ -7,8 +7,10 @@
 #include <string_view>
 
 // Raised anywhere (a frame file that cannot be read, a stored value that is not a number,
-// an overflow). Nothing traps it but main(), which reports it and exits with status 1.
-// The message says what failed, which file or value, and why.
+// an overflow). The message says what failed, which file or value, and why. No code recovers
+// from it: a caller that knows more (which file, which stored entry) may catch it only to raise
+// a new one that adds that to the message, and main() reports the last one and exits with
+// status 1.
 class RunError : public std::runtime_error {
 public:
     explicit RunError(const std::string& message) : std::runtime_error(message) {}

@@ -1,11 +1,16 @@
-// The row kernels of the software rasterizer, kept in one place. Each kernel has a plain
-// version for any x86-64 (the compiler vectorises its loops for the baseline) and, where a
-// wider unit pays, versions for AVX2 and AVX-512 beside it, compiled with those units enabled
-// for their functions only, so the binary stays portable. The best set that the CPU and the
-// system support is chosen once, when the program starts. The choice is a table rather than
-// the compiler's function multi-versioning so that the tests can run every set in turn and
-// check it against plain loops.
+// The row kernels of the software rasterizer and the choice of the set that runs them.
+//
+// Each kernel has a version for any x86-64 (SSE2) and, where a wider unit pays, versions for
+// AVX2 and AVX-512, compiled with those units enabled for their own functions only, so the
+// binary stays portable. A kernel that is one algorithm at every width is written once: the
+// row fill and the OR and AND rows in kernels_rows.inc, the gather of a scaled row in
+// kernels_gather.inc, each included in the namespace of every set that has it, after that
+// set's `Vector` (the width, and the loads, stores and operations of one register). The best
+// set that the CPU and the system support is chosen once, when the program starts. The choice
+// is a table rather than the compiler's function multi-versioning so that the tests can run
+// every set in turn and check it against plain loops.
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +22,18 @@
 #include <immintrin.h>
 #elif defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// The functions between MIRDOVA_TARGET_BEGIN("avx2") and MIRDOVA_TARGET_END are compiled for
+// that unit (GCC's pragma; clang's attribute, as clang ignores GCC's).
+#define MIRDOVA_PRAGMA(text) _Pragma(#text)
+#if defined(__clang__)
+#define MIRDOVA_TARGET_BEGIN(isa) \
+    MIRDOVA_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
+#define MIRDOVA_TARGET_END MIRDOVA_PRAGMA(clang attribute pop)
+#else
+#define MIRDOVA_TARGET_BEGIN(isa) MIRDOVA_PRAGMA(GCC push_options) MIRDOVA_PRAGMA(GCC target(isa))
+#define MIRDOVA_TARGET_END MIRDOVA_PRAGMA(GCC pop_options)
 #endif
 
 namespace raster {
@@ -56,6 +73,22 @@ struct AndPixels {
     Pixel operator()(Pixel d, Pixel s) const { return d & s; }
 };
 
+// Rows narrower than a vector through the plain loops, for the units that have no masked
+// stores (or none that pays).
+struct NarrowRowsByLoops {
+    template <typename VectorType>
+    MIRDOVA_INLINE static void FillNarrowRows(Pixel* dst, std::ptrdiff_t stride, int w, int h,
+                                              Pixel value, const VectorType&) {
+        FillRowsLoop(dst, stride, w, h, value);
+    }
+    template <typename PixelOp, typename VectorOp>
+    MIRDOVA_INLINE static void CombineNarrowRows(Pixel* dst, std::ptrdiff_t dst_stride,
+                                                 const Pixel* src, std::ptrdiff_t src_stride, int w,
+                                                 int h, PixelOp pixel_op, VectorOp) {
+        BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, pixel_op);
+    }
+};
+
 // Rows of StringFillPixels or more go to the processor's string store, which writes whole cache
 // lines without reading them first: a horizontal line across a window measured up to half as
 // fast again as with vector stores of any width, while on shorter rows its start-up cost tells.
@@ -71,42 +104,49 @@ MIRDOVA_INLINE void StringFillRows(Pixel* dst, std::ptrdiff_t stride, int w, int
 }
 #endif
 
+// ---- The baseline: SSE2, which every x86-64 has ---------------------------------------------
+
 namespace baseline {
 
 #if defined(__SSE2__)
-// Rows of 1024 pixels or more go to the processor's string store, which writes whole cache
-// lines at a time: a horizontal line across a window measured up to half as fast again as with
-// vector stores, while on shorter rows its start-up cost tells. Rows of 4 pixels or more: an
-// unaligned store at each end and, between them, aligned stores of a whole cache line per
-// step. (The compiler's loop of one unaligned 16-byte store per step filled a window row at two
-// thirds of pixman's speed.)
-void FillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
-    if (w < 4) {
-        FillRowsLoop(dst, stride, w, h, value);
-        return;
+struct Vector : NarrowRowsByLoops {
+    using Type = __m128i;
+    static constexpr int Width = 4;  // pixels
+    // Aligned vectors a step between a row's ends: a cache line.
+    static constexpr int FillVectorsPerStep = 4;
+    static constexpr int CombineVectorsPerStep = 4;
+
+    MIRDOVA_INLINE static Type Set1(Pixel value) { return _mm_set1_epi32(static_cast<int>(value)); }
+    MIRDOVA_INLINE static Type Load(const Pixel* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
-    if (w >= StringFillPixels) {
-        StringFillRows(dst, stride, w, h, value);
-        return;
+    MIRDOVA_INLINE static Type LoadAligned(const Pixel* p) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
     }
-    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-    for (int y = 0; y < h; ++y) {
-        Pixel* const row = dst + y * stride;
-        Pixel* const last = row + w - 4;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row), v);
-        // The first aligned block after row starts within the 4 pixels just stored.
-        auto* p = reinterpret_cast<Pixel*>(reinterpret_cast<std::uintptr_t>(row + 4) &
-                                           ~std::uintptr_t{15});
-        for (; p + 16 <= last; p += 16) {
-            for (int i = 0; i < 16; i += 4) _mm_store_si128(reinterpret_cast<__m128i*>(p + i), v);
-        }
-        for (; p < last; p += 4) _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(last), v);
+    MIRDOVA_INLINE static void Store(Pixel* p, Type v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
     }
-}
+    MIRDOVA_INLINE static void StoreAligned(Pixel* p, Type v) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+    }
+    MIRDOVA_INLINE static Type Or(Type a, Type b) { return _mm_or_si128(a, b); }
+    MIRDOVA_INLINE static Type And(Type a, Type b) { return _mm_and_si128(a, b); }
+};
+
+#include "platform/kernels_rows.inc"
 #else
 void FillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
     FillRowsLoop(dst, stride, w, h, value);
+}
+
+void OrRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
+            int w, int h) {
+    BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, OrPixels{});
+}
+
+void AndRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
+             int w, int h) {
+    BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, AndPixels{});
 }
 #endif
 
@@ -120,72 +160,7 @@ void CopyRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrd
     for (int y = 0; y < h; ++y) std::memcpy(dst + y * dst_stride, src + y * src_stride, bytes);
 }
 
-#if defined(__SSE2__)
-struct OrVectors {
-    __m128i operator()(__m128i d, __m128i s) const { return _mm_or_si128(d, s); }
-};
-struct AndVectors {
-    __m128i operator()(__m128i d, __m128i s) const { return _mm_and_si128(d, s); }
-};
-
-// Two pictures' rows combined. OR and AND give the same pixel when applied twice, so a row of 4
-// pixels or more is done as the fill is: an unaligned vector at each end and aligned target
-// vectors between them, four to a step, overlapping the ends, so that no store in the middle
-// splits a cache line. (The compiler's loop of one unaligned vector a step lost to pixman's
-// sprite by a fifth.)
-template <typename Op, typename VectorOp>
-MIRDOVA_INLINE void CombineRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src,
-                                std::ptrdiff_t src_stride, int w, int h, Op op, VectorOp vop) {
-    if (w < 4) {
-        BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, op);
-        return;
-    }
-    const auto combine = [vop](Pixel* d, const Pixel* s, bool aligned) {
-        auto* v = reinterpret_cast<__m128i*>(d);
-        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        if (aligned) {
-            _mm_store_si128(v, vop(_mm_load_si128(v), source));
-        } else {
-            _mm_storeu_si128(v, vop(_mm_loadu_si128(v), source));
-        }
-    };
-    for (int y = 0; y < h; ++y) {
-        Pixel* const d = dst + y * dst_stride;
-        const Pixel* const s = src + y * src_stride;
-        Pixel* const last = d + w - 4;
-        combine(d, s, false);
-        auto* p = reinterpret_cast<Pixel*>(reinterpret_cast<std::uintptr_t>(d + 4) &
-                                           ~std::uintptr_t{15});
-        const Pixel* q = s + (p - d);
-        for (; p + 16 <= last; p += 16, q += 16) {
-            for (int i = 0; i < 16; i += 4) combine(p + i, q + i, true);
-        }
-        for (; p < last; p += 4, q += 4) combine(p, q, true);
-        combine(last, s + (w - 4), false);
-    }
-}
-
-void OrRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
-            int w, int h) {
-    CombineRows(dst, dst_stride, src, src_stride, w, h, OrPixels{}, OrVectors{});
-}
-
-void AndRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
-             int w, int h) {
-    CombineRows(dst, dst_stride, src, src_stride, w, h, AndPixels{}, AndVectors{});
-}
-#else
-void OrRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
-            int w, int h) {
-    BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, OrPixels{});
-}
-
-void AndRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
-             int w, int h) {
-    BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, AndPixels{});
-}
-#endif
-
+// Lanes cannot be permuted by a variable index in SSE2: the plain loop.
 void Gather(Pixel* dst, const Pixel* src, int, const int* columns, int n) {
     GatherLoop(dst, src, columns, n);
 }
@@ -196,157 +171,122 @@ void Gather(Pixel* dst, const Pixel* src, int, const int* columns, int n) {
 
 // ---- AVX2 -----------------------------------------------------------------------------------
 
+MIRDOVA_TARGET_BEGIN("avx2")
 namespace avx2 {
 
-#define MIRDOVA_AVX2 __attribute__((target("avx2")))
+struct Vector : NarrowRowsByLoops {
+    using Type = __m256i;
+    static constexpr int Width = 8;  // pixels
+    // Aligned vectors a step between a row's ends, as each loop was tuned: four for the fill
+    // (two cache lines), one for the OR and AND rows.
+    static constexpr int FillVectorsPerStep = 4;
+    static constexpr int CombineVectorsPerStep = 1;
 
-// Rows of 8 pixels or more: an unaligned store at each end and aligned stores between them,
-// so that no store in the middle splits a cache line.
-MIRDOVA_AVX2
-void FillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
-    if (w < 8) {
-        FillRowsLoop(dst, stride, w, h, value);
-        return;
+    MIRDOVA_INLINE static Type Set1(Pixel value) {
+        return _mm256_set1_epi32(static_cast<int>(value));
     }
-    if (w >= StringFillPixels) {
-        StringFillRows(dst, stride, w, h, value);
-        return;
+    MIRDOVA_INLINE static Type Set1(int value) { return _mm256_set1_epi32(value); }
+    MIRDOVA_INLINE static Type Load(const Pixel* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
-    const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
-    for (int y = 0; y < h; ++y) {
-        Pixel* const row = dst + y * stride;
-        Pixel* const last = row + w - 8;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), v);
-        // The first aligned block after row starts within the 8 pixels just stored.
-        auto* p = reinterpret_cast<Pixel*>(reinterpret_cast<std::uintptr_t>(row + 8) &
-                                           ~std::uintptr_t{31});
-        for (; p + 32 <= last; p += 32) {
-            for (int i = 0; i < 32; i += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(p + i), v);
-        }
-        for (; p < last; p += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), v);
+    MIRDOVA_INLINE static Type Load(const int* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
-}
-
-struct Or {
-    MIRDOVA_AVX2 __m256i operator()(__m256i d, __m256i s) const { return _mm256_or_si256(d, s); }
+    MIRDOVA_INLINE static Type LoadAligned(const Pixel* p) {
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    // The first n pixels from p (0 < n <= Width); nothing beyond them is read.
+    MIRDOVA_INLINE static Type LoadFirst(const Pixel* p, int n) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        return _mm256_maskload_epi32(reinterpret_cast<const int*>(p),
+                                     _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lanes));
+    }
+    MIRDOVA_INLINE static void Store(Pixel* p, Type v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    }
+    MIRDOVA_INLINE static void StoreAligned(Pixel* p, Type v) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+    }
+    MIRDOVA_INLINE static Type Or(Type a, Type b) { return _mm256_or_si256(a, b); }
+    MIRDOVA_INLINE static Type And(Type a, Type b) { return _mm256_and_si256(a, b); }
+    MIRDOVA_INLINE static Type Sub(Type a, Type b) { return _mm256_sub_epi32(a, b); }
+    // Lane i of the result is lane index[i] of v.
+    MIRDOVA_INLINE static Type Permute(Type v, Type index) {
+        return _mm256_permutevar8x32_epi32(v, index);
+    }
 };
-struct And {
-    MIRDOVA_AVX2 __m256i operator()(__m256i d, __m256i s) const { return _mm256_and_si256(d, s); }
-};
 
-// Two pictures' rows combined. OR and AND give the same pixel when applied twice, so a row of 8
-// pixels or more is done as the fill is: an unaligned vector at each end and aligned target
-// vectors between them, overlapping the ends, so that no store in the middle splits a cache
-// line (the sprite lands anywhere, and the compiler's unaligned loop split half its stores).
-template <typename Op, typename VectorOp>
-MIRDOVA_AVX2 MIRDOVA_INLINE void CombineRows(Pixel* dst, std::ptrdiff_t dst_stride,
-                                             const Pixel* src, std::ptrdiff_t src_stride, int w,
-                                             int h, Op op, VectorOp vop) {
-    if (w < 8) {
-        BitwiseRowsLoop(dst, dst_stride, src, src_stride, w, h, op);
-        return;
-    }
-    for (int y = 0; y < h; ++y) {
-        Pixel* const d = dst + y * dst_stride;
-        const Pixel* const s = src + y * src_stride;
-        Pixel* const last = d + w - 8;
-        const __m256i head = vop(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d)),
-                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), head);
-        auto* p = reinterpret_cast<Pixel*>(reinterpret_cast<std::uintptr_t>(d + 8) &
-                                           ~std::uintptr_t{31});
-        const Pixel* q = s + (p - d);
-        for (; p < last; p += 8, q += 8) {
-            auto* v = reinterpret_cast<__m256i*>(p);
-            _mm256_store_si256(v, vop(_mm256_load_si256(v),
-                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q))));
-        }
-        auto* end = reinterpret_cast<__m256i*>(last);
-        _mm256_storeu_si256(end, vop(_mm256_loadu_si256(end), _mm256_loadu_si256(
-                                                                   reinterpret_cast<const __m256i*>(s + (w - 8)))));
-    }
-}
-
-MIRDOVA_AVX2
-void OrRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
-            int w, int h) {
-    CombineRows(dst, dst_stride, src, src_stride, w, h, OrPixels{}, Or{});
-}
-
-MIRDOVA_AVX2
-void AndRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
-             int w, int h) {
-    CombineRows(dst, dst_stride, src, src_stride, w, h, AndPixels{}, And{});
-}
-
-// An enlarged row: each block of 8 pixels samples at most 8 neighbouring source pixels, a
-// window that one load brings in and one permutation spreads. Blocks that sample a wider
-// stretch of the source (a reduction) take the plain loop.
-MIRDOVA_AVX2
-void Gather(Pixel* dst, const Pixel* src, int src_width, const int* columns, int n) {
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const int first = columns[i];
-        const int span = columns[i + 7] - first;
-        if (span >= 8) {
-            GatherLoop(dst + i, src, columns + i, 8);
-            continue;
-        }
-        // Near the row's end only the window's pixels up to the last column are read: the
-        // masked load leaves the lanes beyond untouched, and they may lie past the picture.
-        const __m256i window =
-            first + 8 <= src_width
-                ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + first))
-                : _mm256_maskload_epi32(reinterpret_cast<const int*>(src + first),
-                                        _mm256_cmpgt_epi32(_mm256_set1_epi32(span + 1), lanes));
-        const __m256i index =
-            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i)),
-                             _mm256_set1_epi32(first));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            _mm256_permutevar8x32_epi32(window, index));
-    }
-    GatherLoop(dst + i, src, columns + i, n - i);
-}
+#include "platform/kernels_gather.inc"
+#include "platform/kernels_rows.inc"
 
 }  // namespace avx2
+MIRDOVA_TARGET_END
 
 // ---- AVX-512 --------------------------------------------------------------------------------
 
+MIRDOVA_TARGET_BEGIN("avx512f")
 namespace avx512 {
 
-#define MIRDOVA_AVX512 __attribute__((target("avx512f")))
+struct Vector {
+    using Type = __m512i;
+    static constexpr int Width = 16;  // pixels: a cache line, one vector a step
+    static constexpr int FillVectorsPerStep = 1;
+    static constexpr int CombineVectorsPerStep = 1;
 
-// As the AVX2 version, one cache line a store; rows under 16 pixels are one masked store each.
-MIRDOVA_AVX512
-void FillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
-    const __m512i v = _mm512_set1_epi32(static_cast<int>(value));
-    if (w < 16) {
-        const auto mask = static_cast<__mmask16>((1u << w) - 1);
+    // The first n lanes (0 <= n <= Width).
+    MIRDOVA_INLINE static __mmask16 FirstLanes(int n) {
+        return static_cast<__mmask16>((1u << n) - 1);
+    }
+
+    MIRDOVA_INLINE static Type Set1(Pixel value) {
+        return _mm512_set1_epi32(static_cast<int>(value));
+    }
+    MIRDOVA_INLINE static Type Set1(int value) { return _mm512_set1_epi32(value); }
+    MIRDOVA_INLINE static Type Load(const Pixel* p) { return _mm512_loadu_si512(p); }
+    MIRDOVA_INLINE static Type Load(const int* p) { return _mm512_loadu_si512(p); }
+    MIRDOVA_INLINE static Type LoadAligned(const Pixel* p) { return _mm512_load_si512(p); }
+    // The first n pixels from p (0 < n <= Width); nothing beyond them is read.
+    MIRDOVA_INLINE static Type LoadFirst(const Pixel* p, int n) {
+        return _mm512_maskz_loadu_epi32(FirstLanes(n), p);
+    }
+    MIRDOVA_INLINE static void Store(Pixel* p, Type v) { _mm512_storeu_si512(p, v); }
+    MIRDOVA_INLINE static void StoreAligned(Pixel* p, Type v) { _mm512_store_si512(p, v); }
+    MIRDOVA_INLINE static Type Or(Type a, Type b) { return _mm512_or_si512(a, b); }
+    MIRDOVA_INLINE static Type And(Type a, Type b) { return _mm512_and_si512(a, b); }
+    MIRDOVA_INLINE static Type Sub(Type a, Type b) { return _mm512_sub_epi32(a, b); }
+    // Lane i of the result is lane index[i] of v. (The masked form with a full mask: the plain
+    // one trips a false warning in GCC 12.)
+    MIRDOVA_INLINE static Type Permute(Type v, Type index) {
+        return _mm512_maskz_permutexvar_epi32(0xFFFF, index, v);
+    }
+
+    // Rows narrower than a vector: one masked store, or load and store, a row.
+    MIRDOVA_INLINE static void FillNarrowRows(Pixel* dst, std::ptrdiff_t stride, int w, int h,
+                                              Pixel, Type v) {
+        const __mmask16 mask = FirstLanes(w);
         for (int y = 0; y < h; ++y) _mm512_mask_storeu_epi32(dst + y * stride, mask, v);
-        return;
     }
-    if (w >= StringFillPixels) {
-        StringFillRows(dst, stride, w, h, value);
-        return;
+    template <typename PixelOp, typename VectorOp>
+    MIRDOVA_INLINE static void CombineNarrowRows(Pixel* dst, std::ptrdiff_t dst_stride,
+                                                 const Pixel* src, std::ptrdiff_t src_stride, int w,
+                                                 int h, PixelOp, VectorOp op) {
+        const __mmask16 mask = FirstLanes(w);
+        for (int y = 0; y < h; ++y) {
+            Pixel* const d = dst + y * dst_stride;
+            const Pixel* const s = src + y * src_stride;
+            _mm512_mask_storeu_epi32(
+                d, mask, op(_mm512_maskz_loadu_epi32(mask, d), _mm512_maskz_loadu_epi32(mask, s)));
+        }
     }
-    for (int y = 0; y < h; ++y) {
-        Pixel* const row = dst + y * stride;
-        Pixel* const last = row + w - 16;
-        _mm512_storeu_si512(row, v);
-        auto* p = reinterpret_cast<Pixel*>(reinterpret_cast<std::uintptr_t>(row + 16) &
-                                           ~std::uintptr_t{63});
-        for (; p < last; p += 16) _mm512_store_si512(p, v);
-        _mm512_storeu_si512(last, v);
-    }
-}
+};
+
+#include "platform/kernels_gather.inc"
+#include "platform/kernels_rows.inc"
 
 // A column is one store per row, each in a different cache line. Issued one by one, the store
 // misses queue up behind each other; a scatter hands the memory system eight at a time, and
 // down a column of the 1920 x 1080 window it measured about twice as fast as the plain loop.
 // The offsets are 64-bit, so any stride works.
-MIRDOVA_AVX512
 void FillDown(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {
     const std::int64_t step = stride * static_cast<std::int64_t>(sizeof(Pixel));
     const __m512i offsets =
@@ -357,51 +297,13 @@ void FillDown(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {
     for (; i < n; ++i) dst[i * stride] = value;
 }
 
-// Two pictures' rows, combined as the AVX2 version does, a cache line a step: an unaligned
-// vector at each end and aligned target vectors between them; rows under 16 pixels under a mask.
-template <typename Op>
-MIRDOVA_AVX512 MIRDOVA_INLINE void CombineRows(Pixel* dst, std::ptrdiff_t dst_stride,
-                                               const Pixel* src, std::ptrdiff_t src_stride, int w,
-                                               int h, Op op) {
-    if (w < 16) {
-        const auto mask = static_cast<__mmask16>((1u << w) - 1);
-        for (int y = 0; y < h; ++y) {
-            Pixel* const d = dst + y * dst_stride;
-            const Pixel* const s = src + y * src_stride;
-            _mm512_mask_storeu_epi32(
-                d, mask, op(_mm512_maskz_loadu_epi32(mask, d), _mm512_maskz_loadu_epi32(mask, s)));
-        }
-        return;
-    }
-    for (int y = 0; y < h; ++y) {
-        Pixel* const d = dst + y * dst_stride;
-        const Pixel* const s = src + y * src_stride;
-        _mm512_storeu_si512(d, op(_mm512_loadu_si512(d), _mm512_loadu_si512(s)));
-        auto* p = reinterpret_cast<Pixel*>(reinterpret_cast<std::uintptr_t>(d + 16) &
-                                           ~std::uintptr_t{63});
-        const Pixel* q = s + (p - d);
-        Pixel* const last = d + w - 16;
-        for (; p < last; p += 16, q += 16)
-            _mm512_store_si512(p, op(_mm512_load_si512(p), _mm512_loadu_si512(q)));
-        _mm512_storeu_si512(last, op(_mm512_loadu_si512(last), _mm512_loadu_si512(s + (w - 16))));
-    }
-}
-
-struct Or {
-    MIRDOVA_AVX512 __m512i operator()(__m512i d, __m512i s) const { return _mm512_or_si512(d, s); }
-};
-struct And {
-    MIRDOVA_AVX512 __m512i operator()(__m512i d, __m512i s) const { return _mm512_and_si512(d, s); }
-};
-
 // A copy stores as the fill does: whole aligned cache lines between an unaligned store at each
 // end (which may overlap them: a copy can write a pixel twice). Measured on the logo's block,
 // this beat both the masked loop and the C library's copy per row.
-MIRDOVA_AVX512
 void CopyRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
               int w, int h) {
-    if (w < 16) {
-        const auto mask = static_cast<__mmask16>((1u << w) - 1);
+    if (w < Vector::Width) {
+        const __mmask16 mask = Vector::FirstLanes(w);
         for (int y = 0; y < h; ++y)
             _mm512_mask_storeu_epi32(dst + y * dst_stride, mask,
                                      _mm512_maskz_loadu_epi32(mask, src + y * src_stride));
@@ -410,56 +312,20 @@ void CopyRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrd
     for (int y = 0; y < h; ++y) {
         Pixel* const d = dst + y * dst_stride;
         const Pixel* const s = src + y * src_stride;
-        Pixel* const last = d + w - 16;
-        const __m512i head = _mm512_loadu_si512(s);
-        const __m512i tail = _mm512_loadu_si512(s + (w - 16));
-        auto* p = reinterpret_cast<Pixel*>(reinterpret_cast<std::uintptr_t>(d + 16) &
-                                           ~std::uintptr_t{63});
+        Pixel* const last = d + w - Vector::Width;
+        const __m512i head = Vector::Load(s);
+        const __m512i tail = Vector::Load(s + (w - Vector::Width));
+        Pixel* p = AlignedAtOrBelow(d + Vector::Width);
         const Pixel* q = s + (p - d);
-        for (; p < last; p += 16, q += 16) _mm512_store_si512(p, _mm512_loadu_si512(q));
-        _mm512_storeu_si512(d, head);
-        _mm512_storeu_si512(last, tail);
+        for (; p < last; p += Vector::Width, q += Vector::Width)
+            Vector::StoreAligned(p, Vector::Load(q));
+        Vector::Store(d, head);
+        Vector::Store(last, tail);
     }
-}
-
-MIRDOVA_AVX512
-void OrRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
-            int w, int h) {
-    CombineRows(dst, dst_stride, src, src_stride, w, h, Or{});
-}
-
-MIRDOVA_AVX512
-void AndRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
-             int w, int h) {
-    CombineRows(dst, dst_stride, src, src_stride, w, h, And{});
-}
-
-// As the AVX2 version, 16 pixels a block. (The gather instruction measured slower here than
-// the plain loop, the permuted window three times as fast, and faster by a third again where
-// its load needs no mask.)
-MIRDOVA_AVX512
-void Gather(Pixel* dst, const Pixel* src, int src_width, const int* columns, int n) {
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const int first = columns[i];
-        const int span = columns[i + 15] - first;
-        if (span >= 16) {
-            GatherLoop(dst + i, src, columns + i, 16);
-            continue;
-        }
-        const __m512i window =
-            first + 16 <= src_width
-                ? _mm512_loadu_si512(src + first)
-                : _mm512_maskz_loadu_epi32(static_cast<__mmask16>((2u << span) - 1), src + first);
-        const __m512i index =
-            _mm512_sub_epi32(_mm512_loadu_si512(columns + i), _mm512_set1_epi32(first));
-        // (The masked form with a full mask: the plain one trips a false warning in GCC 12.)
-        _mm512_storeu_si512(dst + i, _mm512_maskz_permutexvar_epi32(0xFFFF, index, window));
-    }
-    GatherLoop(dst + i, src, columns + i, n - i);
 }
 
 }  // namespace avx512
+MIRDOVA_TARGET_END
 
 #endif  // MIRDOVA_X86_VERSIONS
 
@@ -512,6 +378,44 @@ constinit Isa active_isa = Isa::Baseline;
     return true;
 }();
 
+// ---- The kernels' preconditions -------------------------------------------------------------
+// Checked where assertions are on (builds without NDEBUG); the release build compiles them out.
+
+// Rows of w pixels, stride pixels apart, that do not run into each other.
+[[maybe_unused]] bool RowsFit(std::ptrdiff_t stride, int w, int h) {
+    return h <= 1 || stride >= w;
+}
+
+// No pixel in both [a, a + w) and [b, b + w).
+[[maybe_unused]] bool Apart(const Pixel* a, const Pixel* b, int w) {
+    const auto x = reinterpret_cast<std::uintptr_t>(a);
+    const auto y = reinterpret_cast<std::uintptr_t>(b);
+    const std::uintptr_t bytes = static_cast<std::uintptr_t>(w) * sizeof(Pixel);
+    return x >= y + bytes || y >= x + bytes;
+}
+
+// A block of w x h pixels from the source onto the target: sizes not negative, rows that fit
+// their strides (a source stride of 0 repeats one row), and no row of the target sharing a
+// pixel with the same row of the source.
+[[maybe_unused]] bool BlockFits(const Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src,
+                                std::ptrdiff_t src_stride, int w, int h) {
+    if (w < 0 || h < 0 || !RowsFit(dst_stride, w, h)) return false;
+    if (src_stride != 0 && !RowsFit(src_stride, w, h)) return false;
+    for (int y = 0; y < h; ++y) {
+        if (!Apart(dst + y * dst_stride, src + y * src_stride, w)) return false;
+    }
+    return true;
+}
+
+// Columns that never decrease, each a pixel of a source row src_width pixels wide.
+[[maybe_unused]] bool ColumnsInside(const int* columns, int n, int src_width) {
+    for (int i = 0; i < n; ++i) {
+        if (columns[i] < 0 || columns[i] >= src_width) return false;
+        if (i > 0 && columns[i] < columns[i - 1]) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Isa BestIsa() {
@@ -545,37 +449,44 @@ std::optional<Isa> IsaNamed(std::string_view name) {
     for (Isa isa : {Isa::Baseline, Isa::Avx2, Isa::Avx512}) {
         const std::string_view known = IsaName(isa);
         if (name.size() == known.size() &&
-            std::equal(name.begin(), name.end(), known.begin(),
-                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+            std::equal(name.begin(), name.end(), known.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == b;
+            }))
             return isa;
     }
     return std::nullopt;
 }
 
 void FillRect(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
+    assert(w >= 0 && h >= 0 && RowsFit(stride, w, h));
     active->fill_rows(dst, stride, w, h, value);
 }
 
 void FillColumn(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {
+    assert(n >= 0);
     active->fill_down(dst, stride, n, value);
 }
 
 void CopyRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
               int w, int h) {
+    assert(BlockFits(dst, dst_stride, src, src_stride, w, h));
     active->copy_rows(dst, dst_stride, src, src_stride, w, h);
 }
 
 void OrRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
             int w, int h) {
+    assert(BlockFits(dst, dst_stride, src, src_stride, w, h));
     active->or_rows(dst, dst_stride, src, src_stride, w, h);
 }
 
 void AndRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
              int w, int h) {
+    assert(BlockFits(dst, dst_stride, src, src_stride, w, h));
     active->and_rows(dst, dst_stride, src, src_stride, w, h);
 }
 
 void GatherRow(Pixel* dst, const Pixel* src, int src_width, const int* columns, int n) {
+    assert(n >= 0 && ColumnsInside(columns, n, src_width));
     active->gather(dst, src, src_width, columns, n);
 }
 

@@ -1,9 +1,13 @@
 // The row kernels under the drawing operations: fills, bitwise block transfers and the gather
-// of a scaled row. Callers clip first; the kernels check nothing and write exactly the pixels
-// they are given. The rectangle kernels loop over the rows themselves, so a call of a drawing
-// operation dispatches to the CPU's best variant once, not once per row.
+// of a scaled row. Callers clip first; the kernels write exactly the pixels they are given and
+// check what each one below requires only where assertions are on (never in a release build).
+// The rectangle kernels loop over the rows themselves, so a box, a straight line or a block
+// transfer between two pictures goes to the CPU's best variant once a call. A block moved down
+// within one picture goes once a row (its rows are written last to first), and a stretch once
+// for each source row that it samples (a gather, then a copy of that row into the rows below).
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -22,15 +26,17 @@ void UseIsa(Isa isa);  // one above BestIsa() counts as BestIsa()
 const char* IsaName(Isa isa);
 std::optional<Isa> IsaNamed(std::string_view name);
 
-// w x h pixels from dst, rows stride pixels apart, set to value.
+// w x h pixels from dst, rows stride pixels apart, set to value. w and h are not negative, and
+// the rows do not overlap (stride >= w where h > 1).
 void FillRect(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value);
 
-// n pixels down a column, stride pixels apart.
+// n pixels down a column, stride pixels apart; n is not negative.
 void FillColumn(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value);
 
-// w x h pixels from src onto dst, rows of each their stride apart; a source stride of 0 copies
-// one row into every row. The source and the target must not share pixels within a row, and
-// rows go from the first to the last (the same-picture cases are handled by the caller).
+// w x h pixels from src onto dst, rows of each their stride apart, as FillRect's; a source
+// stride of 0 copies one row into every row. The source and the target must not share pixels
+// within a row, and rows go from the first to the last (the same-picture cases are handled by
+// the caller).
 void CopyRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
               int w, int h);
 void OrRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
@@ -38,12 +44,13 @@ void OrRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdif
 void AndRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
              int w, int h);
 
-// dst[i] = src[columns[i]] for i < n, from a source row of src_width pixels. The columns never
-// decrease, and every one is a pixel of the source row.
+// dst[i] = src[columns[i]] for 0 <= i < n, from a source row of src_width pixels. The columns
+// never decrease, and every one is a pixel of the source row.
 void GatherRow(Pixel* dst, const Pixel* src, int src_width, const int* columns, int n);
 
 // A short span, inline: dots and circles draw a few spans per row, too short to pay for a call.
 inline void FillSpan(Pixel* dst, int n, Pixel value) {
+    assert(n >= 0);
     for (int i = 0; i < n; ++i) dst[i] = value;
 }
 

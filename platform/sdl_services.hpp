@@ -1,5 +1,7 @@
 // The services of the program on Linux: an SDL2 window, its event pump and message box, the
-// clock, the settings file and picture files.
+// clock, the settings file and picture files. One class; its members are defined in the file of
+// their concept: platform/sdl_window.cpp (start, window, present), sdl_events.cpp (the event
+// pump), message_box.cpp (the message box) and sdl_services.cpp (the rest).
 #pragma once
 
 #include <SDL.h>
@@ -38,8 +40,8 @@ public:
     double RandomUnit() override { return random_.Unit(); }
     void Reseed() override { random_.Reseed(Clock()); }
 
-    void PumpEvents(EventSink& window) override;
-    BoxClosed MessageBox(std::string_view text, unsigned style) override;
+    void PumpEvents(EventSink& window) override;                           // sdl_events.cpp
+    BoxClosed MessageBox(std::string_view text, unsigned style) override;  // message_box.cpp
 
     std::string ReadSetting(std::string_view app, std::string_view section, std::string_view key,
                             std::string_view fallback) override;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/colours.hpp"
+#include "platform/rect.hpp"
 
 struct TextMask;  // platform/text.hpp
 
@@ -40,16 +41,13 @@ constexpr std::uint32_t SRCCOPY = 0x00CC0020;
 constexpr std::uint32_t SRCPAINT = 0x00EE0086;
 constexpr std::uint32_t SRCAND = 0x008800C6;
 
-
-// A COLORREF or system-colour reference as the 0x00RRGGBB pixel it draws.
-Pixel PixelOf(std::uint32_t colour);
-
 // A 32-bit picture: a pixel buffer with a size. Rows start 64-byte aligned and are padded to an
 // odd number of 64-byte cache lines, so that a column walk spreads over all the cache sets.
+// (platform/picture.cpp)
 class Picture {
 public:
     Picture() = default;
-    Picture(int width, int height, Pixel fill = 0);
+    Picture(int width, int height, Pixel fill = colours::Black.ToPixel());
     Picture(const Picture& other);
     Picture& operator=(const Picture& other);
     Picture(Picture&& other) noexcept;  // leaves other empty
@@ -57,6 +55,7 @@ public:
 
     int Width() const { return width_; }
     int Height() const { return height_; }
+    Rect Bounds() const { return {0, 0, width_, height_}; }
     bool Empty() const { return width_ == 0 || height_ == 0; }
     std::ptrdiff_t Stride() const { return stride_; }  // in pixels
     Pixel* Row(int y) { return pixels_.get() + y * stride_; }
@@ -86,9 +85,11 @@ inline int SurfaceHeight(const Picture& picture) { return picture.Height(); }
 
 // Block transfer of w x h pixels from (sx, sy) of the source to (x, y) of the target with
 // SRCCOPY, SRCPAINT or SRCAND; any other code is a RunError. Returns nonzero, as GDI does.
+// (platform/block_transfer.cpp)
 int BitBlt(HDC target, int x, int y, int w, int h, HDC source, int sx, int sy, std::uint32_t rop);
 
-// A window's persistent back image with the drawing state kept between calls.
+// A window's persistent back image with the drawing state kept between calls. (Its making,
+// clearing and text in platform/surface.cpp, the others in the files named below.)
 class Surface {
 public:
     Surface(int width, int height);
@@ -98,8 +99,8 @@ public:
     double TextX = 0;
     double TextY = 0;
     double TextSize = 10;               // points at 96 DPI
-    std::uint32_t InkColor = 0xFFFFFF;  // text and circle outlines
-    std::uint32_t BrushColor = 0;       // circle fill
+    std::uint32_t InkColor = colours::White.Colorref();    // text and circle outlines
+    std::uint32_t BrushColor = colours::Black.Colorref();  // circle fill
     bool BrushSolid = false;
     int PenWidth = 1;                   // diameter of a dot
 
@@ -107,15 +108,19 @@ public:
     const Picture& Image() const { return image_; }
     void Resize(int width, int height) { image_.Resize(width, height); }
 
+    // Shapes (platform/shapes.cpp).
     void DrawLine(double x1, double y1, double x2, double y2, std::uint32_t colour);
     void FillBox(double x1, double y1, double x2, double y2, std::uint32_t colour);
     void DrawPoint(double x, double y, std::uint32_t colour);
     void DrawCircle(double x, double y, double radius);
+
     void ClearSurface();  // the whole image black
     void PrintText(std::string_view text);
     void PrintText(std::int32_t number);  // " 7 ", "-7 "
     void BlendText(const TextMask& mask);  // a rendered text at (TextX, TextY) in InkColor
+
     // The source rectangle scaled onto the target rectangle; only SRCCOPY is supported.
+    // (platform/stretch.cpp)
     void StretchPicture(const Picture& source, double x, double y, double width, double height,
                         double sx, double sy, double swidth, double sheight, std::uint32_t rop);
 
