@@ -525,6 +525,21 @@ def read_runs(state_home):
     return [json.loads(line) for line in data.decode("utf-8").splitlines()]
 
 
+def wait_for_stored_run(config_home, state_home, running, runs=1, timeout=10):
+    """(the settings file's bytes, the recorded runs) once a finished run is stored in both.
+
+    The high score is written first and the run's record just after it, so a test that saw only
+    the settings file could still read the record before it holds the run. Stops waiting when
+    running() says the program ended; returns what there is then."""
+    def stored():
+        settings = read_bytes(settings_file(config_home))
+        recorded = read_runs(state_home)
+        if settings is not None and len(recorded) >= runs:
+            return settings, recorded
+        return None if running() else (settings, recorded)
+    return wait_until(stored, timeout, interval=0.05, what="the stored and recorded run")
+
+
 def write_settings(config_home, data):
     """Seeds the settings file with the bytes given; returns its path."""
     path = settings_file(config_home)

@@ -213,16 +213,13 @@ class PackageTest(unittest.TestCase):
         harness.wait_until(lambda: message_box_open(display.screenshot()), 60, interval=0.5,
                            what="the message box at the end of the run")
         display.key("Return")
-        settings = os.path.join(program.config_home, "mirdova", "settings.ini")
-        harness.wait_until(lambda: os.path.exists(settings) or not program.running(), 10,
-                           interval=0.1, what="the stored score")
+        settings, runs = harness.wait_for_stored_run(program.config_home, program.state_home,
+                                                     program.running)
         self.assertTrue(program.running(), program.stderr())
         self.assertNotIn("anim001.bmp", program.stderr())
-        with open(settings) as f:
-            lines = f.read().splitlines()
+        lines = settings.decode().splitlines()
         self.assertEqual(lines[0], "[HIGHSCORE]")
         self.assertRegex(lines[1], r"^0=[1-9][0-9]*$")
-        runs = harness.read_runs(program.state_home)
         self.assertEqual([r["total"] for r in runs], [int(lines[1][2:])])
         display.click(*EXIT)
         self.assertEqual(program.wait(timeout=10), 0, program.stderr())

@@ -153,7 +153,7 @@ class RunTest(unittest.TestCase):
         self.assertTrue(program.running(), program.stderr())
 
         # The run is recorded once, with the total that was stored, and its counts are printed.
-        runs = harness.read_runs(self.state_home)
+        _, runs = harness.wait_for_stored_run(self.config_home, self.state_home, program.running)
         self.assertEqual(len(runs), 1, runs)
         run = runs[0]
         self.assertEqual(run["total"], total)

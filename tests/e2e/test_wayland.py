@@ -114,13 +114,11 @@ class WaylandTest(unittest.TestCase):
                                 "the box at the end of the run", interval=0.2)
         display.key("Return")
 
-        settings = harness.settings_file(program.config_home)
-        harness.wait_until(lambda: harness.read_bytes(settings) or not program.running(), 10,
-                           what="the stored total")
+        settings, runs = harness.wait_for_stored_run(program.config_home, program.state_home,
+                                                     program.running)
         self.assertTrue(program.running(), program.stderr())
-        stored = harness.read_bytes(settings).decode()
+        stored = settings.decode()
         self.assertRegex(stored, r"^\[HIGHSCORE\]\n0=[1-9][0-9]*\n$")
-        runs = harness.read_runs(program.state_home)
         self.assertEqual([(r["total"], r["width"], r["height"], r["video_driver"]) for r in runs],
                          [(int(stored.split("=")[1]), W, H, "wayland")])
 
