@@ -42,8 +42,9 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
         if (line.command == Command::UsageError) continue;  // the first fault is reported
         if (wanted == Command::UsageError) {
             line.command = Command::UsageError;
-            line.error = (argument.starts_with("-") ? "unknown option '" : "unexpected argument '") +
-                         std::string(argument) + "'";
+            line.error =
+                (argument.starts_with("-") ? "unknown option '" : "unexpected argument '") +
+                std::string(argument) + "'";
         } else if (line.command != Command::Run && line.command != wanted) {
             line = {Command::UsageError, "--results and --version cannot be combined"};
         } else {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "assets/picture_layout.hpp"
+#include "assets/art/picture_layout.hpp"
 #include "platform/colours.hpp"
 #include "platform/services.hpp"
 #include "platform/surface.hpp"

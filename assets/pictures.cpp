@@ -20,14 +20,23 @@ Picture Decode(const EmbeddedPicture& data) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.rgb);
     for (int y = 0; y < data.height; ++y) {
         Pixel* row = picture.Row(y);
-        for (int x = 0; x < data.width; ++x, bytes += 3) row[x] = Pixel(bytes[0]) << 16 | Pixel(bytes[1]) << 8 | bytes[2];
+        for (int x = 0; x < data.width; ++x, bytes += 3)
+            row[x] = Pixel(bytes[0]) << 16 | Pixel(bytes[1]) << 8 | bytes[2];
     }
     return picture;
 }
 
 }  // namespace
 
-Picture LogoPicture() { return Decode(picture_data::Logo); }
-Picture MenuPicture() { return Decode(picture_data::Menu); }
-Picture SpritePicture() { return Decode(picture_data::Sprite); }
-Picture IconPicture(int size) { return art::DrawIcon(size); }
+Picture LogoPicture() {
+    return Decode(picture_data::Logo);
+}
+Picture MenuPicture() {
+    return Decode(picture_data::Menu);
+}
+Picture SpritePicture() {
+    return Decode(picture_data::Sprite);
+}
+Picture IconPicture(int size) {
+    return art::DrawIcon(size);
+}

@@ -3,7 +3,7 @@
 
 #include "platform/surface.hpp"
 
-// Their sizes and the places of their parts are those of assets/picture_layout.hpp.
+// Their sizes and the places of their parts are those of assets/art/picture_layout.hpp.
 Picture LogoPicture();    // the logo on black
 Picture MenuPicture();    // the menu strip: normal items left, highlighted right
 Picture SpritePicture();  // the name on white above its mask

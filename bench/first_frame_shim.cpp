@@ -34,7 +34,8 @@ public:
         done_ = true;
         const long long begin = MonotonicNs();
         auto result = call();
-        std::fprintf(stderr, "%s_begin_ns=%lld\n%s_end_ns=%lld\n", name_, begin, name_, MonotonicNs());
+        std::fprintf(stderr, "%s_begin_ns=%lld\n%s_end_ns=%lld\n", name_, begin, name_,
+                     MonotonicNs());
         return result;
     }
 
@@ -70,7 +71,8 @@ int SDL_Init(Uint32 flags) {
 
 SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
     static FirstCall first("create_window");
-    static const auto next = Next<SDL_Window* (*)(const char*, int, int, int, int, Uint32)>("SDL_CreateWindow");
+    static const auto next =
+        Next<SDL_Window* (*)(const char*, int, int, int, int, Uint32)>("SDL_CreateWindow");
     return first([&] { return next(title, x, y, w, h, flags); });
 }
 
@@ -98,7 +100,8 @@ int FcConfigSubstitute(void* config, void* pattern, int kind) {
 
 void* TTF_OpenFontIndexDPI(const char* file, int points, long index, unsigned hdpi, unsigned vdpi) {
     static FirstCall first("open_font");
-    static const auto next = Next<void* (*)(const char*, int, long, unsigned, unsigned)>("TTF_OpenFontIndexDPI");
+    static const auto next =
+        Next<void* (*)(const char*, int, long, unsigned, unsigned)>("TTF_OpenFontIndexDPI");
     return first([&] { return next(file, points, index, hdpi, vdpi); });
 }
 
@@ -111,11 +114,13 @@ int SDL_UpdateWindowSurface(SDL_Window* window) {
     if (!drawn_reported) {
         const long long now = MonotonicNs();
         if (!first_reported) {
-            std::fprintf(stderr, "first_present_begin_ns=%lld\nfirst_present_ns=%lld\n", begin, now);
+            std::fprintf(stderr, "first_present_begin_ns=%lld\nfirst_present_ns=%lld\n", begin,
+                         now);
             first_reported = true;
         }
         if (AnythingDrawn(SDL_GetWindowSurface(window))) {
-            std::fprintf(stderr, "first_drawn_present_begin_ns=%lld\nfirst_drawn_present_ns=%lld\n", begin, now);
+            std::fprintf(stderr, "first_drawn_present_begin_ns=%lld\nfirst_drawn_present_ns=%lld\n",
+                         begin, now);
             drawn_reported = true;
         }
     }

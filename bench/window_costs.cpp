@@ -38,8 +38,8 @@ Spread SpreadOf(std::vector<double> v) {
 
 void Report(const char* key, const char* what, const std::vector<double>& us) {
     const Spread s = SpreadOf(us);
-    std::printf("%-36s median %8.1f  p90 %8.1f  p99 %8.1f  highest %8.1f us\n", what, s.median, s.p90,
-                s.p99, s.highest);
+    std::printf("%-36s median %8.1f  p90 %8.1f  p99 %8.1f  highest %8.1f us\n", what, s.median,
+                s.p90, s.p99, s.highest);
     std::printf("%s_us=%.2f,%.2f,%.2f,%.2f\n", key, s.median, s.p90, s.p99, s.highest);
 }
 

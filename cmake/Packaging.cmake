@@ -65,6 +65,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/mirdova.desktop DESTINATION share/ap
 # The icon for the desktop's icon theme, drawn at each size by the program's own icon code.
 add_executable(make_icons ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp)
 target_link_libraries(make_icons PRIVATE mirdova_core)
+mirdova_build_options(make_icons)
 set(MIRDOVA_ICON_FILES "")
 foreach(size ${MIRDOVA_ICON_SIZES})
   set(file ${CMAKE_BINARY_DIR}/icons/${size}x${size}/mirdova.png)

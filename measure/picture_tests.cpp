@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/frm_main.hpp"
-#include "assets/picture_layout.hpp"
+#include "assets/art/picture_layout.hpp"
 #include "measure/slice_protocol.hpp"
 #include "platform/services.hpp"
 

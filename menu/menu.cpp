@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/frm_main.hpp"
-#include "assets/picture_layout.hpp"
+#include "assets/art/picture_layout.hpp"
 #include "platform/services.hpp"
 
 using namespace pictures;

@@ -37,11 +37,11 @@ namespace colours {
 
 inline constexpr Rgb Black{0, 0, 0};
 inline constexpr Rgb White{255, 255, 255};
-inline constexpr Rgb Yellow{255, 255, 0};   // the words of the normal menu items
-inline constexpr Rgb Grey{192, 192, 192};   // the classic desktop's button face
+inline constexpr Rgb Yellow{255, 255, 0};      // the words of the normal menu items
+inline constexpr Rgb Grey{192, 192, 192};      // the classic desktop's button face
 inline constexpr Rgb DarkGrey{128, 128, 128};  // its shadows
-inline constexpr Rgb Navy{0, 0, 128};       // its active caption
-inline constexpr Rgb Teal{0, 128, 128};     // its desktop
+inline constexpr Rgb Navy{0, 0, 128};          // its active caption
+inline constexpr Rgb Teal{0, 128, 128};        // its desktop
 inline constexpr Rgb Red{255, 0, 0};
 inline constexpr Rgb Blue{0, 0, 255};
 inline constexpr Rgb Olive{128, 128, 0};

@@ -33,11 +33,11 @@ struct BasicRect {
     }
     // The part that lies in both; empty (and possibly inverted) when they do not meet.
     constexpr BasicRect Intersect(const BasicRect& other) const {
-        return {std::max(left, other.left), std::max(top, other.top),
-                std::min(right, other.right), std::min(bottom, other.bottom)};
+        return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+                std::min(bottom, other.bottom)};
     }
     friend constexpr bool operator==(const BasicRect&, const BasicRect&) = default;
 };
 
-using Rect = BasicRect<int>;          // pixels
-using RealRect = BasicRect<double>;   // real coordinates, as the pictures' drawing uses
+using Rect = BasicRect<int>;         // pixels
+using RealRect = BasicRect<double>;  // real coordinates, as the pictures' drawing uses

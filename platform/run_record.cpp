@@ -82,8 +82,15 @@ void AppendString(std::string& out, std::string_view text) {
 // ---- Reading JSON: the one flat object of a record --------------------------------------------
 
 struct JsonValue {
-    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;  // an object's members
-                                                                        // are not kept
+    enum Kind {
+        Null,
+        Bool,
+        Number,
+        String,
+        Array,
+        Object
+    } kind = Null;  // an object's members
+                    // are not kept
     double number = 0;
     std::string text;
     std::vector<JsonValue> items;
@@ -111,8 +118,8 @@ private:
     }
 
     void Blanks() {
-        while (at_ < text_.size() &&
-               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\r' || text_[at_] == '\n')) {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
+                                      text_[at_] == '\r' || text_[at_] == '\n')) {
             ++at_;
         }
     }
@@ -227,7 +234,8 @@ private:
                 if (!Hex4(code)) return false;
                 if (code >= 0xD800 && code <= 0xDBFF) {
                     std::uint32_t low = 0;
-                    if (!TakeWord("\\u") || !Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                    if (!TakeWord("\\u") || !Hex4(low) || low < 0xDC00 || low > 0xDFFF)
+                        return false;
                     code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                 } else if (code >= 0xDC00 && code <= 0xDFFF) {
                     return false;
@@ -333,7 +341,8 @@ std::optional<std::string> RunsFilePath(const char* xdg_state_home, const char* 
     if (xdg_state_home != nullptr && xdg_state_home[0] == '/') {
         return trimmed(xdg_state_home) + "/mirdova/runs.jsonl";
     }
-    if (home != nullptr && home[0] == '/') return trimmed(home) + "/.local/state/mirdova/runs.jsonl";
+    if (home != nullptr && home[0] == '/')
+        return trimmed(home) + "/.local/state/mirdova/runs.jsonl";
     return std::nullopt;
 }
 
@@ -516,7 +525,8 @@ std::string ProcessorModel(std::string_view cpuinfo) {
             const std::size_t colon = line.find(':');
             if (colon == std::string_view::npos) continue;
             std::string_view name = line.substr(0, colon);
-            while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+                name.remove_suffix(1);
             if (name != key) continue;
             std::string_view value = line.substr(colon + 1);
             while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
@@ -550,8 +560,8 @@ std::string RecordsTable(const std::vector<RunRecord>& records) {
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"time", "screen", "total", ""});
     for (int test = 1; test <= 8; ++test) rows.back().push_back("test " + std::to_string(test));
-    for (const char* title : {"seconds", "driver", "kernels", "clock", "cpus", "kernel",
-                              "processor"}) {
+    for (const char* title :
+         {"seconds", "driver", "kernels", "clock", "cpus", "kernel", "processor"}) {
         rows.back().push_back(title);
     }
     for (const RunRecord& record : records) {
@@ -572,7 +582,8 @@ std::string RecordsTable(const std::vector<RunRecord>& records) {
     return Columns(rows, right);
 }
 
-int PrintRecordedRuns(const std::optional<std::string>& path, std::ostream& out, std::ostream& err) {
+int PrintRecordedRuns(const std::optional<std::string>& path, std::ostream& out,
+                      std::ostream& err) {
     if (!path) {
         err << "mirdova: no record of runs: no home folder is known (HOME and XDG_STATE_HOME hold "
                "no absolute path)\n";
@@ -584,8 +595,8 @@ int PrintRecordedRuns(const std::optional<std::string>& path, std::ostream& out,
             out << "No runs recorded yet in \"" << *path << "\".\n";
             return 0;
         }
-        err << "mirdova: cannot read the record of runs \"" << *path << "\": " << std::strerror(errno)
-            << "\n";
+        err << "mirdova: cannot read the record of runs \"" << *path
+            << "\": " << std::strerror(errno) << "\n";
         return 1;
     }
     // Checked before opening, so that a FIFO at the path cannot hold the program.
@@ -593,7 +604,7 @@ int PrintRecordedRuns(const std::optional<std::string>& path, std::ostream& out,
     if (S_ISREG(info.st_mode)) file.open(*path, std::ios::binary);
     if (!file.is_open()) {
         err << "mirdova: cannot read the record of runs \"" << *path << "\": "
-            << (S_ISDIR(info.st_mode)   ? "is a directory"
+            << (S_ISDIR(info.st_mode)    ? "is a directory"
                 : !S_ISREG(info.st_mode) ? "not a regular file"
                                          : std::strerror(errno))
             << "\n";
@@ -615,7 +626,8 @@ int PrintRecordedRuns(const std::optional<std::string>& path, std::ostream& out,
         out << "No whole run recorded in \"" << *path << "\".\n";
         return 0;
     }
-    out << "Runs recorded in \"" << *path << "\", newest last; * the best total at its screen size:\n"
+    out << "Runs recorded in \"" << *path
+        << "\", newest last; * the best total at its screen size:\n"
         << RecordsTable(records);
     return 0;
 }

@@ -20,13 +20,13 @@ struct RunRecord {
     std::int32_t total = 0;
     std::int32_t width = 0;  // the window's size in pixels
     std::int32_t height = 0;
-    std::string videoDriver;     // SDL's video driver: x11, wayland ...
-    std::string processor;       // the processor's model name
+    std::string videoDriver;             // SDL's video driver: x11, wayland ...
+    std::string processor;               // the processor's model name
     std::int32_t logicalProcessors = 0;  // online logical processors
-    std::string kernel;          // the kernel's release
-    std::string drawingKernels;  // the drawing kernel set: baseline, avx2, avx512
-    std::string clock;           // the clock's source
-    double seconds = 0;          // from START to the end of the last slice
+    std::string kernel;                  // the kernel's release
+    std::string drawingKernels;          // the drawing kernel set: baseline, avx2, avx512
+    std::string clock;                   // the clock's source
+    double seconds = 0;                  // from START to the end of the last slice
 };
 
 // The record file: $XDG_STATE_HOME/mirdova/runs.jsonl when XDG_STATE_HOME holds an absolute path,

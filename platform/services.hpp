@@ -130,8 +130,8 @@ public:
                                     std::string_view key, std::string_view fallback) = 0;
     // Stores the text. A failed write leaves the old store whole, reports on standard error
     // and returns.
-    virtual void WriteSetting(std::string_view app, std::string_view section,
-                              std::string_view key, std::string_view text) = 0;
+    virtual void WriteSetting(std::string_view app, std::string_view section, std::string_view key,
+                              std::string_view text) = 0;
     // Appends the run to the record of finished runs and prints its counts and total on
     // standard output. A failed write reports on standard error and returns.
     virtual void RecordRun(const RunResult& run) = 0;

@@ -79,9 +79,15 @@ private:
 
 // The handle of a picture's image for BitBlt.
 using HDC = Picture*;
-inline HDC DeviceContext(Picture& picture) { return &picture; }
-inline int SurfaceWidth(const Picture& picture) { return picture.Width(); }
-inline int SurfaceHeight(const Picture& picture) { return picture.Height(); }
+inline HDC DeviceContext(Picture& picture) {
+    return &picture;
+}
+inline int SurfaceWidth(const Picture& picture) {
+    return picture.Width();
+}
+inline int SurfaceHeight(const Picture& picture) {
+    return picture.Height();
+}
 
 // Block transfer of w x h pixels from (sx, sy) of the source to (x, y) of the target with
 // SRCCOPY, SRCPAINT or SRCAND; any other code is a RunError. Returns nonzero, as GDI does.
@@ -98,11 +104,11 @@ public:
     // Drawing state.
     double TextX = 0;
     double TextY = 0;
-    double TextSize = 10;               // points at 96 DPI
+    double TextSize = 10;                                  // points at 96 DPI
     std::uint32_t InkColor = colours::White.Colorref();    // text and circle outlines
     std::uint32_t BrushColor = colours::Black.Colorref();  // circle fill
     bool BrushSolid = false;
-    int PenWidth = 1;                   // diameter of a dot
+    int PenWidth = 1;  // diameter of a dot
 
     Picture& Image() { return image_; }
     const Picture& Image() const { return image_; }
@@ -116,7 +122,7 @@ public:
 
     void ClearSurface();  // the whole image black
     void PrintText(std::string_view text);
-    void PrintText(std::int32_t number);  // " 7 ", "-7 "
+    void PrintText(std::int32_t number);   // " 7 ", "-7 "
     void BlendText(const TextMask& mask);  // a rendered text at (TextX, TextY) in InkColor
 
     // The source rectangle scaled onto the target rectangle; only SRCCOPY is supported.
@@ -125,7 +131,6 @@ public:
                         double sx, double sy, double swidth, double sheight, std::uint32_t rop);
 
 private:
-
     // A stretch's source indexes along one axis, kept between calls with the values they were
     // made from: no drawing call allocates, and a stretch like the one before (the animation's)
     // reuses them.
@@ -142,6 +147,12 @@ private:
 };
 
 // The same three for the window's back image, so that one form serves the window and a picture.
-inline HDC DeviceContext(Surface& surface) { return &surface.Image(); }
-inline int SurfaceWidth(const Surface& surface) { return surface.Image().Width(); }
-inline int SurfaceHeight(const Surface& surface) { return surface.Image().Height(); }
+inline HDC DeviceContext(Surface& surface) {
+    return &surface.Image();
+}
+inline int SurfaceWidth(const Surface& surface) {
+    return surface.Image().Width();
+}
+inline int SurfaceHeight(const Surface& surface) {
+    return surface.Image().Height();
+}

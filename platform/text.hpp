@@ -22,7 +22,8 @@ struct TextMask {
 // rendered with the first sans-serif face whose character set covers all of it. A face that
 // cannot be found or opened raises a RunError naming it. The reference stays valid for the life
 // of the program.
-const TextMask& RenderText(std::string_view utf8, double points, FontStyle style = FontStyle::Regular);
+const TextMask& RenderText(std::string_view utf8, double points,
+                           FontStyle style = FontStyle::Regular);
 
 // Finds the regular face and opens it at each of the sizes, as the first text at each size would:
 // the font set-up done before the window is shown, so that the first frame that prints takes no

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
             std::snprintf(name, sizeof name, "anim%03d.bmp", n);
             const std::vector<std::uint8_t> bytes = art::EncodeBitmap24(art::DrawAnimationFrame(n));
             std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
             out.close();
             if (!out) throw std::runtime_error("cannot write " + (dir / name).string());
         }

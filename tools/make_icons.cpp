@@ -99,10 +99,9 @@ Bytes EncodePng(const Picture& picture) {
         rows.push_back(0);  // filter type None
         for (int x = 0; x < picture.Width(); ++x) {
             const Pixel p = picture.At(x, y);
-            rows.insert(rows.end(), {static_cast<std::uint8_t>(p >> 16),
-                                     static_cast<std::uint8_t>(p >> 8),
-                                     static_cast<std::uint8_t>(p),
-                                     static_cast<std::uint8_t>(p >> 24)});
+            rows.insert(rows.end(),
+                        {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                         static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24)});
         }
     }
 

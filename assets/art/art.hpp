@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/picture_layout.hpp"
+#include "assets/art/picture_layout.hpp"
 #include "platform/rect.hpp"
 #include "platform/surface.hpp"
 

@@ -11,7 +11,8 @@ namespace {
 Point CurveAt(const Curve& c, double t) {
     const double u = 1 - t;
     const double a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
-    return {a * c[0].x + b * c[1].x + d * c[2].x + e * c[3].x, a * c[0].y + b * c[1].y + d * c[2].y + e * c[3].y};
+    return {a * c[0].x + b * c[1].x + d * c[2].x + e * c[3].x,
+            a * c[0].y + b * c[1].y + d * c[2].y + e * c[3].y};
 }
 
 }  // namespace
@@ -23,19 +24,24 @@ void AddStroke(Field& field, const Curve& curve, const StrokeShape& shape) {
     for (int i = 0; i <= Steps; ++i) {
         const double t = double(i) / Steps;
         const Point c = CurveAt(curve, t);
-        const double next = std::min(1.0, double(i + 1) / Steps), before = std::max(0.0, double(i - 1) / Steps);
+        const double next = std::min(1.0, double(i + 1) / Steps),
+                     before = std::max(0.0, double(i - 1) / Steps);
         const Point a = CurveAt(curve, before), b = CurveAt(curve, next);
         const double length = std::hypot(b.x - a.x, b.y - a.y) / ((i == 0 || i == Steps) ? 1 : 2);
         // The width through start, middle and end as a quadratic curve.
         const double m = 2 * shape.sigmaMiddle - (shape.sigmaStart + shape.sigmaEnd) / 2;
-        const double sigma = (1 - t) * (1 - t) * shape.sigmaStart + 2 * t * (1 - t) * m + t * t * shape.sigmaEnd;
+        const double sigma =
+            (1 - t) * (1 - t) * shape.sigmaStart + 2 * t * (1 - t) * m + t * t * shape.sigmaEnd;
         const double pressure = (0.55 + 0.45 * SmoothStep(0.0f, 0.25f, float(t))) *
                                 (0.55 + 0.45 * SmoothStep(1.0f, 0.75f, float(t)));
         // The line integral of a gaussian across its centre is sigma * sqrt(2 pi).
-        const double w = shape.weight * pressure * length / (sigma * std::sqrt(2 * std::numbers::pi));
+        const double w =
+            shape.weight * pressure * length / (sigma * std::sqrt(2 * std::numbers::pi));
         const double reach = 4 * sigma;
-        const int x0 = std::max(0, int(std::floor(c.x - reach))), x1 = std::min(field.width - 1, int(std::ceil(c.x + reach)));
-        const int y0 = std::max(0, int(std::floor(c.y - reach))), y1 = std::min(field.height - 1, int(std::ceil(c.y + reach)));
+        const int x0 = std::max(0, int(std::floor(c.x - reach))),
+                  x1 = std::min(field.width - 1, int(std::ceil(c.x + reach)));
+        const int y0 = std::max(0, int(std::floor(c.y - reach))),
+                  y1 = std::min(field.height - 1, int(std::ceil(c.y + reach)));
         const double k = -1 / (2 * sigma * sigma);
         for (int y = y0; y <= y1; ++y) {
             const double dy = y + 0.5 - c.y;

@@ -32,7 +32,8 @@ TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
         {{"--results"}, Command::Results, ""},
         {{"--results", "--results"}, Command::Results, ""},
         {{"--bogus", "--help"}, Command::Help, ""},  // help whatever else is given
-        {{"--version", "--results"}, Command::UsageError,
+        {{"--version", "--results"},
+         Command::UsageError,
          "--results and --version cannot be combined"},
         {{"--verbose"}, Command::UsageError, "unknown option '--verbose'"},
         {{"-v"}, Command::UsageError, "unknown option '-v'"},

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/frm_main.hpp"
-#include "assets/picture_layout.hpp"
+#include "assets/art/picture_layout.hpp"
 #include "support/fake_services.hpp"
 #include "support/picture_checks.hpp"
 

@@ -258,9 +258,18 @@ TEST_F(DayClockTest, ACounterGoingBackOrStandingStillMakesTheClockFallBackForGoo
         bool seen_by_read;  // Read sees it (else the next anchor)
     } cases[] = {
         {"back between anchors", true, [] { count -= 1000; }, true},
-        {"back at an anchor", true, [] { real_ns += 1000000; count -= 1000; }, false},
+        {"back at an anchor", true,
+         [] {
+             real_ns += 1000000;
+             count -= 1000;
+         },
+         false},
         {"standing still through the calibration", false,
-         [] { real_ns += Nanoseconds(0.1); monotonic_ns += Nanoseconds(0.1); }, false},
+         [] {
+             real_ns += Nanoseconds(0.1);
+             monotonic_ns += Nanoseconds(0.1);
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

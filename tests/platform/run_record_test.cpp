@@ -107,7 +107,8 @@ TEST(RecordLine, TextsAreEscapedAndWhatIsNotKnownIsNull) {
     std::string why;
     const auto back = ParseRecordLine(line, why);
     ASSERT_TRUE(back.has_value()) << why;
-    EXPECT_EQ(back->processor, "a \"quoted\" \\ name\twith\x01 control, 日本, and a stray \uFFFD byte");
+    EXPECT_EQ(back->processor,
+              "a \"quoted\" \\ name\twith\x01 control, 日本, and a stray \uFFFD byte");
     EXPECT_EQ(back->kernel, "");
     EXPECT_EQ(back->counts, record.counts);
 }
@@ -280,8 +281,8 @@ TEST_F(RecordFileTest, ResultsWithoutRecordsOrWithAnUnreadableFile) {
         const auto [status, out, err] = Results();
         EXPECT_EQ(status, 1);
         EXPECT_EQ(out, "");
-        EXPECT_EQ(err, "mirdova: cannot read the record of runs \"" + path_ +
-                           "\": is a directory\n");
+        EXPECT_EQ(err,
+                  "mirdova: cannot read the record of runs \"" + path_ + "\": is a directory\n");
     }
     rmdir(path_.c_str());
     ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);  // must not hold the program

@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -220,9 +220,10 @@ TEST(DrawingKernels, MirdovaKernelsChoosesASetThisCpuHasAndRefusesAnyOther) {
         const ScopedKernelsVariable variable(c.value);
         raster::UseIsa(raster::Isa::Baseline);  // what the choice must replace
         if (!c.known || c.isa > best) {
-            const std::string why = c.known ? "\" asks for a drawing kernel set that this CPU lacks; it has "
-                                            : "\" names no drawing kernel set (baseline, avx2 or avx512); "
-                                              "this CPU has ";
+            const std::string why =
+                c.known ? "\" asks for a drawing kernel set that this CPU lacks; it has "
+                        : "\" names no drawing kernel set (baseline, avx2 or avx512); "
+                          "this CPU has ";
             try {
                 UseKernelsFromEnvironment();
                 ADD_FAILURE() << "no error";

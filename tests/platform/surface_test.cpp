@@ -898,8 +898,7 @@ TEST_P(SurfaceDifferentialByIsa, BlitsAndStretchesMatchPlainLoops) {
                 if (same) {
                     // Within one picture the source is read as it stood before the transfer.
                     const Picture before = surface.Image();
-                    BitBlt(DeviceContext(surface), x, y, w, h, DeviceContext(surface), sx, sy,
-                           rop);
+                    BitBlt(DeviceContext(surface), x, y, w, h, DeviceContext(surface), sx, sy, rop);
                     RefBlit(want, x, y, w, h, before, sx, sy, rop);
                 } else {
                     BitBlt(DeviceContext(surface), x, y, w, h, &source, sx, sy, rop);

@@ -1,0 +1,53 @@
+# How each target of the project is built: its warnings, its instrumentation, and the part of the
+# source tree it may include.
+#
+# The layers, lowest first: platform/ (mirdova_platform), assets/art/ (mirdova_art), the program
+# (app/, measure/, menu/, results/, assets/: mirdova_core), and on top main(), the tools, the
+# tests, the benchmarks and the fuzz targets. Each library's include root holds links to its own
+# folders only, so a header of a higher layer is not found from a lower one and the build fails:
+# platform/ cannot include "app/frm_main.hpp".
+
+option(MIRDOVA_WERROR "Treat warnings as errors (scripts/test builds with it)" OFF)
+
+# Our warnings, for our own code only (the libraries' headers come in as system headers).
+add_library(mirdova_warnings INTERFACE)
+target_compile_options(mirdova_warnings INTERFACE -Wall -Wextra -Wshadow
+                       $<$<BOOL:${MIRDOVA_WERROR}>:-Werror>)
+
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzer's coverage, in everything of
+# ours that a sanitizer or fuzz build links.
+add_library(mirdova_instrumentation INTERFACE)
+if(MIRDOVA_SANITIZE)
+  target_compile_options(mirdova_instrumentation INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(mirdova_instrumentation INTERFACE -fsanitize=address,undefined)
+endif()
+if(MIRDOVA_FUZZ)
+  target_compile_options(mirdova_instrumentation INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
+# mirdova_build_options(TARGET): our warnings and instrumentation for a target of ours.
+function(mirdova_build_options target)
+  target_link_libraries(${target} PRIVATE mirdova_warnings mirdova_instrumentation)
+endfunction()
+
+# mirdova_include_root(TARGET FOLDER...): gives the target an include root in the build tree
+# that holds the named folders of the source tree, as links, and nothing else; "#include
+# "platform/surface.hpp"" finds the file through it. A library's root is PUBLIC (an interface
+# library's INTERFACE): the layers above it see its folders too.
+function(mirdova_include_root target)
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  foreach(folder IN LISTS ARGN)
+    cmake_path(GET folder PARENT_PATH parent)
+    file(MAKE_DIRECTORY ${root}/${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  elseif(type STREQUAL "EXECUTABLE")
+    target_include_directories(${target} PRIVATE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
