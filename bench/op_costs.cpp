@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/frm_main.hpp"
+#include "assets/art/picture_layout.hpp"
 #include "bench/headless_services.hpp"
 #include "bench/median.hpp"
 #include "platform/services.hpp"
@@ -156,27 +157,31 @@ struct Loop {
                 const std::int32_t y = RoundToLong(Draw(next) * H - 100.0);
                 const std::int32_t x = RoundToLong(Draw(next) * W - 100.0);
                 if (draw)
-                    BitBlt(DeviceContext(w), x, y, 200, 200, DeviceContext(w.picLogo), 0, 0,
-                           SRCCOPY);
+                    BitBlt(DeviceContext(w), x, y, pictures::LogoSize, pictures::LogoSize,
+                           DeviceContext(w.picLogo), 0, 0, SRCCOPY);
                 else
                     Keep(x + y);
                 break;
             }
             case 7: {
-                const std::int32_t y = RoundToLong(Draw(next) * H - 40.0);
+                const std::int32_t y = RoundToLong(Draw(next) * H - pictures::SpriteHalfHeight);
                 const std::int32_t x = RoundToLong(Draw(next) * W - 100.0);
                 if (draw) {
-                    BitBlt(DeviceContext(w), x, y, 200, 40, DeviceContext(w.picSprite), 0, 40,
-                           SRCPAINT);
-                    BitBlt(DeviceContext(w), x, y, 200, 40, DeviceContext(w.picSprite), 0, 0,
-                           SRCAND);
+                    BitBlt(DeviceContext(w), x, y, pictures::SpriteWidth,
+                           pictures::SpriteHalfHeight, DeviceContext(w.picSprite), 0,
+                           pictures::SpriteMaskTop, SRCPAINT);
+                    BitBlt(DeviceContext(w), x, y, pictures::SpriteWidth,
+                           pictures::SpriteHalfHeight, DeviceContext(w.picSprite), 0,
+                           pictures::SpriteImageTop, SRCAND);
                 } else {
                     Keep(x + y);
                 }
                 break;
             }
             default:
-                if (draw) w.StretchPicture(frame, 0, 0, W, H, 0, 0, 160, 120, SRCCOPY);
+                if (draw)
+                    w.StretchPicture(frame, 0, 0, W, H, 0, 0, pictures::FrameUsedWidth,
+                                     pictures::FrameUsedHeight, SRCCOPY);
                 break;
         }
     }

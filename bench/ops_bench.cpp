@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/frm_main.hpp"
+#include "assets/art/picture_layout.hpp"
 #include "bench/headless_services.hpp"
 #include "platform/clock.hpp"
 #include "platform/colours.hpp"
@@ -150,7 +151,8 @@ void BM_Test6LogoBlit(benchmark::State& state) {
     for (auto _ : state) {
         const std::int32_t y = RoundToLong(DrawRandom(s) * SurfaceHeight(w) - 100.0);
         const std::int32_t x = RoundToLong(DrawRandom(s) * SurfaceWidth(w) - 100.0);
-        BitBlt(DeviceContext(w), x, y, 200, 200, DeviceContext(w.picLogo), 0, 0, SRCCOPY);
+        BitBlt(DeviceContext(w), x, y, pictures::LogoSize, pictures::LogoSize,
+               DeviceContext(w.picLogo), 0, 0, SRCCOPY);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -159,10 +161,13 @@ void BM_Test7SpriteBlit(benchmark::State& state) {
     frmMain& w = TheWindow();
     Services& s = TheServices();
     for (auto _ : state) {
-        const std::int32_t y = RoundToLong(DrawRandom(s) * SurfaceHeight(w) - 40.0);
+        const std::int32_t y =
+            RoundToLong(DrawRandom(s) * SurfaceHeight(w) - pictures::SpriteHalfHeight);
         const std::int32_t x = RoundToLong(DrawRandom(s) * SurfaceWidth(w) - 100.0);
-        BitBlt(DeviceContext(w), x, y, 200, 40, DeviceContext(w.picSprite), 0, 40, SRCPAINT);
-        BitBlt(DeviceContext(w), x, y, 200, 40, DeviceContext(w.picSprite), 0, 0, SRCAND);
+        BitBlt(DeviceContext(w), x, y, pictures::SpriteWidth, pictures::SpriteHalfHeight,
+               DeviceContext(w.picSprite), 0, pictures::SpriteMaskTop, SRCPAINT);
+        BitBlt(DeviceContext(w), x, y, pictures::SpriteWidth, pictures::SpriteHalfHeight,
+               DeviceContext(w.picSprite), 0, pictures::SpriteImageTop, SRCAND);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -171,7 +176,8 @@ void BM_Test8Stretch(benchmark::State& state) {
     frmMain& w = TheWindow();
     const Picture& frame = TheFrame();
     for (auto _ : state)
-        w.StretchPicture(frame, 0, 0, SurfaceWidth(w), SurfaceHeight(w), 0, 0, 160, 120, SRCCOPY);
+        w.StretchPicture(frame, 0, 0, SurfaceWidth(w), SurfaceHeight(w), 0, 0,
+                         pictures::FrameUsedWidth, pictures::FrameUsedHeight, SRCCOPY);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -267,17 +273,19 @@ void BM_DrawCircle(benchmark::State& state) {
 void BM_DrawLogoBlit(benchmark::State& state) {
     frmMain& w = TheWindow();
     RunShapes(state, [&](const Shape& s) {
-        BitBlt(DeviceContext(w), LogoX(s), LogoY(s), 200, 200, DeviceContext(w.picLogo), 0, 0,
-               SRCCOPY);
+        BitBlt(DeviceContext(w), LogoX(s), LogoY(s), pictures::LogoSize, pictures::LogoSize,
+               DeviceContext(w.picLogo), 0, 0, SRCCOPY);
     });
 }
 
 void BM_DrawSpriteBlit(benchmark::State& state) {
     frmMain& w = TheWindow();
     RunShapes(state, [&](const Shape& s) {
-        BitBlt(DeviceContext(w), LogoX(s), SpriteY(s), 200, 40, DeviceContext(w.picSprite), 0, 40,
+        BitBlt(DeviceContext(w), LogoX(s), SpriteY(s), pictures::SpriteWidth,
+               pictures::SpriteHalfHeight, DeviceContext(w.picSprite), 0, pictures::SpriteMaskTop,
                SRCPAINT);
-        BitBlt(DeviceContext(w), LogoX(s), SpriteY(s), 200, 40, DeviceContext(w.picSprite), 0, 0,
+        BitBlt(DeviceContext(w), LogoX(s), SpriteY(s), pictures::SpriteWidth,
+               pictures::SpriteHalfHeight, DeviceContext(w.picSprite), 0, pictures::SpriteImageTop,
                SRCAND);
     });
 }
