@@ -246,13 +246,15 @@ class ServerLostTest(unittest.TestCase):
         with harness.Xvfb(self.WIDTH, self.HEIGHT) as display:
             program = start_program(self, display, SEEDED)
             wait_for_menu(display, self.WIDTH, self.HEIGHT)
-            display.xdotool("windowclose", program.window)  # XDestroyWindow
+            # XDestroyWindow. The next request on the window is refused as BadWindow, or as
+            # BadDrawable when it is the present's image going to the window.
+            display.xdotool("windowclose", program.window)
             status, _ = harness.wait_for_exit(program.process, 10)
             stderr = program.stderr()
             self.assertEqual(status, 1, stderr)
             self.assertRegex(stderr, r'^mirdova: the X server of the display "' +
                              re.escape(display.name) + r'" refused a request of the program: '
-                             r'BadWindow[^\n]*\n$')
+                             r'(BadWindow|BadDrawable)[^\n]*\n$')
             self.assertEqual(harness.read_bytes(harness.settings_file(program.config_home)),
                              SEEDED)
 
