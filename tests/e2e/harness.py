@@ -409,14 +409,17 @@ class Program:
             # The command name in parentheses may hold blanks; the fields follow the last ")".
             return f.read().rpartition(")")[2].split()
 
-    def cpu_seconds(self):
-        """The processor time the program has used so far, user and system."""
-        fields = self._stat()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
     def scheduler_state(self):
         """The kernel's one-letter state of the program: R running or runnable, S sleeping..."""
         return self._stat()[0]
+
+    def scheduler_states(self, looks=20, interval=0.05):
+        """The program's scheduler state at each of a number of looks, interval seconds apart."""
+        states = []
+        for _ in range(looks):
+            states.append(self.scheduler_state())
+            time.sleep(interval)
+        return states
 
     def stdout(self):
         return _read_text(self._stdout)

@@ -108,10 +108,7 @@ class RunTest(unittest.TestCase):
         self.wait_for(lambda s: s.crop(0, 210, W, H) != menu.crop(0, 210, W, H) and
                       not menu_drawn(s), "the drawing of the tests")
         # The program never sleeps during a run: runnable at (almost) every look.
-        states = []
-        for _ in range(20):
-            states.append(program.scheduler_state())
-            time.sleep(0.05)
+        states = program.scheduler_states()
         self.assertGreaterEqual(states.count("R"), 10, states)
         self.assertFalse(os.path.exists(self.settings))  # written only at the end of the run
         self.assertEqual(harness.read_runs(self.state_home), [])
@@ -121,10 +118,10 @@ class RunTest(unittest.TestCase):
         box = harness.MessageBoxOnScreen.find(screen)
         self.assertTrue(box.icon)
         self.assertFalse(os.path.exists(self.settings))  # stored when the box is closed
-        # The box waits for the user without spinning.
-        before = program.cpu_seconds()
-        time.sleep(1.0)
-        self.assertLess(program.cpu_seconds() - before, 0.3)
+        # The box waits for the user without spinning: asleep at (almost) every look, where
+        # during the run it was runnable at (almost) every one.
+        states = program.scheduler_states()
+        self.assertGreaterEqual(states.count("S"), 18, states)
         self.assertEqual(self.display.screenshot().data, screen.data)
 
         self.display.key("Return")
@@ -164,7 +161,8 @@ class RunTest(unittest.TestCase):
         self.assertIn(run["drawing_kernels"], ("baseline", "avx2", "avx512"))
         # The processor's counter where it has an invariant one, else the kernel's clock.
         self.assertIn(run["clock"], ("tsc", "clock_gettime"))
-        self.assertGreater(run["seconds"], 0)
+        # Its value on a scripted clock is the main loop's unit test; here, that it is a number.
+        self.assertIsInstance(run["seconds"], float)
         self.assertRegex(run["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
         printed = program.stdout()
         self.assertRegex(printed, rf"(?m)^Total: +{total}$")
