@@ -31,10 +31,10 @@ function(mirdova_build_options target)
   target_link_libraries(${target} PRIVATE mirdova_warnings mirdova_instrumentation)
 endfunction()
 
-# mirdova_include_root(TARGET FOLDER...): gives the target an include root in the build tree
+# mirdova_include_root(LIBRARY FOLDER...): gives the library an include root in the build tree
 # that holds the named folders of the source tree, as links, and nothing else; "#include
-# "platform/surface.hpp"" finds the file through it. A library's root is PUBLIC (an interface
-# library's INTERFACE): the layers above it see its folders too.
+# "platform/surface.hpp"" finds the file through it. The root is PUBLIC (an interface library's
+# INTERFACE): the layers above the library see its folders too.
 function(mirdova_include_root target)
   set(root ${PROJECT_BINARY_DIR}/include/${target})
   foreach(folder IN LISTS ARGN)
@@ -45,8 +45,6 @@ function(mirdova_include_root target)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
     target_include_directories(${target} INTERFACE ${root})
-  elseif(type STREQUAL "EXECUTABLE")
-    target_include_directories(${target} PRIVATE ${root})
   else()
     target_include_directories(${target} PUBLIC ${root})
   endif()
