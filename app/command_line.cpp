@@ -1,14 +1,18 @@
-// The command line: --help, --version, --results and the usage error.
+// The command line: --help, --version, --results, --compare and the usage error.
 #include "app/command_line.hpp"
 
 #include <string_view>
 
+#include "platform/compare_runs.hpp"
+#include "platform/record_tables.hpp"
 #include "platform/run_record.hpp"
 #include "platform/services.hpp"
 
 namespace {
 
-constexpr const char* Usage = "Usage: mirdova [--results | --help | --version]\n";
+constexpr const char* Usage =
+    "Usage: mirdova [--results [PATH] [--format table|json|csv] [--all] | --compare [A [B]] |\n"
+    "                --help | --version]\n";
 
 constexpr const char* Help =
     "A full-screen 2D graphics performance test. Without an option it opens one borderless\n"
@@ -17,17 +21,40 @@ constexpr const char* Help =
     "kept as the high score, and every finished run is appended to the record of runs\n"
     "($XDG_STATE_HOME/mirdova/runs.jsonl, by default ~/.local/state/mirdova/runs.jsonl).\n"
     "\n"
-    "  --results   print the recorded runs as a table, newest last, and exit\n"
-    "  -h, --help  print this help and exit\n"
-    "  --version   print the program's name and version and exit\n"
+    "  --results [PATH]  print the recorded runs (of PATH, a runs.jsonl) as a table, newest\n"
+    "                    last, and exit; the newest that fit the terminal unless --all\n"
+    "    --format F      table (the default), json (an array of the records) or csv\n"
+    "    --all           every run in the table\n"
+    "  --compare [A [B]] compare run B with run A test by test and exit; a run is N (the\n"
+    "                    number --results shows), PATH (the newest run of a runs.jsonl) or\n"
+    "                    PATH:N; with A alone B is your newest run, with neither your newest\n"
+    "                    run is compared with your best earlier run at the same screen size\n"
+    "  -h, --help        print this help and exit\n"
+    "  --version         print the program's name and version and exit\n"
     "\n"
     "See mirdova(1).\n";
+
+const char* OptionName(Command command) {
+    switch (command) {
+        case Command::Version:
+            return "--version";
+        case Command::Results:
+            return "--results";
+        case Command::Compare:
+            return "--compare";
+        default:
+            return "";
+    }
+}
 
 }  // namespace
 
 CommandLine ReadCommandLine(int argc, const char* const argv[]) {
     CommandLine line;
     bool help = false;
+    const auto fault = [&](const std::string& error) {
+        if (line.command != Command::UsageError) line = {Command::UsageError, error};
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         Command wanted = Command::UsageError;
@@ -38,24 +65,54 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
             wanted = Command::Version;
         } else if (argument == "--results") {
             wanted = Command::Results;
+        } else if (argument == "--compare") {
+            wanted = Command::Compare;
         }
         if (line.command == Command::UsageError) continue;  // the first fault is reported
-        if (wanted == Command::UsageError) {
-            line.command = Command::UsageError;
-            line.error =
-                (argument.starts_with("-") ? "unknown option '" : "unexpected argument '") +
-                std::string(argument) + "'";
-        } else if (line.command != Command::Run && line.command != wanted) {
-            line = {Command::UsageError, "--results and --version cannot be combined"};
+        if (wanted != Command::UsageError) {
+            if (line.command != Command::Run && line.command != wanted) {
+                fault(std::string(OptionName(wanted)) + " and " + OptionName(line.command) +
+                      " cannot be combined");
+            } else {
+                line.command = wanted;
+            }
+            continue;
+        }
+        // The options and operands of --results and --compare.
+        const bool results = line.command == Command::Results;
+        if (results && (argument == "--format" || argument.starts_with("--format="))) {
+            std::string format;
+            if (argument == "--format") {
+                if (i + 1 >= argc) {
+                    fault("--format needs table, json or csv");
+                    continue;
+                }
+                format = argv[++i];
+            } else {
+                format = std::string(argument.substr(9));
+            }
+            if (format != "table" && format != "json" && format != "csv") {
+                fault("--format takes table, json or csv, not '" + format + "'");
+                continue;
+            }
+            line.format = format;
+        } else if (results && argument == "--all") {
+            line.all = true;
+        } else if (argument.starts_with("-")) {
+            fault("unknown option '" + std::string(argument) + "'");
+        } else if ((results && line.operands.empty()) ||
+                   (line.command == Command::Compare && line.operands.size() < 2)) {
+            line.operands.emplace_back(argument);
         } else {
-            line.command = wanted;
+            fault("unexpected argument '" + std::string(argument) + "'");
         }
     }
     if (help) line = {Command::Help, ""};
     return line;
 }
 
-int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
+               std::size_t screenLines) {
     switch (line.command) {
         case Command::Help:
             out << Usage << Help;
@@ -66,8 +123,26 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
                 << "\n";
             return 0;
         }
-        case Command::Results:
-            return PrintRecordedRuns(RunsFilePath(), out, err);
+        case Command::Results: {
+            ResultsOptions options;
+            options.format = line.format == "json"  ? ResultsOptions::Format::Json
+                             : line.format == "csv" ? ResultsOptions::Format::Csv
+                                                    : ResultsOptions::Format::Table;
+            // A screen's worth: a terminal's lines less the title, the heads, the note and the
+            // prompt; 20 runs where the output is no terminal.
+            options.lines = line.all          ? 0
+                            : screenLines > 9 ? screenLines - 4
+                            : screenLines > 0 ? 5
+                                              : 20;
+            const std::optional<std::string> path =
+                line.operands.empty() ? RunsFilePath() : std::optional(line.operands[0]);
+            return PrintRecordedRuns(path, options, out, err);
+        }
+        case Command::Compare: {
+            const int status = CompareRecordedRuns(line.operands, RunsFilePath(), out, err);
+            if (status == 2) err << Usage << "Try 'mirdova --help'.\n";
+            return status;
+        }
         case Command::UsageError:
             err << "mirdova: " << line.error << "\n" << Usage << "Try 'mirdova --help'.\n";
             return 2;

@@ -3,13 +3,23 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 // What the command line asks for. Run: no option, the program opens its window.
-enum class Command { Run, Help, Version, Results, UsageError };
+enum class Command { Run, Help, Version, Results, Compare, UsageError };
 
 struct CommandLine {
+    CommandLine() = default;
+    CommandLine(Command wanted, std::string why) : command(wanted), error(std::move(why)) {}
+
     Command command = Command::Run;
     std::string error;  // with UsageError: what is wrong, naming the argument
+    // With Results: the record file (empty: the user's own), the form, and every run or only
+    // the newest that fit the terminal. With Compare: the runs named (none, A, or A and B).
+    std::vector<std::string> operands;
+    std::string format = "table";
+    bool all = false;
 };
 
 // The command of the arguments (argv[0] is the program's name). --help (-h) wins over the other
@@ -17,5 +27,7 @@ struct CommandLine {
 CommandLine ReadCommandLine(int argc, const char* const argv[]);
 
 // Carries out every command but Run, without a display; the exit status: 0, or 2 for a usage
-// error (the reason and the usage on err), or 1 when the recorded runs cannot be read.
-int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err);
+// error (the reason and the usage on err), or 1 when a record of runs cannot be read.
+// screenLines: the lines of the terminal that standard output is (0 when it is none).
+int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
+               std::size_t screenLines = 0);

@@ -63,5 +63,10 @@ void frmMain::MenuWait() {
 }
 
 void frmMain::Resized(int width, int height) {
+    // A run measured on two sizes compares with neither: its record says so.
+    if (State != run_state::Menu && State != run_state::RunFinished &&
+        (width != SurfaceWidth(*this) || height != SurfaceHeight(*this))) {
+        RunResized = true;
+    }
     Resize(width, height);
 }

@@ -57,19 +57,23 @@ public:
     // ---- measure/: the slice protocol and the eight slice procedures -----------------------
     static constexpr double SliceSeconds = 0.1;
     static constexpr std::int32_t SlicesPerTest = 20;
+    static constexpr std::size_t TestCount =
+        static_cast<std::size_t>(run_state::LastTest - run_state::FirstTest + 1);
 
     // One measuring test: the state it runs in (also the index of its counters), its slice
-    // procedure, the state after its last slice, and what each of its slices sets up before its
-    // first operation and restores after its last (none where null).
+    // procedure, the state after its last slice, what each of its slices sets up before its
+    // first operation and restores after its last (none where null), and whether every slice
+    // draws alike, so that the slices' rates are samples of one rate (test 3's pen grows).
     struct MeasuringTest {
         std::int32_t State;
         void (frmMain::*Slice)(float& Deadline);
         std::int32_t Next;
         void (frmMain::*SetUp)();
         void (frmMain::*Restore)();
+        bool SlicesAlike;
     };
     // The eight tests in the order of their states; defined in measure/measuring_tests.hpp.
-    static const std::array<MeasuringTest, 8> MeasuringTests;
+    static const std::array<MeasuringTest, TestCount> MeasuringTests;
     static const MeasuringTest& MeasuringTestOf(std::int32_t state);
 
     void TestHorizontalLines(float& Deadline);
@@ -128,8 +132,20 @@ public:
     };
     MainLoopVariables MainLoop;
 
-    // The clock's reading when START began the run, for the run's length in the record.
-    float RunStartReading = 0;
+    // ---- What the record of a run keeps beside the counts -----------------------------------
+    // Each slice's count and real length (ReadingSeconds from the reading that set its deadline
+    // to the reading that found it passed), by test (entry k - FirstTest) and slice.
+    struct SliceSample {
+        std::int32_t Count = 0;
+        double Seconds = 0;
+    };
+    std::array<std::array<SliceSample, SlicesPerTest>, TestCount> SliceSamples{};
+    // START's reading on the clock that does not step, for the run's real length; the window's
+    // size then, and whether it changed before the run ended.
+    double RunStartSeconds = 0;
+    std::int32_t RunStartWidth = 0;
+    std::int32_t RunStartHeight = 0;
+    bool RunResized = false;
 
     Services& services;
 
@@ -158,10 +174,13 @@ private:
     bool ClockPassed(float deadline);
     // The last clock reading of a wait or a slice; the lowest float before the first.
     float LastClockReading = std::numeric_limits<float>::lowest();
+    // The real time (ReadingSeconds) of the last reading that set a deadline.
+    double DeadlineSetSeconds = 0;
 };
 
 inline float frmMain::ReadClock() {
     LastClockReading = services.ClockFromSystem();
+    DeadlineSetSeconds = services.ReadingSeconds();
     return LastClockReading;
 }
 

@@ -1,5 +1,8 @@
 // The program's start: the command line, the services, the window, and the report of an error
 // that ends it.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -36,7 +39,12 @@ int ReportError(SdlServices* services, const std::string& message) {
 int main(int argc, char* argv[]) {
     // The options that only print something: no window, no display, SDL's video not started.
     const CommandLine line = ReadCommandLine(argc, argv);
-    if (line.command != Command::Run) return RunCommand(line, std::cout, std::cerr);
+    if (line.command != Command::Run) {
+        winsize terminal{};
+        const bool onTerminal =
+            isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &terminal) == 0;
+        return RunCommand(line, std::cout, std::cerr, onTerminal ? terminal.ws_row : 0);
+    }
 
     std::unique_ptr<SdlServices> services;
     // Outside the try block: a message box shows the window's last presented image.

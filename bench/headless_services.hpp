@@ -24,6 +24,7 @@ public:
     float Clock() override { return clock_.Read(); }
     float ClockFromSystem() override { return clock_.ReadFromSystem(); }
     const char* ClockSource() const override { return clock_.SourceName(); }
+    double ReadingSeconds() override { return clock_.ReadingSeconds(); }
     double RandomUnit() override { return random_.Unit(); }
     void Reseed() override { random_.Reseed(Clock()); }
     void PumpEvents(EventSink&) override {}

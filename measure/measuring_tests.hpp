@@ -10,25 +10,25 @@
 
 // One test to two lines, in columns.
 // clang-format off
-inline constexpr std::array<frmMain::MeasuringTest, 8> frmMain::MeasuringTests = {{
+inline constexpr std::array<frmMain::MeasuringTest, frmMain::TestCount> frmMain::MeasuringTests = {{
     // State                     Slice procedure                Next state
-    //     Set-up                         Restore
+    //     Set-up                         Restore                  Slices alike
     {run_state::HorizontalLines, &frmMain::TestHorizontalLines, run_state::VerticalLines,
-         nullptr,                       nullptr},
+         nullptr,                       nullptr,               true},
     {run_state::VerticalLines,   &frmMain::TestVerticalLines,   run_state::Points,
-         nullptr,                       nullptr},
+         nullptr,                       nullptr,               true},
     {run_state::Points,          &frmMain::TestPoints,          run_state::Boxes,
-         &frmMain::PenWidthOfSlice,     &frmMain::PenWidthToOne},
+         &frmMain::PenWidthOfSlice,     &frmMain::PenWidthToOne, false},
     {run_state::Boxes,           &frmMain::TestBoxes,           run_state::Circles,
-         nullptr,                       nullptr},
+         nullptr,                       nullptr,               true},
     {run_state::Circles,         &frmMain::TestCircles,         run_state::LogoBlit,
-         &frmMain::BrushSolidOn,        nullptr},
+         &frmMain::BrushSolidOn,        nullptr,               true},
     {run_state::LogoBlit,        &frmMain::TestLogoBlit,        run_state::SpriteBlit,
-         nullptr,                       nullptr},
+         nullptr,                       nullptr,               true},
     {run_state::SpriteBlit,      &frmMain::TestSpriteBlit,      run_state::Animation,
-         nullptr,                       nullptr},
+         nullptr,                       nullptr,               true},
     {run_state::Animation,       &frmMain::TestAnimation,       run_state::RunFinished,
-         &frmMain::LoadFrameOfSlice,    nullptr},
+         &frmMain::LoadFrameOfSlice,    nullptr,               true},
 }};
 // clang-format on
 

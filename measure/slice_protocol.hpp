@@ -21,6 +21,8 @@ inline double frmMain::DrawRandom() {
 template <class Operation>
 void frmMain::RunSlice(std::int32_t k, float& Deadline, Operation operation) {
     const MeasuringTest& test = MeasuringTestOf(k);
+    const double began = DeadlineSetSeconds;  // the reading that set this slice's deadline
+    const std::int32_t countBefore = OpCount[k];
     if (test.SetUp != nullptr) (this->*test.SetUp)();
     for (;;) {
         operation();
@@ -32,9 +34,15 @@ void frmMain::RunSlice(std::int32_t k, float& Deadline, Operation operation) {
         }
         OpCount[k] = counted;
     }
+    const double passed = services.ReadingSeconds();  // the reading that found it passed
     // The next slice's deadline comes from a fresh reading: what runs between two slices comes
     // out of the next slice's time.
     Deadline = static_cast<float>(static_cast<double>(ReadClock()) + SliceSeconds);
+    const std::int32_t slice = SliceCount[k];
+    if (slice >= 0 && slice < SlicesPerTest) {
+        SliceSamples[static_cast<std::size_t>(k - run_state::FirstTest)]
+                    [static_cast<std::size_t>(slice)] = {OpCount[k] - countBefore, passed - began};
+    }
     SliceCount[k] += 1;
     if (test.Restore != nullptr) (this->*test.Restore)();
     if (SliceCount[k] >= SlicesPerTest) State = test.Next;

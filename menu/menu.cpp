@@ -87,10 +87,15 @@ void frmMain::MouseDown(int Button, int Shift, float X, float Y) {
                 OpCount[i] = 0;
                 SliceCount[i] = 0;
             }
+            SliceSamples = {};
             State = run_state::FirstTest;
             // The last reading is that of the menu wait in (or just after) which the press
             // arrived: the time of START, for the run's length.
-            RunStartReading = LastClockReading;
+            RunStartSeconds = services.ReadingSeconds();
+            RunStartWidth = SurfaceWidth(*this);
+            RunStartHeight = SurfaceHeight(*this);
+            RunResized = false;
+            services.RunStarting();
             break;
         case VersionItem: {
             const VersionNumbers version = AppVersion();

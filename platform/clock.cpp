@@ -85,7 +85,25 @@ double DayClock::DaySeconds(const timespec& now) {
 }
 
 float DayClock::SystemReading() {
-    return static_cast<float>(DaySeconds(sources_.real()));
+    const timespec now = sources_.real();
+    last_real_ = SecondsOf(now);
+    return static_cast<float>(DaySeconds(now));
+}
+
+double DayClock::ReadingSeconds() const {
+    if (mode_ == Mode::Counter) {
+        return anchor_monotonic_ +
+               static_cast<double>(static_cast<std::int64_t>(last_ - anchor_)) * seconds_per_count_;
+    }
+    return last_real_ + real_to_monotonic_;
+}
+
+float DayClock::AnchorSystem() {
+    const timespec real = sources_.real();
+    const timespec monotonic = sources_.monotonic();
+    last_real_ = SecondsOf(real);
+    real_to_monotonic_ = SecondsOf(monotonic) - last_real_;
+    return static_cast<float>(DaySeconds(real));
 }
 
 float DayClock::CounterWentBack() {
@@ -94,7 +112,7 @@ float DayClock::CounterWentBack() {
 }
 
 float DayClock::ReadFromSystem() {
-    if (mode_ == Mode::System) return SystemReading();
+    if (mode_ == Mode::System) return AnchorSystem();
     // The counter on both sides of the kernel's readings; its middle stands for them. The
     // thread may lose the processor in between (for milliseconds, on a busy machine), so the
     // narrowest of a few tries is taken: at least two, more while both are much wider than the
@@ -111,6 +129,8 @@ float DayClock::ReadFromSystem() {
         const std::uint64_t after = Count();
         if (after < before || before < last_) {
             FallBack();
+            last_real_ = SecondsOf(real);
+            real_to_monotonic_ = SecondsOf(monotonic) - last_real_;
             return static_cast<float>(DaySeconds(real));
         }
         last_ = after;
@@ -121,6 +141,9 @@ float DayClock::ReadFromSystem() {
     }
     narrowest_ = std::min(narrowest_, sample.window);
     const double seconds = DaySeconds(sample.real);
+    last_real_ = SecondsOf(sample.real);
+    real_to_monotonic_ = sample.monotonic - last_real_;
+    ++health_.anchors;
 
     if (!started_) {
         started_ = true;
@@ -135,6 +158,8 @@ float DayClock::ReadFromSystem() {
             // Each anchor's count stands for its kernel readings within half its window.
             const double uncertainty =
                 0.5 * static_cast<double>(sample.window + anchor_window_) * seconds_per_count_;
+            health_.largestDisagreement =
+                std::max(health_.largestDisagreement, std::fabs(counted - kernel));
             if (std::fabs(counted - kernel) >
                 std::max(MaxDisagreement, SlewAllowance * kernel) + uncertainty) {
                 FallBack();

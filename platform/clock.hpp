@@ -79,6 +79,20 @@ public:
     // "clock_gettime" where there is none or after a fall back.
     const char* SourceName() const;
 
+    // The time of the last reading (Read or ReadFromSystem) in seconds at double precision on
+    // CLOCK_MONOTONIC's time base, which no setting of the system clock and no midnight moves:
+    // for the real length of what lay between two readings. Worked out here from what the
+    // reading kept, so that a reading costs nothing more.
+    double ReadingSeconds() const;
+
+    // What the clock saw of itself, for the record of a run.
+    struct Health {
+        std::int64_t anchors = 0;        // real readings that set the counter's anchor
+        double largestDisagreement = 0;  // seconds, between the counter and CLOCK_MONOTONIC
+        bool fellBack = false;           // from the counter to clock_gettime for good
+    };
+    const Health& Report() const { return health_; }
+
 private:
     enum class Mode { System, Calibrating, Counter };
 
@@ -86,8 +100,13 @@ private:
     // The seconds of a time since the midnight of its day; works out the day when needed.
     double DaySeconds(const timespec& now);
     float SystemReading();
+    // A reading of both kernel clocks, where there is no counter to anchor.
+    float AnchorSystem();
     float CounterWentBack();
-    void FallBack() { mode_ = Mode::System; }
+    void FallBack() {
+        health_.fellBack = health_.fellBack || mode_ != Mode::System;
+        mode_ = Mode::System;
+    }
 
     Sources sources_;
     Mode mode_;
@@ -106,6 +125,12 @@ private:
     bool started_ = false;
     std::uint64_t start_count_ = 0;
     double start_monotonic_ = 0;
+
+    // The last reading of the system clock, and CLOCK_MONOTONIC less CLOCK_REALTIME as the last
+    // real reading found it: the monotonic time of a reading that did not use the counter.
+    double last_real_ = 0;
+    double real_to_monotonic_ = 0;
+    Health health_;
 };
 
 #if MIRDOVA_HAS_TSC

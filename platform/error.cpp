@@ -31,6 +31,13 @@ std::size_t Utf8Character(std::string_view text, char32_t& point) {
     return length;
 }
 
+// The marks that turn the direction of the text after them (and the line separators), which a
+// terminal obeys without showing them: a name could be made to read backwards.
+bool IsDirectionMark(char32_t point) {
+    return point == 0x061C || point == 0x200E || point == 0x200F ||
+           (point >= 0x2028 && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+}
+
 void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
     static constexpr char Digits[] = "0123456789ABCDEF";
     out += prefix;
@@ -53,7 +60,7 @@ std::size_t AppendEscaped(std::string& out, std::string_view text, bool quote_ma
         }
         if (point < 0x20 || point == 0x7F) {
             AppendHex(out, "\\x", point, 2);
-        } else if (point >= 0x80 && point <= 0x9F) {
+        } else if ((point >= 0x80 && point <= 0x9F) || IsDirectionMark(point)) {
             AppendHex(out, "\\u", point, 4);
         } else if (quote_marks && (point == '\\' || point == '"')) {
             out += '\\';

@@ -18,8 +18,9 @@ public:
 
 // The text with every byte that a terminal could take as a command shown as an escape: control
 // characters (below 0x20, 0x7F) and bytes that are not UTF-8 as \xHH, the C1 controls
-// U+0080 to U+009F as \u0080. Everything else, line breaks included, is turned into escapes too
-// when it is a control character, so the result is one line.
+// U+0080 to U+009F and the marks that turn the text's direction (U+202E …) as \u0080. Everything
+// else, line breaks included, is turned into escapes too when it is a control character, so the
+// result is one line.
 std::string EscapeControls(std::string_view text);
 
 // A value from outside (a file's content) as a report quotes it: in double quotes, at most the

@@ -1,32 +1,88 @@
-// The record of finished runs: one JSON line per run in runs.jsonl, appended with one write, and
-// the tables that show runs on standard output.
+// The record of finished runs: one JSON line per run in runs.jsonl, written and read through
+// nlohmann-json, appended with one write under an advisory lock.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <ctime>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// One finished run with the machine it ran on. Texts that could not be found are empty, and
-// are written as null.
+// What the machine was doing while a run ran, and the program's verdict on it.
+struct RunConditions {
+    std::string verdict;  // "quiet" or "busy"
+    // Why the run was busy, and other things that move a score ("on battery"), in words.
+    std::vector<std::string> causes;
+    std::optional<double> othersCpu;    // CPUs' worth of time that other programs used
+    std::optional<double> steal;        // share of the machine's time a hypervisor took
+    std::optional<double> loadStart;    // the one-minute load average at START
+    std::optional<double> loadEnd;      // and at the end of the last slice
+    std::optional<double> cpuPressure;  // share of the run in which some task waited for a CPU
+    std::optional<std::string> governor;
+    std::optional<bool> onBattery;
+    // The clock's own verdict: its source, how often it was set again from the system clock, the
+    // largest disagreement it saw with the kernel's monotonic clock, and whether it fell back.
+    std::string clockSource;
+    std::int64_t clockAnchors = 0;
+    double clockLargestDisagreement = 0;  // seconds
+    bool clockFellBack = false;
+    bool operator==(const RunConditions&) const = default;
+};
+
+// The machine a run ran on, beyond the record's first fields. Anything not found is nullopt.
+struct MachineDescription {
+    std::optional<std::string> processor;  // the processor's full name (its brand string)
+    std::optional<std::int32_t> cores;
+    std::optional<std::int32_t> threads;
+    std::optional<std::int64_t> l2Bytes;
+    std::optional<std::int64_t> l3Bytes;
+    std::optional<std::int64_t> memoryBytes;
+    std::optional<std::string> virtualisation;  // the hypervisor, or "none"
+    std::optional<std::string> distribution;
+    std::optional<std::string> displayDriver;
+    std::optional<bool> xwayland;  // the X server runs under a Wayland compositor
+    std::optional<std::int32_t> refreshHz;
+    std::optional<std::string> compiler;
+    std::optional<std::string> buildType;
+    bool operator==(const MachineDescription&) const = default;
+};
+
+// One finished run with the machine it ran on. Texts that could not be found are nullopt and are
+// written as null; an empty text is written as "".
 struct RunRecord {
-    std::string time;     // local date and time with its UTC offset: 2025-05-20T14:03:07+02:00
-    std::string version;  // the program's version, 0.0.1
-    std::array<std::int32_t, 8> counts{};  // tests 1 to 8
+    std::int32_t format = 2;  // 1: the first records, counts and machine only
+    std::string time;         // local date and time with its UTC offset: 2025-05-20T14:03:07+02:00
+    std::string version;      // the program's version, 0.0.1
+    std::string mode = "window";       // "window", or "offscreen" for a run without a screen
+    std::vector<std::int32_t> counts;  // one per test, tests 1 to 8 in this program
     std::int32_t total = 0;
-    std::int32_t width = 0;  // the window's size in pixels
+    std::int32_t width = 0;  // the window's size in pixels (at the run's end)
     std::int32_t height = 0;
-    std::string videoDriver;             // SDL's video driver: x11, wayland ...
-    std::string processor;               // the processor's model name
-    std::int32_t logicalProcessors = 0;  // online logical processors
-    std::string kernel;                  // the kernel's release
-    std::string drawingKernels;          // the drawing kernel set: baseline, avx2, avx512
-    std::string clock;                   // the clock's source
-    double seconds = 0;                  // from START to the end of the last slice
+    bool resized = false;  // the size changed during the run; then its size at START:
+    std::int32_t startWidth = 0;
+    std::int32_t startHeight = 0;
+    std::optional<std::string> videoDriver;     // SDL's video driver: x11, wayland ...
+    std::optional<std::string> processor;       // the processor's model name
+    std::int32_t logicalProcessors = 0;         // online logical processors
+    std::optional<std::string> kernel;          // the kernel's release
+    std::optional<std::string> drawingKernels;  // the drawing kernel set: baseline, avx2, avx512
+    std::optional<std::string> clock;           // the clock's source
+    double seconds = 0;  // real seconds from START to the end of the last slice
+    // Format 2: per test, each slice's count and real seconds; per test its real counted
+    // seconds, its rate (operations per real second) and the relative spread of its slices'
+    // rates (null where there is none).
+    std::vector<std::vector<std::int32_t>> slices;
+    std::vector<std::vector<double>> sliceSeconds;
+    std::vector<std::optional<double>> testSeconds;
+    std::vector<std::optional<double>> rates;
+    std::vector<std::optional<double>> spread;
+    std::optional<RunConditions> conditions;
+    std::optional<MachineDescription> machine;
+    std::string selfTest = "not run";  // "passed", "failed" or "not run"
+    bool operator==(const RunRecord&) const = default;
+
+    bool Busy() const { return conditions && conditions->verdict == "busy"; }
 };
 
 // The record file: $XDG_STATE_HOME/mirdova/runs.jsonl when XDG_STATE_HOME holds an absolute path,
@@ -35,32 +91,23 @@ std::optional<std::string> RunsFilePath(const char* xdg_state_home, const char* 
 // The same from the environment: XDG_STATE_HOME, then HOME, then the password database.
 std::optional<std::string> RunsFilePath();
 
-// The record as one line of JSON, ending in '\n'. Texts are escaped; bytes that are not UTF-8
-// become U+FFFD, so the line is always valid JSON.
-std::string RecordLine(const RunRecord& record);
+// The record as one line of JSON, ending in '\n'. Bytes that are not UTF-8 become U+FFFD, so the
+// line is always valid JSON; slice lengths are kept to 0.1 microsecond. With asciiOnly every
+// character past ASCII is written as \uXXXX, for a terminal that must not obey any of them.
+std::string RecordLine(const RunRecord& record, bool asciiOnly = false);
 // The record of one line (without its '\n'); nullopt with the reason in why when the line is not
-// a whole record. Unknown fields are ignored, so that later versions' records still read.
+// a whole record. Unknown fields are ignored and any number of tests is read, so that earlier and
+// later versions' records still read.
 std::optional<RunRecord> ParseRecordLine(std::string_view line, std::string& why);
 
-// Appends the line to the file with one write(2) on O_APPEND, so that a crash leaves whole lines;
-// the folders are made (mode 0700) when missing. A file whose last line was cut off (a full
-// disk) gets a line break first, so that the new record stays a line of its own. On failure a
-// message naming the file and the reason goes to standard error and false comes back.
+// Appends the line to the file with one write(2) on O_APPEND under an advisory lock (flock), so
+// that a crash leaves whole lines and programs appending at once leave no empty ones; the folders
+// are made (mode 0700) when missing. A file whose last line was cut off (a full disk) gets a line
+// break first, so that the new record stays a line of its own. On failure a message naming the
+// file and the reason goes to standard error and false comes back.
 bool AppendRecord(const std::string& path, const std::string& line);
 
 // The local date and time of the moment with its UTC offset, as RunRecord::time holds it.
 std::string LocalTimeText(std::time_t moment);
 // The processor's model name from the text of /proc/cpuinfo; empty when it names none.
 std::string ProcessorModel(std::string_view cpuinfo);
-
-// The run's counts and total as a small table, as printed when the run is stored.
-std::string CountsTable(const RunRecord& record);
-
-// The records as a table, in the order given (the file's order: newest last); a '*' marks the
-// best total at each screen size.
-std::string RecordsTable(const std::vector<RunRecord>& records);
-
-// --results: prints the runs recorded in the file as a table on out; each damaged line is
-// skipped with a warning naming its line number on err. The exit status: 0, or 1 when the file
-// exists but cannot be read.
-int PrintRecordedRuns(const std::optional<std::string>& path, std::ostream& out, std::ostream& err);

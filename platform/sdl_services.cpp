@@ -3,6 +3,8 @@
 // pump and the message box have files of their own beside this one.
 #include "platform/sdl_services.hpp"
 
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -17,7 +19,10 @@
 #include <sstream>
 
 #include "platform/bmp.hpp"
+#include "platform/machine.hpp"
+#include "platform/record_tables.hpp"
 #include "platform/run_record.hpp"
+#include "platform/run_stats.hpp"
 #include "platform/settings.hpp"
 
 void SdlServices::EndProgram() {
@@ -52,28 +57,89 @@ void SdlServices::WriteSetting(std::string_view app, std::string_view section, s
     IniFile(*path).Write(section, key, text);
 }
 
-void SdlServices::RecordRun(const RunResult& run) {
+// ---- The record of a run ---------------------------------------------------------------------
+
+namespace {
+
+// Whether the X server of the window runs under a Wayland compositor (XWayland).
+std::optional<bool> UnderWayland(SDL_Window* window) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return std::nullopt;
+    if (std::strcmp(driver, "x11") != 0) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window != nullptr && SDL_GetWindowWMInfo(window, &info) &&
+        info.subsystem == SDL_SYSWM_X11) {
+        int opcode = 0, event = 0, error = 0;
+        return XQueryExtension(info.info.x11.display, "XWAYLAND", &opcode, &event, &error) != 0;
+    }
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return wayland != nullptr && *wayland != '\0';
+}
+
+}  // namespace
+
+void SdlServices::RunStarting() {
+    // The machine is described now, while the display surely answers, and the load is taken.
+    machine_ = DescribeMachine();
+    if (const char* driver = SDL_GetCurrentVideoDriver()) machine_.displayDriver = driver;
+    machine_.xwayland = UnderWayland(window_);
+    SDL_DisplayMode mode{};
+    const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+        machine_.refreshHz = mode.refresh_rate;
+    run_start_ = TakeLoadSample();
+    run_end_ = run_start_;
+}
+
+void SdlServices::RunEnded() {
+    run_end_ = TakeLoadSample();
+}
+
+RunRecord SdlServices::RecordOf(const RunResult& run) {
     RunRecord record;
     record.time = LocalTimeText(std::time(nullptr));
     const VersionNumbers version = AppVersion();
     record.version = IntegerText(version.Major) + "." + IntegerText(version.Minor) + "." +
                      IntegerText(version.Revision);
-    std::copy(run.Counts.begin(), run.Counts.end(), record.counts.begin());
+    record.counts = run.Counts;
     record.total = run.Total;
     record.width = run.Width;
     record.height = run.Height;
+    record.resized = run.Resized;
+    record.startWidth = run.StartWidth;
+    record.startHeight = run.StartHeight;
     if (const char* driver = SDL_GetCurrentVideoDriver()) record.videoDriver = driver;
     std::ostringstream cpuinfo;
     cpuinfo << std::ifstream("/proc/cpuinfo").rdbuf();
-    record.processor = ProcessorModel(cpuinfo.str());
+    if (std::string model = ProcessorModel(cpuinfo.str()); !model.empty()) record.processor = model;
     record.logicalProcessors = static_cast<std::int32_t>(sysconf(_SC_NPROCESSORS_ONLN));
     utsname system{};
     if (uname(&system) == 0) record.kernel = system.release;
     record.drawingKernels = DrawingKernels();
     record.clock = clock_.SourceName();
     record.seconds = run.Seconds;
+    record.slices = run.SliceCounts;
+    record.sliceSeconds = run.SliceSeconds;
+    AddSliceStatistics(record, run.SlicesAlike);
 
-    std::fputs(CountsTable(record).c_str(), stdout);
+    RunConditions conditions =
+        JudgeConditions(run_start_, run_end_, static_cast<double>(sysconf(_SC_CLK_TCK)),
+                        CpuGovernor(), OnBattery());
+    const DayClock::Health& health = clock_.Report();
+    conditions.clockSource = clock_.SourceName();
+    conditions.clockAnchors = health.anchors;
+    conditions.clockLargestDisagreement = health.largestDisagreement;
+    conditions.clockFellBack = health.fellBack;
+    if (health.fellBack) conditions.causes.push_back("the clock fell back to clock_gettime");
+    record.conditions = conditions;
+    record.machine = machine_;
+    return record;
+}
+
+void SdlServices::RecordRun(const RunResult& run) {
+    const RunRecord record = RecordOf(run);
+    std::fputs(RunTable(record).c_str(), stdout);
     std::fflush(stdout);
     if (const std::optional<std::string> path = RunsFilePath()) {
         AppendRecord(*path, RecordLine(record));

@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "platform/clock.hpp"
+#include "platform/run_conditions.hpp"
+#include "platform/run_record.hpp"
 #include "platform/services.hpp"
 #include "platform/surface.hpp"
 
@@ -37,6 +39,9 @@ public:
     float Clock() override { return clock_.Read(); }
     float ClockFromSystem() override { return clock_.ReadFromSystem(); }
     const char* ClockSource() const override { return clock_.SourceName(); }
+    double ReadingSeconds() override { return clock_.ReadingSeconds(); }
+    void RunStarting() override;  // sdl_services.cpp
+    void RunEnded() override;
     double RandomUnit() override { return random_.Unit(); }
     void Reseed() override { random_.Reseed(Clock()); }
 
@@ -66,6 +71,8 @@ private:
     void ShowLastImage();
     bool ShowThroughTexture(const Picture& image);
     void ReleaseWindow();
+    // The run's record: what the window knows, with the time, the machine and the conditions.
+    RunRecord RecordOf(const RunResult& run);
 
     DayClock clock_;
     RandomGenerator random_;
@@ -81,4 +88,8 @@ private:
     int reported_height_ = 0;
     int exit_status_ = 0;
     std::string settings_path_;  // the settings file last read or written
+    // The machine, and its load at START and at the end of the run's last slice.
+    MachineDescription machine_;
+    LoadSample run_start_;
+    LoadSample run_end_;
 };

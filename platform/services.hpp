@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.hpp"
 #include "platform/surface.hpp"
@@ -86,14 +87,24 @@ public:
 
 // ---- A finished run -------------------------------------------------------------------------
 
-// What the window knows of a finished run. The platform adds the date and time and the machine
-// when it records the run.
+// What the window knows of a finished run. The platform adds the date and time, the machine and
+// the conditions the run had when it records the run.
 struct RunResult {
-    std::array<std::int32_t, 8> Counts{};  // tests 1 to 8
+    std::vector<std::int32_t> Counts;  // one per test, in the order of the tests
+    // Per test, per slice: the operations counted, and the real seconds from the reading that set
+    // the slice's deadline to the reading that found it passed.
+    std::vector<std::vector<std::int32_t>> SliceCounts;
+    std::vector<std::vector<double>> SliceSeconds;
+    // Per test: every slice draws alike, so that the spread of their rates means something.
+    std::vector<bool> SlicesAlike;
     std::int32_t Total = 0;
-    std::int32_t Width = 0;  // the window's size in pixels
+    std::int32_t Width = 0;  // the window's size in pixels at the end of the run
     std::int32_t Height = 0;
-    double Seconds = 0;  // from START to the end of the last slice
+    // The window's size changed during the run: its size at START, for the record.
+    bool Resized = false;
+    std::int32_t StartWidth = 0;
+    std::int32_t StartHeight = 0;
+    double Seconds = 0;  // real seconds from START to the end of the last slice
 };
 
 // ---- The services ---------------------------------------------------------------------------
@@ -111,6 +122,10 @@ public:
     virtual float ClockFromSystem() { return Clock(); }
     // The clock source behind Clock: "tsc" or "clock_gettime".
     virtual const char* ClockSource() const { return "clock_gettime"; }
+    // The time of the last Clock or ClockFromSystem reading, in seconds at double precision on a
+    // time base that neither midnight nor a setting of the system clock moves: what the real
+    // length of a slice and of a run is measured on.
+    virtual double ReadingSeconds() = 0;
     // The drawing kernel set in use: "baseline", "avx2" or "avx512", the words that
     // MIRDOVA_KERNELS takes.
     const char* DrawingKernels() const;
@@ -132,6 +147,10 @@ public:
     // and returns.
     virtual void WriteSetting(std::string_view app, std::string_view section, std::string_view key,
                               std::string_view text) = 0;
+    // A run begins (START) and its last slice has ended: the platform takes the machine's state
+    // at both, for the conditions that the run's record reports.
+    virtual void RunStarting() {}
+    virtual void RunEnded() {}
     // Appends the run to the record of finished runs and prints its counts and total on
     // standard output. A failed write reports on standard error and returns.
     virtual void RecordRun(const RunResult& run) = 0;

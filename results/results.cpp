@@ -85,6 +85,7 @@ void frmMain::DrawResultsPanel() {
 }
 
 void frmMain::FinishRun() {
+    services.RunEnded();
     // The comparison only chooses the message: the total is stored either way, also when it
     // is lower than the high score.
     const BoxClosed closed =
@@ -103,14 +104,27 @@ void frmMain::StoreRunResult() {
     services.WriteSetting(SettingsApp, SettingsSection, SettingsKey, IntegerText(MainLoop.Total));
 
     RunResult run;
-    for (std::size_t k = 1; k <= run.Counts.size(); ++k) run.Counts[k - 1] = OpCount[k];
+    for (const MeasuringTest& test : MeasuringTests) {
+        run.Counts.push_back(OpCount[static_cast<std::size_t>(test.State)]);
+        const auto& samples =
+            SliceSamples[static_cast<std::size_t>(test.State - run_state::FirstTest)];
+        run.SlicesAlike.push_back(test.SlicesAlike);
+        run.SliceCounts.emplace_back();
+        run.SliceSeconds.emplace_back();
+        for (const SliceSample& sample : samples) {
+            run.SliceCounts.back().push_back(sample.Count);
+            run.SliceSeconds.back().push_back(sample.Seconds);
+        }
+    }
     run.Total = MainLoop.Total;
     run.Width = SurfaceWidth(*this);
     run.Height = SurfaceHeight(*this);
-    // The last reading is the one that ended test 8's last slice. A clock that went back past
-    // midnight during the run is a day behind.
-    run.Seconds = static_cast<double>(LastClockReading) - RunStartReading;
-    if (run.Seconds < 0) run.Seconds += 86400;
+    run.Resized = RunResized;
+    run.StartWidth = RunStartWidth;
+    run.StartHeight = RunStartHeight;
+    // The last reading that set a deadline is the one that ended the last slice; both readings
+    // are on the clock that midnight and a setting of the system clock do not move.
+    run.Seconds = DeadlineSetSeconds - RunStartSeconds;
     services.RecordRun(run);
 }
 

@@ -41,7 +41,20 @@ TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
         {{"-"}, Command::UsageError, "unknown option '-'"},
         {{"results"}, Command::UsageError, "unexpected argument 'results'"},
         {{""}, Command::UsageError, "unexpected argument ''"},
-        {{"--results", "x", "--y"}, Command::UsageError, "unexpected argument 'x'"},
+        {{"--results", "x", "--y"}, Command::UsageError, "unknown option '--y'"},
+        {{"--results", "a", "b"}, Command::UsageError, "unexpected argument 'b'"},
+        {{"--results", "--format", "xml"},
+         Command::UsageError,
+         "--format takes table, json or csv, not 'xml'"},
+        {{"--results", "--format"}, Command::UsageError, "--format needs table, json or csv"},
+        {{"--format", "csv"}, Command::UsageError, "unknown option '--format'"},
+        {{"--results", "--format=csv", "--all", "runs.jsonl"}, Command::Results, ""},
+        {{"--compare"}, Command::Compare, ""},
+        {{"--compare", "1", "other.jsonl:3"}, Command::Compare, ""},
+        {{"--compare", "1", "2", "3"}, Command::UsageError, "unexpected argument '3'"},
+        {{"--compare", "--results"},
+         Command::UsageError,
+         "--results and --compare cannot be combined"},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -69,8 +82,9 @@ TEST(CommandLine, HelpVersionAndAUsageError) {
     {
         const auto [status, out, err] = Carry({Command::Help, ""});
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(out.rfind("Usage: mirdova [--results | --help | --version]\n", 0), 0u) << out;
-        for (const char* option : {"--results", "--help", "--version", "runs.jsonl"}) {
+        EXPECT_EQ(out.rfind("Usage: mirdova [--results", 0), 0u) << out;
+        for (const char* option :
+             {"--results", "--format", "--all", "--compare", "--help", "--version", "runs.jsonl"}) {
             EXPECT_NE(out.find(option), std::string::npos) << option;
         }
         EXPECT_EQ(err, "");
@@ -81,7 +95,9 @@ TEST(CommandLine, HelpVersionAndAUsageError) {
         EXPECT_EQ(out, "");
         EXPECT_EQ(err,
                   "mirdova: unknown option '--frobnicate'\n"
-                  "Usage: mirdova [--results | --help | --version]\n"
+                  "Usage: mirdova [--results [PATH] [--format table|json|csv] [--all] | --compare "
+                  "[A [B]] |\n"
+                  "                --help | --version]\n"
                   "Try 'mirdova --help'.\n");
     }
 }
@@ -100,6 +116,7 @@ TEST(CommandLine, ResultsReadTheRecordUnderXdgStateHome) {
     record.total = 4242;
     record.width = 800;
     record.height = 600;
+    record.counts = {4242};
     ASSERT_TRUE(AppendRecord(root + "/mirdova/runs.jsonl", RecordLine(record)));
     const auto [status, out, err] = Carry({Command::Results, ""});
 
@@ -111,7 +128,8 @@ TEST(CommandLine, ResultsReadTheRecordUnderXdgStateHome) {
     std::system(("rm -rf '" + root + "'").c_str());
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find(root + "/mirdova/runs.jsonl"), std::string::npos) << out;
-    EXPECT_NE(out.find("2025-05-20T14:03:07+02:00  800x600   4242  *"), std::string::npos) << out;
+    EXPECT_NE(out.find("1  2025-05-20T14:03:07+02:00  800x600   4242  *"), std::string::npos)
+        << out;
     EXPECT_EQ(err, "");
 }
 

@@ -277,7 +277,21 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
     // to the end of the last slice: 160 slices of five readings 1/32 s apart.
     ASSERT_EQ(fake.runs.size(), 1u);
     const RunResult& run = fake.runs[0];
-    EXPECT_EQ(run.Counts, (std::array<std::int32_t, 8>{60, 60, 60, 60, 60, 60, 60, 60}));
+    EXPECT_EQ(run.Counts, (std::vector<std::int32_t>{60, 60, 60, 60, 60, 60, 60, 60}));
+    // Every slice counted three readings and lasted four: from the reading that set its deadline
+    // to the one that found it passed. Each test's slices add up to its count.
+    ASSERT_EQ(run.SliceCounts.size(), 8u);
+    ASSERT_EQ(run.SliceSeconds.size(), 8u);
+    for (std::size_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(run.SliceCounts[k], std::vector<std::int32_t>(20, 3)) << k;
+        for (std::size_t n = 0; n < 20; ++n) {
+            if (k == 0 && n == 0) continue;  // the deadline that the menu wait left
+            EXPECT_DOUBLE_EQ(run.SliceSeconds[k][n], 0.125) << k << " " << n;
+        }
+    }
+    EXPECT_FALSE(run.Resized);
+    EXPECT_EQ(fake.runStarts, 1);
+    EXPECT_EQ(fake.runEnds, 1);
     EXPECT_EQ(run.Total, 480);
     EXPECT_EQ(run.Width, 200);
     EXPECT_EQ(run.Height, 220);

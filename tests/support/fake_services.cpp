@@ -8,6 +8,8 @@
 float FakeServices::Clock() {
     ++clockReadings;
     calls += 'C';
+    readingSeconds = realNow;
+    realNow += realStep >= 0 ? realStep : clockStep;
     if (!clockScript.empty()) {
         const float reading = clockScript.front();
         clockScript.pop_front();

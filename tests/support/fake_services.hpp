@@ -25,6 +25,14 @@ public:
     int clockReadings = 0;
     // The readings of those that the window asked of the system clock itself (ClockFromSystem).
     int systemClockReadings = 0;
+    // The clock that does not step (ReadingSeconds): realNow at every reading, script or not,
+    // then advanced by realStep (by clockStep while realStep is below 0).
+    double realNow = 0;
+    double realStep = -1;
+    double readingSeconds = 0;
+    // RunStarting and RunEnded calls.
+    int runStarts = 0;
+    int runEnds = 0;
 
     // ---- Random numbers: the script's values first, then a real generator. RandomUnit is
     // logged as 'R', Reseed as 'S'; onRandom runs at every RandomUnit.
@@ -96,6 +104,9 @@ public:
     float Clock() override;
     float ClockFromSystem() override;
     const char* ClockSource() const override { return "scripted"; }
+    double ReadingSeconds() override { return readingSeconds; }
+    void RunStarting() override { ++runStarts; }
+    void RunEnded() override { ++runEnds; }
     double RandomUnit() override;
     void Reseed() override;
     void PumpEvents(EventSink& window) override;
