@@ -10,8 +10,15 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Kept to a fixed number of decimals, so that a line stays short and reads back to the same text.
+// A value past what the scale can hold keeps every digit; a value that is no number is written as
+// 0 where the field has no null.
 double Rounded(double value, double scale) {
-    return std::round(value * scale) / scale;
+    const double rounded = std::round(value * scale) / scale;
+    return std::isfinite(rounded) ? rounded : value;
+}
+
+double Finite(double value, double scale) {
+    return std::isfinite(value) ? Rounded(value, scale) : 0.0;
 }
 
 Json Text(const std::optional<std::string>& text) {
@@ -46,7 +53,7 @@ Json ConditionsJson(const RunConditions& c) {
                 {"clock",
                  {{"source", c.clockSource},
                   {"anchors", c.clockAnchors},
-                  {"largest_disagreement", Rounded(c.clockLargestDisagreement, 1e9)},
+                  {"largest_disagreement", Finite(c.clockLargestDisagreement, 1e9)},
                   {"fell_back", c.clockFellBack}}}};
 }
 
@@ -302,13 +309,13 @@ std::string RecordLine(const RunRecord& record, bool asciiOnly) {
     j["kernel"] = Text(record.kernel);
     j["drawing_kernels"] = Text(record.drawingKernels);
     j["clock"] = Text(record.clock);
-    j["seconds"] = std::isfinite(record.seconds) ? Rounded(record.seconds, 1e3) : 0.0;
+    j["seconds"] = Finite(record.seconds, 1e3);
     if (!record.slices.empty()) {
         j["slices"] = record.slices;
         Json seconds = Json::array();
         for (const auto& test : record.sliceSeconds) {
             Json list = Json::array();
-            for (double s : test) list.push_back(std::isfinite(s) ? Rounded(s, 1e7) : 0.0);
+            for (double s : test) list.push_back(Finite(s, 1e7));
             seconds.push_back(std::move(list));
         }
         j["slice_seconds"] = std::move(seconds);

@@ -298,6 +298,82 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
     EXPECT_EQ(run.Seconds, 25.0);
 }
 
+// The run's length comes from the clock that does not step: a day clock that goes back at
+// midnight or is set back an hour during the run moves neither it nor the slices' lengths.
+TEST(MainLoop, TheRecordedLengthsFollowTheClockThatDoesNotStep) {
+    const struct {
+        const char* name;
+        double start;  // the day clock's reading at the start
+        double jump;   // added to the day clock in the 50th pass
+    } cases[] = {
+        {"a steady clock", 64.0, 0},
+        {"midnight", 86398.0, -86400},
+        {"set back an hour", 40000.0, -3600},
+        {"set forward an hour", 40000.0, 3600},
+    };
+    for (const auto& c : cases) {
+        FakeServices fake;
+        for (int n = 1; n <= 20; ++n) {
+            const std::string digits = std::to_string(n);
+            fake.AddFile("/opt/mirdova",
+                         "anim" + std::string(3 - digits.size(), '0') + digits + ".bmp",
+                         Picture(pictures::FrameUsedWidth, pictures::FrameUsedHeight, 0));
+        }
+        fake.clockNow = c.start;
+        fake.clockStep = 0.03125;
+        frmMain window(fake, 200, 220);
+        window.StartUp();
+        window.DrawMenu();
+        window.MouseDown(LeftButton, 0, 100, 170);  // START
+        ASSERT_EQ(window.State, run_state::HorizontalLines) << c.name;
+        fake.onPump = [&](int pump) {
+            if (pump == 50) fake.clockNow += c.jump;
+        };
+        for (int pass = 0; pass < 200 && fake.runs.empty(); ++pass) window.RunPass();
+        ASSERT_EQ(fake.runs.size(), 1u) << c.name;
+        const RunResult& run = fake.runs[0];
+        // 160 slices of at most five readings 1/32 s apart, one of them cut short by the jump.
+        EXPECT_GT(run.Seconds, 24.0) << c.name;
+        EXPECT_LE(run.Seconds, 25.0) << c.name;
+        double sum = 0;
+        for (const auto& test : run.SliceSeconds) {
+            for (double seconds : test) {
+                EXPECT_GT(seconds, 0) << c.name;
+                EXPECT_LE(seconds, 0.15625) << c.name;
+                sum += seconds;
+            }
+        }
+        EXPECT_LE(sum, run.Seconds) << c.name;
+    }
+}
+
+// A window whose size changes during a run is recorded with both sizes, so that the run is
+// compared with no other.
+TEST(MainLoop, ARunDuringWhichTheWindowChangedItsSizeSaysSo) {
+    FakeServices fake;
+    for (int n = 1; n <= 20; ++n) {
+        const std::string digits = std::to_string(n);
+        fake.AddFile("/opt/mirdova", "anim" + std::string(3 - digits.size(), '0') + digits + ".bmp",
+                     Picture(pictures::FrameUsedWidth, pictures::FrameUsedHeight, 0));
+    }
+    fake.clockStep = 0.03125;
+    frmMain window(fake, 200, 220);
+    window.StartUp();
+    window.DrawMenu();
+    window.Resized(200, 220);  // the same size in the menu: no change
+    window.MouseDown(LeftButton, 0, 100, 170);
+    fake.onPump = [&](int pump) {
+        if (pump == 30) window.Resized(300, 240);
+    };
+    for (int pass = 0; pass < 200 && fake.runs.empty(); ++pass) window.RunPass();
+    ASSERT_EQ(fake.runs.size(), 1u);
+    EXPECT_TRUE(fake.runs[0].Resized);
+    EXPECT_EQ(fake.runs[0].StartWidth, 200);
+    EXPECT_EQ(fake.runs[0].StartHeight, 220);
+    EXPECT_EQ(fake.runs[0].Width, 300);
+    EXPECT_EQ(fake.runs[0].Height, 240);
+}
+
 TEST(MainLoop, ARunEndedByACloseRequestStoresAndRecordsNothing) {
     FakeServices fake;
     fake.clockStep = 0.03125;

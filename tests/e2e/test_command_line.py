@@ -65,11 +65,47 @@ class CommandLineTest(unittest.TestCase):
         result = self.run_program("--results")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr.splitlines(), [f'mirdova: "{path}" line 2 skipped: '
-                                                      "a field's value is not JSON"])
+                                                      "not JSON"])
         rows = result.stdout.splitlines()
         self.assertEqual(len(rows), 4, result.stdout)  # a title, the heads, two runs
-        self.assertRegex(rows[2], r"^2025-05-20T10:00:00\+02:00 +1024x768 +900 +\* ")
-        self.assertRegex(rows[3], r"^2025-05-20T12:00:00\+02:00 +1024x768 +800 +[0-9]")
+        self.assertRegex(rows[2], r"^1  2025-05-20T10:00:00\+02:00 +1024x768 +900 +\* ")
+        self.assertRegex(rows[3], r"^2  2025-05-20T12:00:00\+02:00 +1024x768 +800 +- ")
+
+        result = self.run_program("--results", path, "--format", "csv")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(result.stdout.splitlines()), 3, result.stdout)
+        result = self.run_program("--results", "--format=json")
+        self.assertEqual([r["total"] for r in json.loads(result.stdout)], [900, 800])
+
+    def test_compare_two_crafted_records(self):
+        """Run B draws test 4 twice as fast in every slice: test 4 is faster by 2, the others
+        within noise; the records differ in screen size, which draws a warning."""
+        def crafted(factor, width):
+            slices = [[1000 + 20 * ((n * 7) % 5) for n in range(20)] for _ in range(8)]
+            slices[3] = [int(c * factor) for c in slices[3]]
+            counts = [sum(s) for s in slices]
+            return json.dumps({"format": 2, "time": "t", "version": "0.0.1", "counts": counts,
+                               "total": sum(counts), "width": width, "height": 480,
+                               "slices": slices, "slice_seconds": [[0.1015625] * 20] * 8})
+        path = os.path.join(self.state_home, "other.jsonl")
+        with open(path, "w") as f:
+            f.write(crafted(1, 640) + "\n" + crafted(2, 800) + "\n")
+        result = self.run_program("--compare", path + ":1", path + ":2")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        for k in range(1, 9):
+            line = next(l for l in lines if l.startswith(f"{k} "))
+            if k == 4:
+                self.assertRegex(line, r" 2\.000 .* faster$")
+            else:
+                self.assertRegex(line, r" 1\.000 .* within noise$")
+        self.assertIn("warning: the two runs differ in screen size (640x480 and 800x480)", lines)
+
+        for arguments, status in [(["--compare", "0"], 2), (["--compare", path + ":9"], 1),
+                                  (["--compare", "/nonexistent/runs.jsonl"], 1)]:
+            result = self.run_program(*arguments)
+            self.assertEqual(result.returncode, status, (arguments, result.stderr))
+            self.assertTrue(result.stderr.startswith("mirdova: "), result.stderr)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@ Run: python3 test_run.py --exe build/mirdova --close-tool build/tests/x11_close
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -94,6 +95,44 @@ class RunTest(unittest.TestCase):
             return box is not None and same
         return self.wait_for(shown, "the box at the end of the run", timeout=RUN_TIMEOUT)
 
+    def check_slices(self, run):
+        """A record of format 2: each test's twenty slices add up to its count, each lasted
+        about a slice, and the rates are the counts over the real counted seconds."""
+        self.assertEqual(run["format"], 2)
+        self.assertEqual(run["mode"], "window")
+        self.assertEqual([len(s) for s in run["slices"]], [20] * 8)
+        self.assertEqual([sum(s) for s in run["slices"]], run["counts"])
+        for k, seconds in enumerate(run["slice_seconds"]):
+            # The first slice of test 1 may be nearly empty; every other lasts 0.1 s and at most
+            # one step of the day clock more, or longer on a busy machine.
+            for n, length in enumerate(seconds):
+                self.assertGreater(length, 0 if (k, n) == (0, 0) else 0.09, (k, n, seconds))
+            self.assertAlmostEqual(run["test_seconds"][k], sum(seconds), places=5)
+            self.assertAlmostEqual(run["rates"][k] / (run["counts"][k] / sum(seconds)), 1,
+                                   places=3)
+        self.assertIsNone(run["spread"][2])  # test 3's pen grows from slice to slice
+        self.assertGreater(run["seconds"], sum(map(sum, run["slice_seconds"])) - 0.01)
+
+    def test_a_run_beside_two_spinning_programs_is_recorded_busy(self):
+        spinners = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
+                    for _ in range(2)]
+        for spinner in spinners:
+            self.addCleanup(spinner.wait)
+            self.addCleanup(spinner.kill)
+        program = self.start_program()
+        self.wait_for(menu_drawn, "the menu")
+        self.display.click(*centre("START"))
+        self.wait_for_result_box()
+        self.display.key("Return")
+        _, runs = harness.wait_for_stored_run(self.config_home, self.state_home, program.running)
+        self.assertEqual(len(runs), 1, runs)
+        conditions = runs[0]["conditions"]
+        self.assertEqual(conditions["verdict"], "busy", conditions)
+        self.assertGreater(conditions["others_cpu"], 0.5, conditions)
+        self.check_slices(runs[0])
+        self.assertRegex(program.stdout(), r"(?m)^conditions: busy: other programs used \d+ % "
+                                           r"of a CPU during the run; scores are not comparable")
+
     def test_a_run_reports_stores_and_shows_its_total(self):
         program = self.start_program()
         menu = self.wait_for(menu_drawn, "the menu")
@@ -167,7 +206,14 @@ class RunTest(unittest.TestCase):
         printed = program.stdout()
         self.assertRegex(printed, rf"(?m)^Total: +{total}$")
         for test, count in enumerate(run["counts"], 1):
-            self.assertRegex(printed, rf"(?m)^Test\({test}\): +{count}$")
+            self.assertRegex(printed, rf"(?m)^Test\({test}\): +{count} +[0-9.]+[kMG]?/s +spread ")
+        self.assertRegex(printed, r"(?m)^conditions: (quiet|busy: )")
+        self.check_slices(run)
+        self.assertIn(run["conditions"]["verdict"], ("quiet", "busy"))
+        self.assertEqual(run["conditions"]["clock"]["source"], run["clock"])
+        self.assertGreater(run["machine"]["threads"], 0)
+        self.assertEqual(run["machine"]["display"]["driver"], "x11")
+        self.assertFalse(run["machine"]["display"]["xwayland"])
 
         # EXIT ends it; a second start reads the value back: the same number in the menu, and
         # the file is left as it was.

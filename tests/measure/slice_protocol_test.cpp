@@ -71,6 +71,27 @@ TEST_F(SliceProtocol, CountsExactlyTheOperationsBeforeTheDeadlinePassed) {
     }
 }
 
+// In the evening the day clock steps by 1/128 s (7.8 ms): a deadline 0.1 s after a reading is 13
+// steps on, and the first reading past it 14 steps, so a slice lasts 0.109375 s of real time.
+// The record keeps that real length beside the count.
+TEST_F(SliceProtocol, EachSliceKeepsItsCountAndItsRealLength) {
+    window.State = run_state::VerticalLines;
+    fake.clockNow = 70000;
+    fake.clockStep = 1.0 / 128;
+    fake.realNow = 500;
+    window.StartUp();  // its reading sets the first deadline, 0.1 s on
+    float deadline = window.MainLoop.Deadline;
+    ASSERT_EQ(deadline, 70000.1015625f);
+    for (int slice = 0; slice < 3; ++slice) window.TestVerticalLines(deadline);
+    for (std::size_t n = 0; n < 3; ++n) {
+        const frmMain::SliceSample& sample = window.SliceSamples[1][n];
+        EXPECT_EQ(sample.Count, 13) << n;
+        EXPECT_DOUBLE_EQ(sample.Seconds, 14.0 / 128) << n;
+    }
+    EXPECT_EQ(window.OpCount[2], 39);
+    EXPECT_EQ(window.SliceSamples[1][3].Count, 0);  // no fourth slice yet
+}
+
 TEST_F(SliceProtocol, ClockGoingBackInsideASliceEndsIt) {
     window.State = run_state::HorizontalLines;
     float deadline = 300.0f;  // far ahead: only the jump back can end the slice
