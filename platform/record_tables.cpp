@@ -213,7 +213,7 @@ std::string RunTable(const RunRecord& record) {
                std::to_string(record.startWidth) + " x " + std::to_string(record.startHeight) +
                "): compare it with no other run\n";
     }
-    if (record.conditions) out += ConditionsLine(*record.conditions) + "\n";
+    if (record.conditions) out += EscapeControls(ConditionsLine(*record.conditions)) + "\n";
     return out;
 }
 
