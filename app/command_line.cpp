@@ -1,6 +1,7 @@
 // The command line: --help, --version, --results, --compare and the usage error.
 #include "app/command_line.hpp"
 
+#include <optional>
 #include <string_view>
 
 #include "platform/compare_runs.hpp"
@@ -12,7 +13,7 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: mirdova [--results [PATH] [--format table|json|csv] [--all] | --compare [A [B]] |\n"
-    "                --help | --version]\n";
+    "                --bench [--size WxH]... [--repeat N] [--kernels SET] | --help | --version]\n";
 
 constexpr const char* Help =
     "A full-screen 2D graphics performance test. Without an option it opens one borderless\n"
@@ -29,6 +30,11 @@ constexpr const char* Help =
     "                    number --results shows), PATH (the newest run of a runs.jsonl) or\n"
     "                    PATH:N; with A alone B is your newest run, with neither your newest\n"
     "                    run is compared with your best earlier run at the same screen size\n"
+    "  --bench           run the eight tests without a window, into a picture that is never\n"
+    "                    shown, print the table of each run and record it (mode offscreen)\n"
+    "    --size WxH      the picture's size (1920x1080 unless given; may be given again)\n"
+    "    --repeat N      runs at each size, 1 to 20, with the median rates and their spread\n"
+    "    --kernels SET   baseline, avx2 or avx512 (the best this CPU has unless given)\n"
     "  -h, --help        print this help and exit\n"
     "  --version         print the program's name and version and exit\n"
     "\n"
@@ -42,6 +48,8 @@ const char* OptionName(Command command) {
             return "--results";
         case Command::Compare:
             return "--compare";
+        case Command::Bench:
+            return "--bench";
         default:
             return "";
     }
@@ -67,6 +75,8 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
             wanted = Command::Results;
         } else if (argument == "--compare") {
             wanted = Command::Compare;
+        } else if (argument == "--bench") {
+            wanted = Command::Bench;
         }
         if (line.command == Command::UsageError) continue;  // the first fault is reported
         if (wanted != Command::UsageError) {
@@ -78,8 +88,55 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
             }
             continue;
         }
-        // The options and operands of --results and --compare.
+        // The options and operands of --results, --compare and --bench.
         const bool results = line.command == Command::Results;
+        if (line.command == Command::Bench) {
+            const auto value = [&](std::string_view name) -> std::optional<std::string> {
+                if (argument == name) {
+                    if (i + 1 < argc) return std::string(argv[++i]);
+                    return std::nullopt;
+                }
+                return std::string(argument.substr(name.size() + 1));
+            };
+            const auto named = [&](std::string_view name) {
+                return argument == name ||
+                       (argument.starts_with(name) && argument.size() > name.size() &&
+                        argument[name.size()] == '=');
+            };
+            if (named("--size")) {
+                const std::optional<std::string> text = value("--size");
+                BenchOptions::Size size{};
+                if (!text || !ParseBenchSize(*text, size)) {
+                    fault("--size takes WIDTHxHEIGHT, each 1 to 16384, such as 1920x1080, not '" +
+                          text.value_or("") + "'");
+                    continue;
+                }
+                line.bench.sizes.push_back(size);
+            } else if (named("--repeat")) {
+                const std::optional<std::string> text = value("--repeat");
+                const bool digits = text && !text->empty() && text->size() <= 2 &&
+                                    text->find_first_not_of("0123456789") == std::string::npos;
+                const int repeat = digits ? std::stoi(*text) : 0;
+                if (repeat < 1 || repeat > MaxRepeat) {
+                    fault("--repeat takes a number of runs from 1 to 20, not '" +
+                          text.value_or("") + "'");
+                    continue;
+                }
+                line.bench.repeat = repeat;
+            } else if (named("--kernels")) {
+                const std::optional<std::string> text = value("--kernels");
+                if (!text || text->empty()) {
+                    fault("--kernels takes baseline, avx2 or avx512");
+                    continue;
+                }
+                line.bench.kernels = *text;
+            } else if (argument.starts_with("-")) {
+                fault("unknown option '" + std::string(argument) + "'");
+            } else {
+                fault("unexpected argument '" + std::string(argument) + "'");
+            }
+            continue;
+        }
         if (results && (argument == "--format" || argument.starts_with("--format="))) {
             std::string format;
             if (argument == "--format") {
@@ -143,6 +200,8 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
             if (status == 2) err << Usage << "Try 'mirdova --help'.\n";
             return status;
         }
+        case Command::Bench:
+            return RunBench(line.bench, out, err);
         case Command::UsageError:
             err << "mirdova: " << line.error << "\n" << Usage << "Try 'mirdova --help'.\n";
             return 2;

@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/bench.hpp"
+
 // What the command line asks for. Run: no option, the program opens its window.
-enum class Command { Run, Help, Version, Results, Compare, UsageError };
+enum class Command { Run, Help, Version, Results, Compare, Bench, UsageError };
 
 struct CommandLine {
     CommandLine() = default;
@@ -20,6 +22,8 @@ struct CommandLine {
     std::vector<std::string> operands;
     std::string format = "table";
     bool all = false;
+    // With Bench: the sizes, runs per size and kernel set.
+    BenchOptions bench;
 };
 
 // The command of the arguments (argv[0] is the program's name). --help (-h) wins over the other

@@ -62,6 +62,22 @@ void frmMain::MenuWait() {
     MainLoop.Deadline = static_cast<float>(static_cast<double>(ReadClock()) + MenuRedrawSeconds);
 }
 
+void frmMain::BeginRun() {
+    for (std::int32_t i = 1; i <= 15; ++i) {
+        OpCount[i] = 0;
+        SliceCount[i] = 0;
+    }
+    SliceSamples = {};
+    State = run_state::FirstTest;
+    // The last reading is that of the menu wait in (or just after) which the press arrived: the
+    // time of START, for the run's length.
+    RunStartSeconds = services.ReadingSeconds();
+    RunStartWidth = SurfaceWidth(*this);
+    RunStartHeight = SurfaceHeight(*this);
+    RunResized = false;
+    services.RunStarting();
+}
+
 void frmMain::Resized(int width, int height) {
     // A run measured on two sizes compares with neither: its record says so.
     if (State != run_state::Menu && State != run_state::RunFinished &&

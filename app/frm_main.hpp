@@ -52,6 +52,9 @@ public:
     void StartUp();            // the start-up steps alone (Load's first part)
     void RunPass();            // pump, step of State, panel, present
     void MenuWait();           // spins on the pump and the clock until MainLoop.Deadline passed
+    // What START does: clears the counters and the slices' samples, notes the run's start and
+    // sets State to the first test.
+    void BeginRun();
     void Resized(int width, int height) override;
 
     // ---- measure/: the slice protocol and the eight slice procedures -----------------------

@@ -83,19 +83,7 @@ void frmMain::MouseDown(int Button, int Shift, float X, float Y) {
 
     switch (HoverItem) {
         case StartItem:
-            for (std::int32_t i = 1; i <= 15; ++i) {
-                OpCount[i] = 0;
-                SliceCount[i] = 0;
-            }
-            SliceSamples = {};
-            State = run_state::FirstTest;
-            // The last reading is that of the menu wait in (or just after) which the press
-            // arrived: the time of START, for the run's length.
-            RunStartSeconds = services.ReadingSeconds();
-            RunStartWidth = SurfaceWidth(*this);
-            RunStartHeight = SurfaceHeight(*this);
-            RunResized = false;
-            services.RunStarting();
+            BeginRun();
             break;
         case VersionItem: {
             const VersionNumbers version = AppVersion();

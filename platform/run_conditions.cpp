@@ -140,25 +140,28 @@ RunConditions JudgeConditions(const LoadSample& start, const LoadSample& end, do
     c.onBattery = onBattery;
 
     if (c.othersCpu && *c.othersCpu > BusyOthersCpu)
-        c.causes.push_back("busy: other programs used " + Percent(*c.othersCpu) +
-                           " of a CPU during the run; scores are not comparable");
+        c.causes.push_back("other programs used " + Percent(*c.othersCpu) +
+                           " of a CPU during the run");
     if (c.steal && *c.steal > BusySteal)
-        c.causes.push_back("busy: the hypervisor took " + Percent(*c.steal) +
-                           " of the machine's time; scores are not comparable");
+        c.causes.push_back("the hypervisor took " + Percent(*c.steal) + " of the machine's time");
     if (c.cpuPressure && *c.cpuPressure > BusyPressure)
-        c.causes.push_back("busy: tasks waited for a CPU during " + Percent(*c.cpuPressure) +
-                           " of the run; scores are not comparable");
+        c.causes.push_back("tasks waited for a CPU during " + Percent(*c.cpuPressure) +
+                           " of the run");
     c.verdict = c.causes.empty() ? "quiet" : "busy";
-    if (onBattery && *onBattery) c.causes.push_back("on battery");
-    if (governor && *governor == "powersave") c.causes.push_back("CPU governor powersave");
+    if (onBattery && *onBattery) c.warnings.push_back("on battery");
+    if (governor && *governor == "powersave") c.warnings.push_back("CPU governor powersave");
     return c;
 }
 
 std::string ConditionsLine(const RunConditions& conditions) {
-    std::string line = "conditions: ";
-    if (conditions.causes.empty())
-        return line + (conditions.verdict.empty() ? "not known" : conditions.verdict);
-    for (std::size_t i = 0; i < conditions.causes.size(); ++i)
-        line += (i ? "; " : "") + conditions.causes[i];
+    std::string line = "conditions: " +
+                       (conditions.verdict.empty() ? std::string("not known") : conditions.verdict);
+    if (!conditions.causes.empty()) {
+        line += ": ";
+        for (std::size_t i = 0; i < conditions.causes.size(); ++i)
+            line += (i ? "; " : "") + conditions.causes[i];
+        line += "; scores are not comparable";
+    }
+    for (const std::string& warning : conditions.warnings) line += "; " + warning;
     return line;
 }

@@ -43,6 +43,7 @@ Json Numbers(const std::vector<std::optional<double>>& values, double scale) {
 Json ConditionsJson(const RunConditions& c) {
     return Json{{"verdict", c.verdict},
                 {"causes", c.causes},
+                {"warnings", c.warnings},
                 {"others_cpu", Number(c.othersCpu, 1e4)},
                 {"steal", Number(c.steal, 1e4)},
                 {"load_start", Number(c.loadStart, 1e2)},
@@ -175,10 +176,13 @@ std::vector<std::optional<double>> ReadNumbers(const Json& object, const char* n
 RunConditions ReadConditions(const Json& c) {
     RunConditions conditions;
     conditions.verdict = ReadText(c, "verdict").value_or("");
-    if (const Json* causes = ReadList(c, "causes", 0)) {
-        for (const Json& cause : *causes) {
-            if (!cause.is_string()) Fail("causes", "a list of texts");
-            conditions.causes.push_back(cause.get<std::string>());
+    for (const auto& [name, into] :
+         {std::pair{"causes", &conditions.causes}, std::pair{"warnings", &conditions.warnings}}) {
+        if (const Json* texts = ReadList(c, name, 0)) {
+            for (const Json& text : *texts) {
+                if (!text.is_string()) Fail(name, "a list of texts");
+                into->push_back(text.get<std::string>());
+            }
         }
     }
     conditions.othersCpu = ReadNumber(c, "others_cpu");

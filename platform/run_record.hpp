@@ -12,8 +12,9 @@
 // What the machine was doing while a run ran, and the program's verdict on it.
 struct RunConditions {
     std::string verdict;  // "quiet" or "busy"
-    // Why the run was busy, and other things that move a score ("on battery"), in words.
+    // Why the run was busy, in words; and other things that move a score ("on battery").
     std::vector<std::string> causes;
+    std::vector<std::string> warnings;
     std::optional<double> othersCpu;    // CPUs' worth of time that other programs used
     std::optional<double> steal;        // share of the machine's time a hypervisor took
     std::optional<double> loadStart;    // the one-minute load average at START

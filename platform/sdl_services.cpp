@@ -20,9 +20,7 @@
 
 #include "platform/bmp.hpp"
 #include "platform/machine.hpp"
-#include "platform/record_tables.hpp"
-#include "platform/run_record.hpp"
-#include "platform/run_stats.hpp"
+#include "platform/record_of_run.hpp"
 #include "platform/settings.hpp"
 
 void SdlServices::EndProgram() {
@@ -81,73 +79,27 @@ std::optional<bool> UnderWayland(SDL_Window* window) {
 
 void SdlServices::RunStarting() {
     // The machine is described now, while the display surely answers, and the load is taken.
-    machine_ = DescribeMachine();
-    if (const char* driver = SDL_GetCurrentVideoDriver()) machine_.displayDriver = driver;
-    machine_.xwayland = UnderWayland(window_);
+    MachineDescription& machine = run_.machine;
+    machine = DescribeMachine();
+    if (const char* driver = SDL_GetCurrentVideoDriver()) {
+        machine.displayDriver = driver;
+        run_.videoDriver = driver;
+    }
+    machine.xwayland = UnderWayland(window_);
     SDL_DisplayMode mode{};
     const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
     if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
-        machine_.refreshHz = mode.refresh_rate;
-    run_start_ = TakeLoadSample();
-    run_end_ = run_start_;
+        machine.refreshHz = mode.refresh_rate;
+    run_.start = TakeLoadSample();
+    run_.end = run_.start;
 }
 
 void SdlServices::RunEnded() {
-    run_end_ = TakeLoadSample();
-}
-
-RunRecord SdlServices::RecordOf(const RunResult& run) {
-    RunRecord record;
-    record.time = LocalTimeText(std::time(nullptr));
-    const VersionNumbers version = AppVersion();
-    record.version = IntegerText(version.Major) + "." + IntegerText(version.Minor) + "." +
-                     IntegerText(version.Revision);
-    record.counts = run.Counts;
-    record.total = run.Total;
-    record.width = run.Width;
-    record.height = run.Height;
-    record.resized = run.Resized;
-    record.startWidth = run.StartWidth;
-    record.startHeight = run.StartHeight;
-    if (const char* driver = SDL_GetCurrentVideoDriver()) record.videoDriver = driver;
-    std::ostringstream cpuinfo;
-    cpuinfo << std::ifstream("/proc/cpuinfo").rdbuf();
-    if (std::string model = ProcessorModel(cpuinfo.str()); !model.empty()) record.processor = model;
-    record.logicalProcessors = static_cast<std::int32_t>(sysconf(_SC_NPROCESSORS_ONLN));
-    utsname system{};
-    if (uname(&system) == 0) record.kernel = system.release;
-    record.drawingKernels = DrawingKernels();
-    record.clock = clock_.SourceName();
-    record.seconds = run.Seconds;
-    record.slices = run.SliceCounts;
-    record.sliceSeconds = run.SliceSeconds;
-    AddSliceStatistics(record, run.SlicesAlike);
-
-    RunConditions conditions =
-        JudgeConditions(run_start_, run_end_, static_cast<double>(sysconf(_SC_CLK_TCK)),
-                        CpuGovernor(), OnBattery());
-    const DayClock::Health& health = clock_.Report();
-    conditions.clockSource = clock_.SourceName();
-    conditions.clockAnchors = health.anchors;
-    conditions.clockLargestDisagreement = health.largestDisagreement;
-    conditions.clockFellBack = health.fellBack;
-    if (health.fellBack) conditions.causes.push_back("the clock fell back to clock_gettime");
-    record.conditions = conditions;
-    record.machine = machine_;
-    return record;
+    run_.end = TakeLoadSample();
 }
 
 void SdlServices::RecordRun(const RunResult& run) {
-    const RunRecord record = RecordOf(run);
-    std::fputs(RunTable(record).c_str(), stdout);
-    std::fflush(stdout);
-    if (const std::optional<std::string> path = RunsFilePath()) {
-        AppendRecord(*path, RecordLine(record));
-    } else {
-        std::fprintf(stderr,
-                     "mirdova: cannot record the run: no home folder is known "
-                     "(HOME and XDG_STATE_HOME hold no absolute path)\n");
-    }
+    PrintAndRecord(RecordOfRun(run, run_, clock_));
 }
 
 std::string SdlServices::SettingsLocation() {
@@ -156,22 +108,11 @@ std::string SdlServices::SettingsLocation() {
 }
 
 std::string SdlServices::AppDirectory() {
-    char* program = realpath("/proc/self/exe", nullptr);
-    if (program == nullptr) {
-        throw RunError(std::string("cannot find the program's folder from /proc/self/exe: ") +
-                       std::strerror(errno));
-    }
-    std::string folder(program);
-    std::free(program);
-    folder.erase(std::max<std::size_t>(folder.rfind('/'), 1));
-    return folder;
+    return ProgramFolder();
 }
 
 void SdlServices::ChangeDirectory(const std::string& directory) {
-    if (chdir(directory.c_str()) != 0) {
-        throw RunError("cannot change to the folder \"" + directory +
-                       "\": " + std::strerror(errno));
-    }
+    ChangeFolder(directory);
 }
 
 void SdlServices::LoadPictureFile(const std::string& path, Picture& into) {

@@ -10,8 +10,7 @@
 #include <string_view>
 
 #include "platform/clock.hpp"
-#include "platform/run_conditions.hpp"
-#include "platform/run_record.hpp"
+#include "platform/record_of_run.hpp"
 #include "platform/services.hpp"
 #include "platform/surface.hpp"
 
@@ -71,8 +70,6 @@ private:
     void ShowLastImage();
     bool ShowThroughTexture(const Picture& image);
     void ReleaseWindow();
-    // The run's record: what the window knows, with the time, the machine and the conditions.
-    RunRecord RecordOf(const RunResult& run);
 
     DayClock clock_;
     RandomGenerator random_;
@@ -89,7 +86,5 @@ private:
     int exit_status_ = 0;
     std::string settings_path_;  // the settings file last read or written
     // The machine, and its load at START and at the end of the run's last slice.
-    MachineDescription machine_;
-    LoadSample run_start_;
-    LoadSample run_end_;
+    RunContext run_;
 };

@@ -1,12 +1,17 @@
 // Number conversions, the program's version and the random generator.
 #include "platform/services.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/raster.hpp"
@@ -92,6 +97,25 @@ std::string FormatDigits(std::int32_t value, std::string_view pattern) {
 // 0.0.0.1 belongs to a program version 0.0.1.
 VersionNumbers AppVersion() {
     return {MIRDOVA_VERSION_MAJOR, MIRDOVA_VERSION_MINOR, MIRDOVA_VERSION_TWEAK};
+}
+
+// ---- Folders ----------------------------------------------------------------------------------
+
+std::string ProgramFolder() {
+    char* program = realpath("/proc/self/exe", nullptr);
+    if (program == nullptr) {
+        throw RunError(std::string("cannot find the program's folder from /proc/self/exe: ") +
+                       std::strerror(errno));
+    }
+    std::string folder(program);
+    std::free(program);
+    folder.erase(std::max<std::size_t>(folder.rfind('/'), 1));
+    return folder;
+}
+
+void ChangeFolder(const std::string& folder) {
+    if (chdir(folder.c_str()) != 0)
+        throw RunError("cannot change to the folder \"" + folder + "\": " + std::strerror(errno));
 }
 
 // ---- Drawing kernels ------------------------------------------------------------------------

@@ -49,6 +49,14 @@ private:
     std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
 };
 
+// ---- Folders ----------------------------------------------------------------------------------
+
+// The folder that holds the program's real file (from /proc/self/exe); a RunError when it cannot
+// be found.
+std::string ProgramFolder();
+// Makes the folder current; a RunError naming it and the reason when that fails.
+void ChangeFolder(const std::string& folder);
+
 // ---- Drawing kernels ------------------------------------------------------------------------
 
 // The drawing kernel set in use, by the word that MIRDOVA_KERNELS takes.

@@ -131,7 +131,8 @@ class RunTest(unittest.TestCase):
         self.assertGreater(conditions["others_cpu"], 0.5, conditions)
         self.check_slices(runs[0])
         self.assertRegex(program.stdout(), r"(?m)^conditions: busy: other programs used \d+ % "
-                                           r"of a CPU during the run; scores are not comparable")
+                                           r"of a CPU during the run(; [^;]+)*; scores are not "
+                                           r"comparable")
 
     def test_a_run_reports_stores_and_shows_its_total(self):
         program = self.start_program()

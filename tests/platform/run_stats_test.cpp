@@ -169,7 +169,7 @@ TEST(RunConditions, TheMachinesFilesAndTheVerdict) {
          true,
          "powersave",
          "quiet",
-         "conditions: on battery; CPU governor powersave"},
+         "conditions: quiet; on battery; CPU governor powersave"},
     };
     for (const auto& c : cases) {
         end.cpu = c.end;
