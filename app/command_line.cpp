@@ -1,14 +1,15 @@
-// The command line: --help, --version, --results and the usage error.
+// The command line: --help, --version, --results, --self-test and the usage error.
 #include "app/command_line.hpp"
 
 #include <string_view>
 
+#include "measure/self_test.hpp"
 #include "platform/run_record.hpp"
 #include "platform/services.hpp"
 
 namespace {
 
-constexpr const char* Usage = "Usage: mirdova [--results | --help | --version]\n";
+constexpr const char* Usage = "Usage: mirdova [--results | --self-test | --help | --version]\n";
 
 constexpr const char* Help =
     "A full-screen 2D graphics performance test. Without an option it opens one borderless\n"
@@ -17,9 +18,12 @@ constexpr const char* Help =
     "kept as the high score, and every finished run is appended to the record of runs\n"
     "($XDG_STATE_HOME/mirdova/runs.jsonl, by default ~/.local/state/mirdova/runs.jsonl).\n"
     "\n"
-    "  --results   print the recorded runs as a table, newest last, and exit\n"
-    "  -h, --help  print this help and exit\n"
-    "  --version   print the program's name and version and exit\n"
+    "  --results    print the recorded runs as a table, newest last, and exit\n"
+    "  --self-test  draw every test's operations with each drawing kernel set of this\n"
+    "               processor, compare them with plain reference drawing, print a line per\n"
+    "               set and exit: 0 when all agree, 1 when a picture differs\n"
+    "  -h, --help   print this help and exit\n"
+    "  --version    print the program's name and version and exit\n"
     "\n"
     "See mirdova(1).\n";
 
@@ -38,6 +42,8 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
             wanted = Command::Version;
         } else if (argument == "--results") {
             wanted = Command::Results;
+        } else if (argument == "--self-test") {
+            wanted = Command::SelfTest;
         }
         if (line.command == Command::UsageError) continue;  // the first fault is reported
         if (wanted == Command::UsageError) {
@@ -46,7 +52,7 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
                 (argument.starts_with("-") ? "unknown option '" : "unexpected argument '") +
                 std::string(argument) + "'";
         } else if (line.command != Command::Run && line.command != wanted) {
-            line = {Command::UsageError, "--results and --version cannot be combined"};
+            line = {Command::UsageError, "--results, --self-test and --version cannot be combined"};
         } else {
             line.command = wanted;
         }
@@ -68,6 +74,8 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
         }
         case Command::Results:
             return PrintRecordedRuns(RunsFilePath(), out, err);
+        case Command::SelfTest:
+            return RunSelfTestCommand(out, err);
         case Command::UsageError:
             err << "mirdova: " << line.error << "\n" << Usage << "Try 'mirdova --help'.\n";
             return 2;

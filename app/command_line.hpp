@@ -5,7 +5,7 @@
 #include <string>
 
 // What the command line asks for. Run: no option, the program opens its window.
-enum class Command { Run, Help, Version, Results, UsageError };
+enum class Command { Run, Help, Version, Results, SelfTest, UsageError };
 
 struct CommandLine {
     Command command = Command::Run;
@@ -17,5 +17,6 @@ struct CommandLine {
 CommandLine ReadCommandLine(int argc, const char* const argv[]);
 
 // Carries out every command but Run, without a display; the exit status: 0, or 2 for a usage
-// error (the reason and the usage on err), or 1 when the recorded runs cannot be read.
+// error (the reason and the usage on err), or 1 when the recorded runs cannot be read or the
+// self-test finds a difference.
 int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err);

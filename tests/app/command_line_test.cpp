@@ -32,9 +32,13 @@ TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
         {{"--results"}, Command::Results, ""},
         {{"--results", "--results"}, Command::Results, ""},
         {{"--bogus", "--help"}, Command::Help, ""},  // help whatever else is given
+        {{"--self-test"}, Command::SelfTest, ""},
         {{"--version", "--results"},
          Command::UsageError,
-         "--results and --version cannot be combined"},
+         "--results, --self-test and --version cannot be combined"},
+        {{"--results", "--self-test"},
+         Command::UsageError,
+         "--results, --self-test and --version cannot be combined"},
         {{"--verbose"}, Command::UsageError, "unknown option '--verbose'"},
         {{"-v"}, Command::UsageError, "unknown option '-v'"},
         {{"--version="}, Command::UsageError, "unknown option '--version='"},
@@ -69,8 +73,8 @@ TEST(CommandLine, HelpVersionAndAUsageError) {
     {
         const auto [status, out, err] = Carry({Command::Help, ""});
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(out.rfind("Usage: mirdova [--results | --help | --version]\n", 0), 0u) << out;
-        for (const char* option : {"--results", "--help", "--version", "runs.jsonl"}) {
+        EXPECT_EQ(out.rfind("Usage: mirdova [--results | --self-test | --help | --version]\n", 0), 0u) << out;
+        for (const char* option : {"--results", "--self-test", "--help", "--version", "runs.jsonl"}) {
             EXPECT_NE(out.find(option), std::string::npos) << option;
         }
         EXPECT_EQ(err, "");
@@ -81,7 +85,7 @@ TEST(CommandLine, HelpVersionAndAUsageError) {
         EXPECT_EQ(out, "");
         EXPECT_EQ(err,
                   "mirdova: unknown option '--frobnicate'\n"
-                  "Usage: mirdova [--results | --help | --version]\n"
+                  "Usage: mirdova [--results | --self-test | --help | --version]\n"
                   "Try 'mirdova --help'.\n");
     }
 }

@@ -20,7 +20,7 @@
 #include "platform/raster.hpp"
 #include "platform/rect.hpp"
 #include "platform/text.hpp"
-#include "support/reference_raster.hpp"
+#include "platform/reference_raster.hpp"
 
 namespace {
 
