@@ -29,7 +29,7 @@ struct Size {
     int width;
     int height;
 };
-constexpr Size Sizes[] = {{331, 217}, {64, 48}, {17, 9}, {1, 5}};
+constexpr Size Sizes[] = {{331, 217}, {1031, 67}, {64, 48}, {17, 9}, {1, 5}};
 
 // The pictures that the block copies and the stretch take their pixels from.
 struct Sources {
@@ -135,13 +135,11 @@ Step Logo(Draw& draw, int) {
 }
 
 Step SpriteOr(Draw& draw, int) {
-    return Block(draw, draw.sources.sprite, SpriteWidth, SpriteHalfHeight, SpriteMaskTop,
-                 SRCPAINT);
+    return Block(draw, draw.sources.sprite, SpriteWidth, SpriteHalfHeight, SpriteMaskTop, SRCPAINT);
 }
 
 Step SpriteAnd(Draw& draw, int) {
-    return Block(draw, draw.sources.sprite, SpriteWidth, SpriteHalfHeight, SpriteImageTop,
-                 SRCAND);
+    return Block(draw, draw.sources.sprite, SpriteWidth, SpriteHalfHeight, SpriteImageTop, SRCAND);
 }
 
 Step Stretch(Draw& draw, int index) {
@@ -207,8 +205,8 @@ void DrawFast(Surface& surface, const Step& step) {
                    static_cast<int>(step.sx), static_cast<int>(step.sy), step.rop);
             break;
         case Shape::Stretch:
-            surface.StretchPicture(*step.source, step.x1, step.y1, step.width, step.height,
-                                   step.sx, step.sy, step.swidth, step.sheight, SRCCOPY);
+            surface.StretchPicture(*step.source, step.x1, step.y1, step.width, step.height, step.sx,
+                                   step.sy, step.swidth, step.sheight, SRCCOPY);
             break;
     }
 }
@@ -290,7 +288,8 @@ std::vector<raster::Isa> KernelSetsHere() {
 std::vector<SelfTestFinding> RunSelfTest(const std::vector<raster::Isa>& isas) {
     std::vector<SelfTestFinding> findings;
     for (const raster::Isa isa : isas)
-        if (isa <= raster::BestIsa()) findings.push_back({isa, static_cast<int>(std::size(Operations)), {}});
+        if (isa <= raster::BestIsa())
+            findings.push_back({isa, static_cast<int>(std::size(Operations)), {}});
     const KeepingIsa keeping;
     Sources sources;
     RandomGenerator random;

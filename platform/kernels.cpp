@@ -398,8 +398,8 @@ void BrokenFillDown(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {
 }
 
 template <auto Kernels::*entry>
-void BrokenBlock(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src,
-                 std::ptrdiff_t src_stride, int w, int h) {
+void BrokenBlock(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
+                 int w, int h) {
     (right_table.*entry)(dst, dst_stride, src, src_stride, w, h);
     if (w > 0 && h > 0) dst[(h - 1) * dst_stride + w - 1] ^= 1;
 }

@@ -73,8 +73,11 @@ TEST(CommandLine, HelpVersionAndAUsageError) {
     {
         const auto [status, out, err] = Carry({Command::Help, ""});
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(out.rfind("Usage: mirdova [--results | --self-test | --help | --version]\n", 0), 0u) << out;
-        for (const char* option : {"--results", "--self-test", "--help", "--version", "runs.jsonl"}) {
+        EXPECT_EQ(out.rfind("Usage: mirdova [--results | --self-test | --help | --version]\n", 0),
+                  0u)
+            << out;
+        for (const char* option :
+             {"--results", "--self-test", "--help", "--version", "runs.jsonl"}) {
             EXPECT_NE(out.find(option), std::string::npos) << option;
         }
         EXPECT_EQ(err, "");
