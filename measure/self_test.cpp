@@ -23,8 +23,9 @@ using namespace pictures;
 
 namespace {
 
-// The pictures drawn on: one with room for the whole logo and sprite (an odd width), one whose
-// rows are whole vectors of every set, one a vector and a pixel wide, and a single column.
+// The pictures drawn on: one with room for the whole logo and sprite, one with long rows, one
+// whose rows are whole vectors of every set, one a vector and a pixel wide, and a single column
+// (all but one of odd width, so that the vector loops' tails are drawn too).
 struct Size {
     int width;
     int height;
