@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <sstream>
 
 #include "app/frm_main.hpp"
+#include "measure/self_test.hpp"
 #include "platform/offscreen_services.hpp"
 #include "platform/raster.hpp"
 #include "platform/record_tables.hpp"
@@ -98,10 +100,19 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) 
         } else {
             UseKernelsFromEnvironment();
         }
+        // A kernel set that draws wrong pictures on this processor would time the wrong work.
+        std::ostringstream report;
+        if (!SelfTestPasses(raster::ActiveIsa(), &report)) {
+            err << report.str() << "mirdova: the drawing kernel set " << DrawingKernelsInUse()
+                << " fails the self-test on this processor; it is not timed (mirdova --self-test "
+                   "tells which sets pass)\n";
+            return 1;
+        }
         const std::vector<BenchOptions::Size> sizes =
             options.sizes.empty() ? std::vector<BenchOptions::Size>{ReferenceSize} : options.sizes;
 
         OffscreenServices services;
+        services.selfTest = "passed";
         OffscreenServices::CatchStopSignals();
         const bool progress = isatty(STDERR_FILENO) != 0;
         const int runs = static_cast<int>(sizes.size()) * options.repeat;

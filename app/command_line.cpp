@@ -1,9 +1,11 @@
-// The command line: --help, --version, --results, --compare and the usage error.
+// The command line: --help, --version, --results, --compare, --bench, --self-test and the usage
+// error.
 #include "app/command_line.hpp"
 
 #include <optional>
 #include <string_view>
 
+#include "measure/self_test.hpp"
 #include "platform/compare_runs.hpp"
 #include "platform/record_tables.hpp"
 #include "platform/run_record.hpp"
@@ -13,7 +15,8 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: mirdova [--results [PATH] [--format table|json|csv] [--all] | --compare [A [B]] |\n"
-    "                --bench [--size WxH]... [--repeat N] [--kernels SET] | --help | --version]\n";
+    "                --bench [--size WxH]... [--repeat N] [--kernels SET] | --self-test |\n"
+    "                --help | --version]\n";
 
 constexpr const char* Help =
     "A full-screen 2D graphics performance test. Without an option it opens one borderless\n"
@@ -35,6 +38,9 @@ constexpr const char* Help =
     "    --size WxH      the picture's size (1920x1080 unless given; may be given again)\n"
     "    --repeat N      runs at each size, 1 to 20, with the median rates and their spread\n"
     "    --kernels SET   baseline, avx2 or avx512 (the best this CPU has unless given)\n"
+    "  --self-test       draw every test's operations with each drawing kernel set of this\n"
+    "                    processor, compare them with plain reference drawing, print a line\n"
+    "                    per set and exit: 0 when all agree, 1 when a picture differs\n"
     "  -h, --help        print this help and exit\n"
     "  --version         print the program's name and version and exit\n"
     "\n"
@@ -50,6 +56,8 @@ const char* OptionName(Command command) {
             return "--compare";
         case Command::Bench:
             return "--bench";
+        case Command::SelfTest:
+            return "--self-test";
         default:
             return "";
     }
@@ -77,6 +85,8 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
             wanted = Command::Compare;
         } else if (argument == "--bench") {
             wanted = Command::Bench;
+        } else if (argument == "--self-test") {
+            wanted = Command::SelfTest;
         }
         if (line.command == Command::UsageError) continue;  // the first fault is reported
         if (wanted != Command::UsageError) {
@@ -202,6 +212,8 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
         }
         case Command::Bench:
             return RunBench(line.bench, out, err);
+        case Command::SelfTest:
+            return RunSelfTestCommand(out, err);
         case Command::UsageError:
             err << "mirdova: " << line.error << "\n" << Usage << "Try 'mirdova --help'.\n";
             return 2;

@@ -9,7 +9,7 @@
 #include "app/bench.hpp"
 
 // What the command line asks for. Run: no option, the program opens its window.
-enum class Command { Run, Help, Version, Results, Compare, Bench, UsageError };
+enum class Command { Run, Help, Version, Results, Compare, Bench, SelfTest, UsageError };
 
 struct CommandLine {
     CommandLine() = default;
@@ -31,7 +31,8 @@ struct CommandLine {
 CommandLine ReadCommandLine(int argc, const char* const argv[]);
 
 // Carries out every command but Run, without a display; the exit status: 0, or 2 for a usage
-// error (the reason and the usage on err), or 1 when a record of runs cannot be read.
+// error (the reason and the usage on err), or 1 when a record of runs cannot be read, the
+// self-test finds a difference or a bench cannot run.
 // screenLines: the lines of the terminal that standard output is (0 when it is none).
 int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
                std::size_t screenLines = 0);

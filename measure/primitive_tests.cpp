@@ -3,19 +3,8 @@
 
 #include "app/frm_main.hpp"
 #include "measure/slice_protocol.hpp"
+#include "measure/test_values.hpp"
 #include "platform/services.hpp"
-
-namespace {
-
-constexpr double ColourScale = 16777215.0;  // r x this, rounded: black to white
-constexpr double MaxRadius = 100.0;         // r x this, rounded: the circles' radius
-
-// The drawing colour of a random value.
-inline std::uint32_t ColourOf(double r) {
-    return static_cast<std::uint32_t>(RoundToLong(r * ColourScale));
-}
-
-}  // namespace
 
 void frmMain::TestHorizontalLines(float& Deadline) {
     RunSlice(run_state::HorizontalLines, Deadline, [this] {

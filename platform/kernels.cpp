@@ -350,7 +350,13 @@ constexpr Kernels Avx512Kernels = {avx512::FillRows, avx512::FillDown, avx512::C
                                    avx512::OrRows,   avx512::AndRows,  avx512::Gather};
 #endif
 
+// A set's table with one kernel broken by BreakKernelForTest, and the right one it came from.
+Kernels broken_table{};
+Kernels right_table{};
+std::optional<Isa> broken_isa;
+
 const Kernels& KernelsOf(Isa isa) {
+    if (isa == broken_isa) return broken_table;
 #if MIRDOVA_X86_VERSIONS
     if (isa == Isa::Avx512) return Avx512Kernels;
     if (isa == Isa::Avx2) return Avx2Kernels;
@@ -377,6 +383,31 @@ constinit Isa active_isa = Isa::Baseline;
     UseIsa(BestIsa());
     return true;
 }();
+
+// ---- Broken kernels for the tests of the self-test ------------------------------------------
+// Each does what the right kernel does, then flips the lowest bit of the last pixel it wrote.
+
+void BrokenFillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
+    right_table.fill_rows(dst, stride, w, h, value);
+    if (w > 0 && h > 0) dst[(h - 1) * stride + w - 1] ^= 1;
+}
+
+void BrokenFillDown(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {
+    right_table.fill_down(dst, stride, n, value);
+    if (n > 0) dst[(n - 1) * stride] ^= 1;
+}
+
+template <auto Kernels::*entry>
+void BrokenBlock(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
+                 int w, int h) {
+    (right_table.*entry)(dst, dst_stride, src, src_stride, w, h);
+    if (w > 0 && h > 0) dst[(h - 1) * dst_stride + w - 1] ^= 1;
+}
+
+void BrokenGather(Pixel* dst, const Pixel* src, int src_width, const int* columns, int n) {
+    right_table.gather(dst, src, src_width, columns, n);
+    if (n > 0) dst[n - 1] ^= 1;
+}
 
 // ---- The kernels' preconditions -------------------------------------------------------------
 // Checked where assertions are on (builds without NDEBUG); the release build compiles them out.
@@ -431,6 +462,39 @@ void UseIsa(Isa isa) {
     if (static_cast<int>(isa) > static_cast<int>(BestIsa())) isa = BestIsa();
     active = &KernelsOf(isa);
     active_isa = isa;
+}
+
+void BreakKernelForTest(Isa isa, Kernel kernel) {
+    broken_isa.reset();
+    right_table = KernelsOf(isa);
+    broken_table = right_table;
+    switch (kernel) {
+        case Kernel::FillRows:
+            broken_table.fill_rows = BrokenFillRows;
+            break;
+        case Kernel::FillDown:
+            broken_table.fill_down = BrokenFillDown;
+            break;
+        case Kernel::CopyRows:
+            broken_table.copy_rows = BrokenBlock<&Kernels::copy_rows>;
+            break;
+        case Kernel::OrRows:
+            broken_table.or_rows = BrokenBlock<&Kernels::or_rows>;
+            break;
+        case Kernel::AndRows:
+            broken_table.and_rows = BrokenBlock<&Kernels::and_rows>;
+            break;
+        case Kernel::Gather:
+            broken_table.gather = BrokenGather;
+            break;
+    }
+    broken_isa = isa;
+    UseIsa(active_isa);
+}
+
+void RepairKernels() {
+    broken_isa.reset();
+    UseIsa(active_isa);
 }
 
 const char* IsaName(Isa isa) {

@@ -26,6 +26,15 @@ void UseIsa(Isa isa);  // one above BestIsa() counts as BestIsa()
 const char* IsaName(Isa isa);
 std::optional<Isa> IsaNamed(std::string_view name);
 
+// The entries of a set's table of kernels: FillRect, FillColumn, CopyRect, OrRect, AndRect and
+// GatherRow below.
+enum class Kernel { FillRows, FillDown, CopyRows, OrRows, AndRows, Gather };
+// For the tests of the self-test only: from now on the kernel of the set gets the last pixel of
+// each call wrong (its lowest bit flipped), as a fault at the end of a vector loop would, until
+// RepairKernels(). Breaking another kernel repairs the one broken before.
+void BreakKernelForTest(Isa isa, Kernel kernel);
+void RepairKernels();
+
 // w x h pixels from dst, rows stride pixels apart, set to value. w and h are not negative, and
 // the rows do not overlap (stride >= w where h > 1).
 void FillRect(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value);

@@ -21,6 +21,7 @@
 #include "platform/bmp.hpp"
 #include "platform/machine.hpp"
 #include "platform/record_of_run.hpp"
+#include "platform/self_test_state.hpp"
 #include "platform/settings.hpp"
 
 void SdlServices::EndProgram() {
@@ -90,6 +91,7 @@ void SdlServices::RunStarting() {
     const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
     if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
         machine.refreshHz = mode.refresh_rate;
+    run_.selfTest = SelfTestState();
     run_.start = TakeLoadSample();
     run_.end = run_.start;
 }

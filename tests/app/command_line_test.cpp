@@ -32,9 +32,23 @@ TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
         {{"--results"}, Command::Results, ""},
         {{"--results", "--results"}, Command::Results, ""},
         {{"--bogus", "--help"}, Command::Help, ""},  // help whatever else is given
+        {{"--self-test"}, Command::SelfTest, ""},
         {{"--version", "--results"},
          Command::UsageError,
          "--results and --version cannot be combined"},
+        {{"--results", "--self-test"},
+         Command::UsageError,
+         "--self-test and --results cannot be combined"},
+        {{"--bench", "--size", "640x480", "--size=800x600", "--repeat", "3", "--kernels", "avx2"},
+         Command::Bench,
+         ""},
+        {{"--bench", "--repeat", "21"},
+         Command::UsageError,
+         "--repeat takes a number of runs from 1 to 20, not '21'"},
+        {{"--bench", "--size", "640x"},
+         Command::UsageError,
+         "--size takes WIDTHxHEIGHT, each 1 to 16384, such as 1920x1080, not '640x'"},
+        {{"--bench", "now"}, Command::UsageError, "unexpected argument 'now'"},
         {{"--verbose"}, Command::UsageError, "unknown option '--verbose'"},
         {{"-v"}, Command::UsageError, "unknown option '-v'"},
         {{"--version="}, Command::UsageError, "unknown option '--version='"},
@@ -84,7 +98,8 @@ TEST(CommandLine, HelpVersionAndAUsageError) {
         EXPECT_EQ(status, 0);
         EXPECT_EQ(out.rfind("Usage: mirdova [--results", 0), 0u) << out;
         for (const char* option :
-             {"--results", "--format", "--all", "--compare", "--help", "--version", "runs.jsonl"}) {
+             {"--results", "--format", "--all", "--compare", "--bench", "--size", "--repeat",
+              "--kernels", "--self-test", "--help", "--version", "runs.jsonl"}) {
             EXPECT_NE(out.find(option), std::string::npos) << option;
         }
         EXPECT_EQ(err, "");
@@ -97,6 +112,8 @@ TEST(CommandLine, HelpVersionAndAUsageError) {
                   "mirdova: unknown option '--frobnicate'\n"
                   "Usage: mirdova [--results [PATH] [--format table|json|csv] [--all] | --compare "
                   "[A [B]] |\n"
+                  "                --bench [--size WxH]... [--repeat N] [--kernels SET] | "
+                  "--self-test |\n"
                   "                --help | --version]\n"
                   "Try 'mirdova --help'.\n");
     }

@@ -19,8 +19,8 @@
 #include "platform/error.hpp"
 #include "platform/raster.hpp"
 #include "platform/rect.hpp"
+#include "platform/reference_raster.hpp"
 #include "platform/text.hpp"
-#include "support/reference_raster.hpp"
 
 namespace {
 

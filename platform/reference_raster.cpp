@@ -1,5 +1,5 @@
 // The reference rasteriser: every rule as a test over each pixel of the target.
-#include "support/reference_raster.hpp"
+#include "platform/reference_raster.hpp"
 
 #include <algorithm>
 #include <cmath>

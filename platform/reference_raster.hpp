@@ -1,8 +1,8 @@
 // The reference rasteriser: the drawing operations written as the plainest rules, one pixel
 // at a time over the whole target, with no clipping arithmetic, no spans and no vectors. The
-// differential tests draw the same shapes with the fast code and with these, and compare every
-// pixel. Each takes the arguments of the operation it stands for and the pixel values it
-// draws (colours already converted).
+// self-test (--self-test) and the differential tests draw the same shapes with the fast code and
+// with these, and compare every pixel. Each takes the arguments of the operation it stands for
+// and the pixel values it draws (colours already converted).
 #pragma once
 
 #include <cstdint>
