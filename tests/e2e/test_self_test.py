@@ -57,8 +57,8 @@ class SelfTestTest(unittest.TestCase):
     def test_it_combines_with_no_other_command(self):
         result = self.run_program("--self-test", "--results")
         self.assertEqual((result.returncode, result.stdout), (2, ""))
-        self.assertTrue(result.stderr.startswith("mirdova: --results, --self-test and --version "
-                                                 "cannot be combined\n"), result.stderr)
+        self.assertTrue(result.stderr.startswith("mirdova: --results and --self-test cannot be "
+                                                 "combined\n"), result.stderr)
 
 
 if __name__ == "__main__":
