@@ -15,6 +15,10 @@ double SecondsOf(const timespec& t) {
     return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
+std::int64_t NanosecondsOf(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 }  // namespace
 
 #if MIRDOVA_HAS_TSC
@@ -86,7 +90,7 @@ double DayClock::DaySeconds(const timespec& now) {
 
 float DayClock::SystemReading() {
     const timespec now = sources_.real();
-    last_real_ = SecondsOf(now);
+    last_real_ = NanosecondsOf(now);
     return static_cast<float>(DaySeconds(now));
 }
 
@@ -95,14 +99,14 @@ double DayClock::ReadingSeconds() const {
         return anchor_monotonic_ +
                static_cast<double>(static_cast<std::int64_t>(last_ - anchor_)) * seconds_per_count_;
     }
-    return last_real_ + real_to_monotonic_;
+    return static_cast<double>(last_real_ + real_to_monotonic_) * 1e-9;
 }
 
 float DayClock::AnchorSystem() {
     const timespec real = sources_.real();
     const timespec monotonic = sources_.monotonic();
-    last_real_ = SecondsOf(real);
-    real_to_monotonic_ = SecondsOf(monotonic) - last_real_;
+    last_real_ = NanosecondsOf(real);
+    real_to_monotonic_ = NanosecondsOf(monotonic) - last_real_;
     return static_cast<float>(DaySeconds(real));
 }
 
@@ -121,6 +125,7 @@ float DayClock::ReadFromSystem() {
         std::uint64_t count, window;
         timespec real;
         double monotonic;
+        std::int64_t monotonicNs;
     } sample{};
     for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
         const std::uint64_t before = Count();
@@ -129,20 +134,21 @@ float DayClock::ReadFromSystem() {
         const std::uint64_t after = Count();
         if (after < before || before < last_) {
             FallBack();
-            last_real_ = SecondsOf(real);
-            real_to_monotonic_ = SecondsOf(monotonic) - last_real_;
+            last_real_ = NanosecondsOf(real);
+            real_to_monotonic_ = NanosecondsOf(monotonic) - last_real_;
             return static_cast<float>(DaySeconds(real));
         }
         last_ = after;
         const std::uint64_t window = after - before;
         if (attempt == 0 || window < sample.window)
-            sample = {before + window / 2, window, real, SecondsOf(monotonic)};
+            sample = {before + window / 2, window, real, SecondsOf(monotonic),
+                      NanosecondsOf(monotonic)};
         if (attempt >= 1 && sample.window <= 4 * narrowest_) break;
     }
     narrowest_ = std::min(narrowest_, sample.window);
     const double seconds = DaySeconds(sample.real);
-    last_real_ = SecondsOf(sample.real);
-    real_to_monotonic_ = sample.monotonic - last_real_;
+    last_real_ = NanosecondsOf(sample.real);
+    real_to_monotonic_ = sample.monotonicNs - last_real_;
     ++health_.anchors;
 
     if (!started_) {

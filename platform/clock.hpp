@@ -127,9 +127,10 @@ private:
     double start_monotonic_ = 0;
 
     // The last reading of the system clock, and CLOCK_MONOTONIC less CLOCK_REALTIME as the last
-    // real reading found it: the monotonic time of a reading that did not use the counter.
-    double last_real_ = 0;
-    double real_to_monotonic_ = 0;
+    // real reading found it, in nanoseconds (a double of epoch seconds would keep only a
+    // quarter of a microsecond): the monotonic time of a reading that did not use the counter.
+    std::int64_t last_real_ = 0;
+    std::int64_t real_to_monotonic_ = 0;
     Health health_;
 };
 

@@ -336,4 +336,83 @@ TEST(LocalCalendar, FindsTheLocalMidnightsAroundAnInstant) {
     }
 }
 
+// The real time of a reading runs on the kernel's monotonic clock, at double precision, whatever
+// the system clock does: what a slice's and a run's lengths are measured on.
+TEST_F(DayClockTest, AReadingsRealTimeRunsOnTheMonotonicClock) {
+    for (const bool counter : {true, false}) {
+        SCOPED_TRACE(counter ? "counter" : "clock_gettime");
+        SetUp();
+        DayClock clock(counter ? WithCounter() : WithoutCounter());
+        if (counter) {
+            Calibrate(clock, 5000);
+        } else {
+            SetNow(Day + 5000);
+            clock.ReadFromSystem();
+        }
+        const double anchored = clock.ReadingSeconds();
+        EXPECT_DOUBLE_EQ(anchored, monotonic_ns * 1e-9);
+        Pass(0.0123456);
+        clock.Read();
+        EXPECT_NEAR(clock.ReadingSeconds() - anchored, 0.0123456, 1e-9);
+        // The system clock set back an hour: the day clock follows it at the next anchor, the
+        // real time runs on.
+        real_ns -= Nanoseconds(3600);
+        Pass(0.1);
+        EXPECT_LT(clock.ReadFromSystem(), 5000.0f);
+        EXPECT_NEAR(clock.ReadingSeconds() - anchored, 0.1123456, 1e-9);
+        EXPECT_EQ(clock.Report().anchors, counter ? 3 : 0);
+        EXPECT_FALSE(clock.Report().fellBack);
+    }
+}
+
+// The counter's rate comes from the whole time since the first anchor, so one interval whose
+// end was read 0.5 ms late (within what an anchor may disagree by) does not skew it.
+TEST_F(DayClockTest, TheRateIsTakenOverTheWholeRun) {
+    DayClock clock(WithCounter());
+    Calibrate(clock, 1000);
+    Pass(100);
+    clock.ReadFromSystem();
+    Pass(0.1, 0.0005);
+    clock.ReadFromSystem();
+    ASSERT_STREQ(clock.SourceName(), "tsc");
+    // The last interval alone would give a rate 0.5 % off: 5 ms over the next second.
+    Count(1.0);
+    EXPECT_NEAR(clock.Read(), 1000.0 + 0.1 + 100 + 0.1 + 1.0, 2e-4);
+    EXPECT_GT(clock.Report().largestDisagreement, 0.0004);
+}
+
+// An anchor's counter value is the middle of the counter readings around the kernel's: a
+// counter that moves while the kernel is read (1 ms here) leaves the readings after it right.
+TEST_F(DayClockTest, AnAnchorStandsInTheMiddleOfItsReadingWindow) {
+    // Two tries of the same width; the first is kept, its middle at the kernel's readings.
+    const auto anchor = [](DayClock& clock) {
+        const auto half = static_cast<std::uint64_t>(0.0005 * CountsPerSecond);
+        count_script = {count - half, count + half, count + half + 1, count + 3 * half + 1};
+        clock.ReadFromSystem();
+        count_script.clear();
+    };
+    DayClock clock(WithCounter());
+    SetNow(Day + 1000);
+    anchor(clock);
+    Pass(0.1);
+    anchor(clock);
+    ASSERT_STREQ(clock.SourceName(), "tsc");
+    Count(0.05);
+    EXPECT_NEAR(clock.Read(), 1000.15, 1e-4);
+    EXPECT_NEAR(clock.ReadingSeconds() - monotonic_ns * 1e-9, 0.05, 1e-6);
+}
+
+// A counter that goes back between the first anchor and the calibrating one is no clock to
+// trust: the clock falls back for good.
+TEST_F(DayClockTest, ACounterGoingBackDuringTheCalibrationMakesTheClockFallBack) {
+    DayClock clock(WithCounter());
+    SetNow(Day + 1000);
+    clock.ReadFromSystem();
+    Pass(0.1);
+    count -= static_cast<std::uint64_t>(0.5 * CountsPerSecond);  // back half a second
+    EXPECT_EQ(clock.ReadFromSystem(), 1000.1f);
+    EXPECT_STREQ(clock.SourceName(), "clock_gettime");
+    EXPECT_TRUE(clock.Report().fellBack);
+}
+
 }  // namespace
