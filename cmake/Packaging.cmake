@@ -22,6 +22,20 @@ set(MIRDOVA_ICON_SIZES 32 48 128 256)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# cmake --install writes the list of what it installed to BUILD/install_manifest.txt last. Made
+# by "sudo cmake --install", a new file would belong to root, and a later install by the build's
+# owner (--prefix ~/.local) could not write it. So the file is made afresh first, belonging to
+# the build folder's owner, and the list is then written into it, which keeps its owner. (A
+# package build installs under DESTDIR and leaves the file alone.)
+set(MIRDOVA_MANIFEST ${CMAKE_BINARY_DIR}/install_manifest.txt)
+install(CODE "
+  if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
+    file(REMOVE \"${MIRDOVA_MANIFEST}\")
+    file(TOUCH \"${MIRDOVA_MANIFEST}\")
+    execute_process(COMMAND chown --reference=${CMAKE_BINARY_DIR} \"${MIRDOVA_MANIFEST}\"
+                    RESULT_VARIABLE ignored ERROR_QUIET)
+  endif()")
+
 install(TARGETS mirdova RUNTIME DESTINATION ${MIRDOVA_PROGRAM_FOLDER})
 # Installed stripped (as cpack does, or cmake --install --strip), the program also loses the
 # compiler's notes, as Debian's dh_strip takes them out.
@@ -62,9 +76,11 @@ install(FILES ${MIRDOVA_LINK} DESTINATION bin)
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/mirdova.desktop DESTINATION share/applications)
 
-# The icon for the desktop's icon theme, drawn at each size by the program's own icon code.
+# The icon for the desktop's icon theme, drawn at each size by the program's own icon code and
+# written by libpng.
+find_package(PNG REQUIRED)
 add_executable(make_icons ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp)
-target_link_libraries(make_icons PRIVATE mirdova_core)
+target_link_libraries(make_icons PRIVATE mirdova_core PNG::PNG)
 mirdova_build_options(make_icons)
 set(MIRDOVA_ICON_FILES "")
 foreach(size ${MIRDOVA_ICON_SIZES})
@@ -149,9 +165,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the program links against are found by dpkg-shlibdeps (package dpkg-dev) and
 # added to these. Texts are drawn with Liberation Sans; the Japanese message of a new high
-# score needs a font that covers it, such as IPA Gothic.
+# score needs a font that covers it, such as IPA Gothic; "man mirdova" needs man-db, which a
+# minimal Debian lacks.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, man-db")
 
 include(CPack)

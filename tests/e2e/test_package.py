@@ -172,7 +172,7 @@ class PackageTest(unittest.TestCase):
         for package in ("fonts-liberation2", "libsdl2-2.0-0", "libsdl2-ttf-2.0-0",
                         "libfontconfig1", "libc6"):
             self.assertIn(package, depends)
-        self.assertEqual(fields["Recommends"], "fonts-ipafont-gothic")
+        self.assertEqual(fields["Recommends"], "fonts-ipafont-gothic, man-db")
         self.assertIn("0.00.0001", fields["Description"])
 
     def test_icons_are_drawn_at_each_size(self):
