@@ -26,15 +26,13 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # by "sudo cmake --install", a new file would belong to root, and a later install by the build's
 # owner (--prefix ~/.local) could not write it. So the file is made afresh first, belonging to
 # the build folder's owner, and the list is then written into it, which keeps its owner. (A
-# package build installs under DESTDIR and leaves the file alone.)
+# package build, under DESTDIR, writes that file too, with the package's paths.)
 set(MIRDOVA_MANIFEST ${CMAKE_BINARY_DIR}/install_manifest.txt)
 install(CODE "
-  if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
-    file(REMOVE \"${MIRDOVA_MANIFEST}\")
-    file(TOUCH \"${MIRDOVA_MANIFEST}\")
-    execute_process(COMMAND chown --reference=${CMAKE_BINARY_DIR} \"${MIRDOVA_MANIFEST}\"
-                    RESULT_VARIABLE ignored ERROR_QUIET)
-  endif()")
+  file(REMOVE \"${MIRDOVA_MANIFEST}\")
+  file(TOUCH \"${MIRDOVA_MANIFEST}\")
+  execute_process(COMMAND chown --reference=${CMAKE_BINARY_DIR} \"${MIRDOVA_MANIFEST}\"
+                  RESULT_VARIABLE ignored ERROR_QUIET)")
 
 install(TARGETS mirdova RUNTIME DESTINATION ${MIRDOVA_PROGRAM_FOLDER})
 # Installed stripped (as cpack does, or cmake --install --strip), the program also loses the
@@ -141,6 +139,19 @@ add_custom_target(documents ALL DEPENDS ${MIRDOVA_MANUAL} ${MIRDOVA_CHANGELOG})
 install(FILES ${MIRDOVA_MANUAL} DESTINATION share/man/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${MIRDOVA_CHANGELOG}
         DESTINATION share/doc/mirdova)
+
+# What an install outside a package build put in place, for scripts/uninstall: the same list
+# as install_manifest.txt, but kept when a package build writes that file with the package's
+# paths. The last install rule, so the list is whole; it belongs to the build folder's owner.
+set(MIRDOVA_INSTALLED ${CMAKE_BINARY_DIR}/installed_files.txt)
+install(CODE "
+  if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
+    string(REPLACE \";\" \"\\n\" installed \"\${CMAKE_INSTALL_MANIFEST_FILES}\")
+    file(REMOVE \"${MIRDOVA_INSTALLED}\")
+    file(WRITE \"${MIRDOVA_INSTALLED}\" \"\${installed}\\n\")
+    execute_process(COMMAND chown --reference=${CMAKE_BINARY_DIR} \"${MIRDOVA_INSTALLED}\"
+                    RESULT_VARIABLE ignored ERROR_QUIET)
+  endif()")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mirdova)
