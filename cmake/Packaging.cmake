@@ -22,6 +22,18 @@ set(MIRDOVA_ICON_SIZES 32 48 128 256)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# cmake --install writes the list of what it installed to BUILD/install_manifest.txt last. Made
+# by "sudo cmake --install", a new file would belong to root, and a later install by the build's
+# owner (--prefix ~/.local) could not write it. So the file is made afresh first, belonging to
+# the build folder's owner, and the list is then written into it, which keeps its owner. (A
+# package build, under DESTDIR, writes that file too, with the package's paths.)
+set(MIRDOVA_MANIFEST ${CMAKE_BINARY_DIR}/install_manifest.txt)
+install(CODE "
+  file(REMOVE \"${MIRDOVA_MANIFEST}\")
+  file(TOUCH \"${MIRDOVA_MANIFEST}\")
+  execute_process(COMMAND chown --reference=${CMAKE_BINARY_DIR} \"${MIRDOVA_MANIFEST}\"
+                  RESULT_VARIABLE ignored ERROR_QUIET)")
+
 install(TARGETS mirdova RUNTIME DESTINATION ${MIRDOVA_PROGRAM_FOLDER})
 # Installed stripped (as cpack does, or cmake --install --strip), the program also loses the
 # compiler's notes, as Debian's dh_strip takes them out.
@@ -62,9 +74,11 @@ install(FILES ${MIRDOVA_LINK} DESTINATION bin)
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/mirdova.desktop DESTINATION share/applications)
 
-# The icon for the desktop's icon theme, drawn at each size by the program's own icon code.
+# The icon for the desktop's icon theme, drawn at each size by the program's own icon code and
+# written by libpng.
+find_package(PNG REQUIRED)
 add_executable(make_icons ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp)
-target_link_libraries(make_icons PRIVATE mirdova_core)
+target_link_libraries(make_icons PRIVATE mirdova_core PNG::PNG)
 mirdova_build_options(make_icons)
 set(MIRDOVA_ICON_FILES "")
 foreach(size ${MIRDOVA_ICON_SIZES})
@@ -126,6 +140,19 @@ install(FILES ${MIRDOVA_MANUAL} DESTINATION share/man/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${MIRDOVA_CHANGELOG}
         DESTINATION share/doc/mirdova)
 
+# What an install outside a package build put in place, for scripts/uninstall: the same list
+# as install_manifest.txt, but kept when a package build writes that file with the package's
+# paths. The last install rule, so the list is whole; it belongs to the build folder's owner.
+set(MIRDOVA_INSTALLED ${CMAKE_BINARY_DIR}/installed_files.txt)
+install(CODE "
+  if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
+    string(REPLACE \";\" \"\\n\" installed \"\${CMAKE_INSTALL_MANIFEST_FILES}\")
+    file(REMOVE \"${MIRDOVA_INSTALLED}\")
+    file(WRITE \"${MIRDOVA_INSTALLED}\" \"\${installed}\\n\")
+    execute_process(COMMAND chown --reference=${CMAKE_BINARY_DIR} \"${MIRDOVA_INSTALLED}\"
+                    RESULT_VARIABLE ignored ERROR_QUIET)
+  endif()")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mirdova)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -149,9 +176,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the program links against are found by dpkg-shlibdeps (package dpkg-dev) and
 # added to these. Texts are drawn with Liberation Sans; the Japanese message of a new high
-# score needs a font that covers it, such as IPA Gothic.
+# score needs a font that covers it, such as IPA Gothic; "man mirdova" needs man-db, which a
+# minimal Debian lacks.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, man-db")
 
 include(CPack)

@@ -21,6 +21,30 @@ std::string NoDisplay(const std::string& reason) {
            " (set DISPLAY for an X server or WAYLAND_DISPLAY for a Wayland compositor)";
 }
 
+bool AbsolutePath(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/';
+}
+
+// Without WAYLAND_SOCKET, an absolute WAYLAND_DISPLAY or an absolute XDG_RUNTIME_DIR no Wayland
+// compositor can be reached, and libwayland would say so on standard error ("XDG_RUNTIME_DIR is
+// invalid or not set") while SDL looks for a display. SDL's other video drivers are then tried
+// without its Wayland driver, in SDL's own order, unless the user named drivers in
+// SDL_VIDEODRIVER.
+void LeaveOutUnreachableWayland() {
+    if (std::getenv("SDL_VIDEODRIVER") != nullptr || std::getenv("WAYLAND_SOCKET") != nullptr ||
+        AbsolutePath("WAYLAND_DISPLAY") || AbsolutePath("XDG_RUNTIME_DIR")) {
+        return;
+    }
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string name = SDL_GetVideoDriver(i);
+        if (name == "wayland") continue;
+        drivers += (drivers.empty() ? "" : ",") + name;
+    }
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 void ForwardToSigterm(int) {
     raise(SIGTERM);
 }
@@ -49,6 +73,10 @@ SdlServices::SdlServices() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // A maximised window stays when another one takes the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The window has no border, so SDL's Wayland driver needs no decorations from libdecor,
+    // whose plugins would otherwise print their failures to load on standard error.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    LeaveOutUnreachableWayland();
 
     // A write to a closed pipe or socket fails where it is made instead of ending the program
     // without a word: a lost display then ends with the program's report, and a standard output

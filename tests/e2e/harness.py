@@ -341,7 +341,11 @@ class Program:
         env = self.display.env() if self.display else _no_display_env()
         env["XDG_CONFIG_HOME"] = self.config_home
         env["XDG_STATE_HOME"] = self.state_home
-        env.update(self.extra_env)
+        for name, value in self.extra_env.items():  # None: unset
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         self._stdout = open(os.path.join(self.folder, "stdout.txt"), "w+b")
         self._stderr = open(os.path.join(self.folder, "stderr.txt"), "w+b")
         self.process = subprocess.Popen([self.exe], cwd=self.folder, env=env,

@@ -80,8 +80,10 @@ class NoDisplayTest(unittest.TestCase):
     test_window."""
 
     def test_a_display_that_cannot_be_reached_stops_it_at_once_saying_so(self):
+        # Without XDG_RUNTIME_DIR libwayland would add a line of its own while SDL looks for a
+        # display; the program's report is to be the only line.
         cases = [
-            ("nothing set", {}),
+            ("nothing set", {"XDG_RUNTIME_DIR": None}),
             ("DISPLAY naming no server", {"DISPLAY": f":{free_display_number()}"}),
             ("WAYLAND_DISPLAY naming no compositor",
              {"WAYLAND_DISPLAY": "mirdova-no-such-compositor"}),
@@ -97,8 +99,8 @@ class NoDisplayTest(unittest.TestCase):
                       file=sys.stderr)
                 self.assertNotEqual(status, 0)
                 lines = program.stderr().splitlines()
-                self.assertTrue(any(line.startswith("mirdova: no display: ") for line in lines),
-                                lines)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("mirdova: no display: "), lines)
 
 
 class KernelChoiceTest(unittest.TestCase):

@@ -73,9 +73,40 @@ def run(command, timeout, cwd=None):
     return result.stdout
 
 
+def unfilter(raw, width, height, path):
+    """The rows of 8-bit RGBA pixels of a PNG's decompressed image data, each row's filter
+    (None, Sub, Up, Average or Paeth) undone."""
+    stride, bpp = 4 * width, 4
+    assert len(raw) == (stride + 1) * height, path
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - bpp] if i >= bpp else 0
+            up = previous[i]
+            corner = previous[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                guess = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                line[i] = (line[i] + guess) & 0xFF
+            else:
+                assert kind == 0, f"{path}: row {y} has filter type {kind}"
+        rows.append([tuple(line[4 * x:4 * x + 4]) for x in range(width)])
+        previous = line
+    return rows
+
+
 def read_png(path):
-    """(width, height, rows of (r, g, b, a)) of an 8-bit RGBA PNG without filters, checking
-    its signature, the CRC of every chunk and the zlib stream's checksum."""
+    """(width, height, rows of (r, g, b, a)) of an 8-bit RGBA PNG, checking its signature, the
+    CRC of every chunk and the zlib stream's checksum."""
     with open(path, "rb") as f:
         data = f.read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", f"{path}: not a PNG file"
@@ -91,14 +122,7 @@ def read_png(path):
     width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
     assert (depth, colour, interlace) == (8, 6, 0), f"{path}: not 8-bit RGBA"
     raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
-    stride = 1 + 4 * width
-    assert len(raw) == stride * height, path
-    rows = []
-    for y in range(height):
-        line = raw[y * stride:(y + 1) * stride]
-        assert line[0] == 0, f"{path}: row {y} has a filter"
-        rows.append([tuple(line[1 + 4 * x:5 + 4 * x]) for x in range(width)])
-    return width, height, rows
+    return width, height, unfilter(raw, width, height, path)
 
 
 class PackageTest(unittest.TestCase):
@@ -172,7 +196,7 @@ class PackageTest(unittest.TestCase):
         for package in ("fonts-liberation2", "libsdl2-2.0-0", "libsdl2-ttf-2.0-0",
                         "libfontconfig1", "libc6"):
             self.assertIn(package, depends)
-        self.assertEqual(fields["Recommends"], "fonts-ipafont-gothic")
+        self.assertEqual(fields["Recommends"], "fonts-ipafont-gothic, man-db")
         self.assertIn("0.00.0001", fields["Description"])
 
     def test_icons_are_drawn_at_each_size(self):
@@ -181,6 +205,9 @@ class PackageTest(unittest.TestCase):
                 path = os.path.join(self.root, f"usr/share/icons/hicolor/{n}x{n}/apps/mirdova.png")
                 width, height, rows = read_png(path)
                 self.assertEqual((width, height), (n, n))
+                # Compressed: a few flat colours and smooth edges take a small part of the
+                # 4 bytes a pixel that stored blocks would.
+                self.assertLess(os.path.getsize(path), n * n * 4 // 4, path)
 
                 def at(u, v):  # the pixel at a point of the icon's 32-unit grid
                     return rows[int(v * n / 32)][int(u * n / 32)]

@@ -124,6 +124,8 @@ class WaylandTest(unittest.TestCase):
 
         program.signal(signal.SIGTERM)
         self.assertEqual(program.wait(timeout=10), 0, program.stderr())
+        # Nothing of the libraries under SDL (libdecor's plugins among them) on standard error.
+        self.assertEqual(program.stderr(), "")
 
 
 if __name__ == "__main__":
