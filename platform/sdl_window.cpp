@@ -58,7 +58,7 @@ SdlServices::SdlServices() {
     HandleSignals();  // after SDL's own handlers are in place
     // SDL falls back to drivers that show nothing; the user asks for those by name.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if (driver == "x11") ReportX11FailuresAsTheProgram();
+    if (driver == "x11") ReportX11FailuresAsTheProgram([this] { RunBeforeEnd(); });
     std::string asked = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
     std::transform(asked.begin(), asked.end(), asked.begin(),
                    [](unsigned char c) { return std::tolower(c); });

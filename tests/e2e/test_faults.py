@@ -242,6 +242,26 @@ class ServerLostTest(unittest.TestCase):
                     self.assertEqual(
                         harness.read_bytes(harness.settings_file(program.config_home)), SEEDED)
 
+    def test_a_finished_run_is_stored_and_recorded_when_the_server_goes_away_at_its_box(self):
+        with harness.Xvfb(self.WIDTH, self.HEIGHT) as display:
+            program = start_program(self, display, b"; mine\n" + SEEDED)
+            press_start(display, self.WIDTH, self.HEIGHT)
+            harness.wait_for_screen(display, harness.MessageBoxOnScreen.find, RUN_TIMEOUT,
+                                    "the end of the run", interval=0.2)
+            self.assertTrue(program.running(), program.stderr())
+            self.assertEqual(harness.read_runs(program.state_home), [])  # not before the box
+            display.process.kill()
+            status, _ = harness.wait_for_exit(program.process, 10)
+            stderr = program.stderr()
+            self.assertEqual(status, 1, stderr)
+            self.assertRegex(stderr, r'^mirdova: lost the connection to the display "' +
+                             re.escape(display.name) + r'"[^\n]*\n$')
+            after = harness.read_bytes(harness.settings_file(program.config_home))
+            self.assertRegex(after, rb"^; mine\n\[HIGHSCORE\]\n0=[1-9][0-9]*\n$")
+            runs = harness.read_runs(program.state_home)
+            self.assertEqual([run["total"] for run in runs], [int(after.split(b"=")[-1])])
+            self.assertIn("Total:", program.stdout())
+
     def test_a_window_destroyed_by_another_program_ends_it_with_a_report(self):
         with harness.Xvfb(self.WIDTH, self.HEIGHT) as display:
             program = start_program(self, display, SEEDED)
