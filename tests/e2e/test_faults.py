@@ -7,6 +7,7 @@ Run: python3 test_faults.py --exe build/mirdova --close-tool build/tests/x11_clo
 import concurrent.futures
 import os
 import re
+import resource
 import signal
 import subprocess
 import sys
@@ -99,6 +100,36 @@ class NoDisplayTest(unittest.TestCase):
                 lines = program.stderr().splitlines()
                 self.assertTrue(any(line.startswith("mirdova: no display: ") for line in lines),
                                 lines)
+
+
+class ResourceShortageTest(unittest.TestCase):
+    """With the display up but too few file descriptors left, the start-up failure names the
+    descriptors and their limit, not a missing display."""
+
+    def test_too_few_file_descriptors_are_named_as_the_cause(self):
+        with harness.Xvfb(320, 240) as display:
+            # 4: the display cannot start; 5: it does, and the fonts cannot be found.
+            for limit, failed in ((4, "cannot start the display"), (5, "font face")):
+                with self.subTest(limit=limit):
+                    folder = tempfile.mkdtemp(prefix="mirdova_e2e.")
+                    env = display.env()
+                    env["XDG_CONFIG_HOME"] = os.path.join(folder, "config")
+                    env["XDG_STATE_HOME"] = os.path.join(folder, "state")
+                    with open(os.path.join(folder, "stderr.txt"), "w+b") as stderr:
+                        process = subprocess.Popen(
+                            [harness.EXE], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=stderr,
+                            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE,
+                                                                  (limit, limit)))
+                        self.addCleanup(harness._kill, process)
+                        status, _ = harness.wait_for_exit(process, 10)
+                        stderr.seek(0)
+                        report = stderr.read().decode("utf-8", "replace")
+                    self.assertEqual(status, 1, report)
+                    self.assertNotIn("no display", report)
+                    self.assertRegex(report, r"(?m)^mirdova: [^\n]*" + re.escape(failed) +
+                                     r"[^\n]*file descriptors? left: it may have " +
+                                     str(limit) + r" open at once \(ulimit -n\)")
 
 
 class KernelChoiceTest(unittest.TestCase):
