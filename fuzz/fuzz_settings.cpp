@@ -131,11 +131,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string after = Load(path);
     const std::vector<std::string> old_lines = Lines(before);
     const std::vector<std::string> new_lines = Lines(after);
-    // The file's last line ending stays: none, LF or CRLF.
-    const auto ending = [](const std::string& text) {
-        return text.ends_with("\r\n") ? 2 : text.ends_with('\n') ? 1 : 0;
-    };
+    // The file's last line ending stays: none, LF or, in a file whose first line ends in CRLF,
+    // CRLF.
     const std::size_t body_start = before.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::size_t first_break = before.find('\n', body_start);
+    const std::string first_line = before.substr(
+        body_start, first_break == std::string::npos ? first_break : first_break - body_start);
+    const bool crlf = !first_line.empty() && first_line.back() == '\r';
+    const auto ending = [crlf](const std::string& text) {
+        return !text.ends_with('\n') ? 0 : crlf && text.ends_with("\r\n") ? 2 : 1;
+    };
     if (before.size() > body_start && ending(before) != ending(after))
         Fail("the last line's ending changed");
     std::size_t head = 0;

@@ -376,11 +376,19 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
     // The file's last line ending (none, LF or CRLF) ends the new text too, whatever line comes
     // last; meanwhile the old last line is a whole line of the file's kind, as any other.
     std::string ending = cr + "\n";
+    bool cr_added = false;             // to the old last line
+    bool last_is_new = lines.empty();  // the last line is one of ours, ending in cr
     if (!lines.empty()) {
-        ending = old_body.ends_with("\r\n") ? "\r\n" : old_body.ends_with('\n') ? "\n" : "";
-        if (ending.empty() && lines.back().ends_with('\r')) ending = "\r";
-        if (ending.starts_with('\r')) lines.back().pop_back();
-        lines.back() += cr;
+        // In an LF file a '\r' before the last '\n' belongs to the line, as in every other line.
+        ending = !old_body.ends_with('\n')                   ? ""
+                 : !cr.empty() && old_body.ends_with("\r\n") ? "\r\n"
+                                                             : "\n";
+        if (ending == "\r\n") lines.back().pop_back();
+        // A last line without a break that ends in '\r' has its CR already.
+        if (!cr.empty() && !(ending.empty() && lines.back().ends_with('\r'))) {
+            lines.back() += cr;
+            cr_added = true;
+        }
     }
     const std::string entry = std::string(key) + "=" + std::string(value) + cr;
 
@@ -401,6 +409,7 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
             }
         } else if (inside && !Trim(lines[i]).empty()) {
             if (SplitEntry(lines[i], entry_key, entry_value) && SameName(entry_key, key)) {
+                if (i + 1 == lines.size()) last_is_new = true;
                 lines[i] = entry;
                 replaced = true;
             }
@@ -408,16 +417,18 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
         }
     }
     if (!replaced && found_section) {
+        if (insert_at == lines.size()) last_is_new = true;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at), entry);
     } else if (!replaced) {
         if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back(cr);
+        last_is_new = true;
         lines.push_back("[" + std::string(section) + "]" + cr);
         lines.push_back(entry);
     }
 
     std::string text = byte_order_mark ? std::string(ByteOrderMark) : std::string();
     for (const std::string& line : lines) text += line + "\n";
-    text.resize(text.size() - cr.size() - 1);
+    text.resize(text.size() - (last_is_new || cr_added ? cr.size() : 0) - 1);
     text += ending;
     if (std::string reason = ReplaceFile(target, text, mode, owner); !reason.empty())
         return fail(reason);
