@@ -18,8 +18,16 @@
 
 namespace {
 
-// On standard error, and in a message box when the window exists.
+// On standard error, and in a message box when the window exists; a finished run whose box was
+// open is stored first.
 int ReportError(SdlServices* services, const std::string& message) {
+    if (services != nullptr) {
+        try {
+            services->RunBeforeEnd();
+        } catch (const std::exception& error) {
+            PrintReport(error.what());
+        }
+    }
     PrintReport(message);
     if (services != nullptr) {
         // A close request while the report is open still ends the program as failed.

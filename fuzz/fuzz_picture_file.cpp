@@ -39,19 +39,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
+    const auto word = [&](std::size_t at, int bytes) {
+        std::uint32_t value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = value << 8 | (at + i < size ? data[at + i] : 0);
+        return value;
+    };
+    const bool coded =
+        word(14, 4) >= 40 && word(28, 2) <= 8 && (word(30, 4) == 1 || word(30, 4) == 2);
+    // A run-length coded picture may be as large as the limits allow whatever the file's size
+    // ("end of bitmap" alone fills it); beyond a few million pixels it costs the run its memory
+    // bound, not a new path, and is left out.
+    const std::int64_t claimed = std::int64_t{static_cast<std::int32_t>(word(18, 4))} *
+                                 std::abs(std::int64_t{static_cast<std::int32_t>(word(22, 4))});
+    if (coded && claimed > (std::int64_t{1} << 22)) return 0;
+
     Picture picture;
     try {
         LoadBmpFile(path, picture);
     } catch (const RunError&) {
         return 0;  // refused
     }
-    // A loaded picture is never empty, and its pixels all come from the file: at 1 bit a pixel,
-    // at most 8 of them a byte. So no header can make the loader allocate beyond a fixed
-    // multiple of the file's size.
+    // A loaded picture is never empty, and unless run-length coded its pixels all come from the
+    // file: at 1 bit a pixel, at most 8 of them a byte. So no header can make the loader
+    // allocate beyond a fixed multiple of the file's size; a coded picture stays within the
+    // limits.
     if (picture.Empty()) Fail("a picture without pixels was loaded");
     if (picture.Width() > MaxPictureSide || picture.Height() > MaxPictureSide)
         Fail("a picture larger than the limit was loaded");
-    if (std::int64_t{picture.Width()} * picture.Height() > 8 * static_cast<std::int64_t>(size))
+    if (std::int64_t{picture.Width()} * picture.Height() > MaxPicturePixels)
+        Fail("more pixels than the limit");
+    if (!coded &&
+        std::int64_t{picture.Width()} * picture.Height() > 8 * static_cast<std::int64_t>(size))
         Fail("more pixels than the file has bits");
     for (int y = 0; y < picture.Height(); ++y) {
         for (int x = 0; x < picture.Width(); ++x) {

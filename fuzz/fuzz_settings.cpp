@@ -69,13 +69,16 @@ std::string Load(const std::string& path) {
     return text;
 }
 
-// The lines of a text as the store sees them: cut at '\n', no empty line after the last '\n'.
+// The lines of a text as the store sees them: cut at '\n', no empty line after the last '\n',
+// without a '\r' at their end (an old last line without a break gains the file's whole ending
+// when a line comes after it).
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         lines.emplace_back(text, start, end - start);
+        if (lines.back().ends_with('\r')) lines.back().pop_back();
         start = end + 1;
     }
     return lines;
@@ -125,8 +128,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every other line stays where it was: past the common head and tail of the old and the new
     // lines, at most one old line (the entry replaced) and at most three new lines (a blank line,
     // the section and the entry) remain.
+    const std::string after = Load(path);
     const std::vector<std::string> old_lines = Lines(before);
-    const std::vector<std::string> new_lines = Lines(Load(path));
+    const std::vector<std::string> new_lines = Lines(after);
+    // The file's last line ending stays: none, LF or, in a file whose first line ends in CRLF,
+    // CRLF.
+    const std::size_t body_start = before.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::size_t first_break = before.find('\n', body_start);
+    const std::string first_line = before.substr(
+        body_start, first_break == std::string::npos ? first_break : first_break - body_start);
+    const bool crlf = !first_line.empty() && first_line.back() == '\r';
+    const auto ending = [crlf](const std::string& text) {
+        return !text.ends_with('\n') ? 0 : crlf && text.ends_with("\r\n") ? 2 : 1;
+    };
+    if (before.size() > body_start && ending(before) != ending(after))
+        Fail("the last line's ending changed");
     std::size_t head = 0;
     while (head < old_lines.size() && head < new_lines.size() && old_lines[head] == new_lines[head])
         ++head;

@@ -11,8 +11,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def bmp(width, height, bits, rows, palette=b"", compression=0, masks=b"", header=40,
-        colours=None):
-    """A BMP file: the file header, an info header of the given size, masks, palette, rows."""
+        colours=None, offset=None):
+    """A BMP file: the file header, an info header of the given size, masks, palette, rows;
+    the pixel data's offset right after the palette unless given."""
     if header == 12:
         info = struct.pack("<IHHHH", 12, width, height, 1, bits)
     else:
@@ -23,8 +24,9 @@ def bmp(width, height, bits, rows, palette=b"", compression=0, masks=b"", header
         info = info.ljust(header, b"\0")
         if header == 40:
             info += masks
-    offset = 14 + len(info) + len(palette)
-    head = b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset)
+    size = 14 + len(info) + len(palette) + len(rows)
+    offset = 14 + len(info) + len(palette) if offset is None else offset
+    head = b"BM" + struct.pack("<IHHI", size, 0, 0, offset)
     return head + info + palette + rows
 
 
@@ -73,9 +75,34 @@ def pictures():
     # 8 bits with the 12-byte header: a palette of 3-byte entries.
     write(t, "bits8_core.bmp", bmp(2, 1, 8, pad(b"\x00\x01"), header=12,
                                    palette=b"\x00\x00\x00\xff\xff\xff" + b"\x80" * (3 * 254)))
-    # Refused: run-length compression; a header that claims far more pixels than the file has.
-    write(t, "rle8.bmp", bmp(2, 1, 8, b"\x02\x01\x00\x01", palette=grey, compression=1))
+    # Run-length coded: RLE8 with a run, a literal stretch, a line end and a delta; RLE4 the
+    # same in half bytes.
+    write(t, "rle8.bmp", bmp(6, 3, 8, b"\x02\x01\x00\x03\x05\x06\x07\x00\x00\x00"
+                                      b"\x00\x02\x01\x01\x03\xff\x00\x01", palette=grey,
+                             compression=1))
+    write(t, "rle4.bmp", bmp(7, 3, 4, b"\x03\x12\x00\x05\x34\x56\x70\x00\x00\x00"
+                                      b"\x00\x02\x02\x01\x04\xab\x00\x01", palette=grey[:64],
+                             compression=2))
+    # 2 bits with four colours, 5 x 2.
+    write(t, "bits2.bmp", bmp(5, 2, 2, pad(b"\x1b\xc0") + pad(b"\xe4\x40"), palette=grey[:16]))
+    # The 64-byte OS/2 2.x header, 8 bits.
+    write(t, "bits8_os2.bmp", bmp(2, 1, 8, pad(b"\x00\x01"), palette=grey, header=64))
+    # A short palette with the pixels right after it and no count: the 256 entries read run
+    # into the pixels.
+    write(t, "bits8_short_palette.bmp", bmp(3, 1, 8, pad(b"\x00\x01\x02"), palette=grey[:8],
+                                            colours=0))
+    # The pixel data's offset 0: the headers read as pixels.
+    write(t, "bits24_offset0.bmp", bmp(4, 2, 24, b"\x80" * 24, offset=0))
+    # 32 bits: bit fields of 0 (the default masks), and BI_ALPHABITFIELDS.
+    write(t, "bits32_zero_masks.bmp", bmp(2, 1, 32, b"\x11\x22\x33\x44\x55\x66\x77\x88",
+                                          compression=3, masks=b"\0" * 12))
+    write(t, "bits32_alpha_bit_fields.bmp", bmp(2, 1, 32, b"\x11\x22\x33\x44\x55\x66\x77\x88",
+                                                compression=6))
+    # 15 bits, stored as 16.
+    write(t, "bits15.bmp", bmp(2, 1, 15, b"\x1f\x00\xe0\x03"))
+    # Refused: a header that claims far more pixels than the file has; RLE8 without its end.
     write(t, "forged_size.bmp", bmp(16384, 4096, 24, b"\0" * 8))
+    write(t, "rle8_cut.bmp", bmp(2, 1, 8, b"\x02\x01\x00", palette=grey, compression=1))
 
 
 def settings():

@@ -1,8 +1,15 @@
 // Reports: outside text made safe for a terminal, and the program's report line.
 #include "platform/error.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -95,4 +102,54 @@ void PrintReport(std::string_view message) {
     const std::string line = "mirdova: " + EscapeControls(message) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
+}
+
+namespace {
+
+std::string LimitText(rlim_t limit) {
+    return limit == RLIM_INFINITY ? "no limit" : std::to_string(limit);
+}
+
+}  // namespace
+
+std::string ResourceShortage() {
+    // Opened and closed again: how many more descriptors the program could have.
+    std::vector<int> opened;
+    int shortage_errno = 0;
+    while (opened.size() < FreeDescriptorsNeeded) {
+        const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            shortage_errno = errno;
+            break;
+        }
+        opened.push_back(fd);
+    }
+    for (int fd : opened) close(fd);
+    if (shortage_errno == EMFILE || shortage_errno == ENFILE) {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        const std::string free_text =
+            opened.empty() ? "no free file descriptors"
+            : opened.size() == 1
+                ? "only 1 free file descriptor"
+                : "only " + std::to_string(opened.size()) + " free file descriptors";
+        if (shortage_errno == ENFILE)
+            return "the system has run out of file descriptors (" + free_text + " left)";
+        return "the program has " + free_text + " left: it may have " + LimitText(limit.rlim_cur) +
+               " open at once (ulimit -n); allow more, such as 1024";
+    }
+
+    void* probe = mmap(nullptr, MemoryProbeBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED) {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        return "the program is short of memory: " + std::to_string(MemoryProbeBytes >> 20) +
+               " MiB more cannot be had (its address space may be " +
+               (limit.rlim_cur == RLIM_INFINITY ? std::string("unlimited")
+                                                : std::to_string(limit.rlim_cur >> 20) + " MiB") +
+               ", ulimit -v)";
+    }
+    munmap(probe, MemoryProbeBytes);
+    return {};
 }

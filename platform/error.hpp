@@ -31,3 +31,12 @@ constexpr std::size_t QuotedCharacters = 40;
 
 // Prints "mirdova: " and the message, escaped as above, as one line on standard error.
 void PrintReport(std::string_view message);
+
+// When starting something failed (the display, a font) and the process has run out of a
+// resource, which one, as a clause to add to the report: "the program has no free file
+// descriptors left (it may have 4 open, ulimit -n)", or "the program is short of memory (...)";
+// empty when neither is short. Descriptors are short when fewer than FreeDescriptorsNeeded
+// more can be opened; memory when an allocation of MemoryProbeBytes fails.
+std::string ResourceShortage();
+constexpr int FreeDescriptorsNeeded = 8;
+constexpr std::size_t MemoryProbeBytes = std::size_t{64} << 20;

@@ -25,6 +25,7 @@
 #include "platform/settings.hpp"
 
 void SdlServices::EndProgram() {
+    RunBeforeEnd();
     std::fflush(nullptr);
     // No destructors: the window object and the font cache may still be in use on the stack.
     // Nor SDL's release of the window: a window that SDL holds in full screen is first taken

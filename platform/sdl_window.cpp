@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/error.hpp"
 #include "platform/sdl_services.hpp"
 #include "platform/x11_window.hpp"
 
@@ -16,7 +17,11 @@ namespace {
 
 constexpr const char* WindowTitle = "MIR-DOVA";
 
+// Where the display is there but the program ran out of descriptors or memory, that is the
+// cause named; otherwise there is no display to be had.
 std::string NoDisplay(const std::string& reason) {
+    if (const std::string shortage = ResourceShortage(); !shortage.empty())
+        return "cannot start the display: " + shortage + " (SDL: " + reason + ")";
     return "no display: " + reason +
            " (set DISPLAY for an X server or WAYLAND_DISPLAY for a Wayland compositor)";
 }
@@ -86,7 +91,7 @@ SdlServices::SdlServices() {
     HandleSignals();  // after SDL's own handlers are in place
     // SDL falls back to drivers that show nothing; the user asks for those by name.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if (driver == "x11") ReportX11FailuresAsTheProgram();
+    if (driver == "x11") ReportX11FailuresAsTheProgram([this] { RunBeforeEnd(); });
     std::string asked = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
     std::transform(asked.begin(), asked.end(), asked.begin(),
                    [](unsigned char c) { return std::tolower(c); });

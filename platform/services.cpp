@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/raster.hpp"
 
@@ -143,6 +144,17 @@ void UseKernelsFromEnvironment() {
         throw RunError("MIRDOVA_KERNELS=" + QuoteValue(value) +
                        " asks for a drawing kernel set that this CPU lacks; it has " + here);
     raster::UseIsa(*asked);
+}
+
+// ---- Work before the end --------------------------------------------------------------------
+
+// Disarmed before it runs: an end forced while the work runs (an error inside it) does not run
+// it again.
+void Services::RunBeforeEnd() {
+    if (!before_end_) return;
+    const std::function<void()> work = std::move(before_end_);
+    before_end_ = nullptr;
+    work();
 }
 
 // ---- Random numbers -------------------------------------------------------------------------

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/error.hpp"
@@ -174,11 +176,24 @@ public:
     // and the reason.
     virtual void LoadPictureFile(const std::string& path, Picture& into) = 0;
 
-    // Ends the program at once, also from inside a handler.
+    // Ends the program at once, also from inside a handler; the work armed with ArmBeforeEnd is
+    // done first.
     [[noreturn]] virtual void EndProgram() = 0;
+
+    // Work that must not be lost however the program ends while the user looks at its outcome
+    // (a finished run's store while its end-of-run box is open). RunBeforeEnd does the armed
+    // work once and disarms it: the caller when it goes on as usual, and the platform before
+    // any end that does not return to the caller (a lost connection to the display, an error
+    // that ends the program, EndProgram). The work must need no connection to the display,
+    // which may be gone when it runs. Arming again replaces the armed work.
+    void ArmBeforeEnd(std::function<void()> work) { before_end_ = std::move(work); }
+    void RunBeforeEnd();
 
     // The window becomes visible.
     virtual void ShowSurface() = 0;
     // The screen shows the back image.
     virtual void Present(const Picture& back) = 0;
+
+private:
+    std::function<void()> before_end_;
 };

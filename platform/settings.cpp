@@ -220,12 +220,18 @@ void RemoveLeftovers(const std::string& folder, const std::string& name) {
     closedir(dir);
 }
 
+// The old file's owner and group, which the new file takes when they are not the program's.
+struct Owner {
+    uid_t user;
+    gid_t group;
+};
+
 // Writes the text to a temporary file beside path and renames it over path, with the old file's
-// mode (0600 for a new file). Empty on success, else the reason; on failure the temporary file
-// is removed. A store killed between creating the temporary file and the rename leaves it
-// behind, and the next store removes it.
+// mode (0600 for a new file) and, where given, its owner. Empty on success, else the reason; on
+// failure the temporary file is removed. A store killed between creating the temporary file
+// and the rename leaves it behind, and the next store removes it.
 std::string ReplaceFile(const std::string& path, const std::string& text,
-                        std::optional<mode_t> mode) {
+                        std::optional<mode_t> mode, std::optional<Owner> owner) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = path.substr(0, slash);
     if (std::string reason = MakeFolders(folder); !reason.empty()) return reason;
@@ -236,7 +242,11 @@ std::string ReplaceFile(const std::string& path, const std::string& text,
     if (fd < 0) return std::string("cannot create a temporary file: ") + std::strerror(errno);
     flock(fd, LOCK_EX);
     std::string reason;
-    if (mode && fchmod(fd, *mode) != 0) {
+    // The owner before the mode: a change of owner may clear the set-id bits.
+    if (owner && fchown(fd, owner->user, owner->group) != 0) {
+        reason =
+            std::string("cannot give the new file the old one's owner: ") + std::strerror(errno);
+    } else if (mode && fchmod(fd, *mode) != 0) {
         reason =
             std::string("cannot give the new file the old one's mode: ") + std::strerror(errno);
     } else if (!WriteAll(fd, text)) {
@@ -337,6 +347,7 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
     const std::string target = FollowLinks(path_, error_text);
     if (!error_text.empty()) return fail(error_text);
     std::optional<mode_t> mode;
+    std::optional<Owner> owner;
     if (struct stat info{}; stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         // A file the user may not write is left alone, as a folder that cannot be written is.
         // Root may write any file: for root a file without any write permission counts so.
@@ -349,6 +360,10 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
                         (may_write ? "" : std::string(": ") + std::strerror(access_error)));
         }
         mode = info.st_mode & 07777;
+        // Root storing into a user's file (sudo with the user's HOME) leaves it the user's, so
+        // that the user's own later stores still may replace it.
+        if (geteuid() == 0 && (info.st_uid != 0 || info.st_gid != getegid()))
+            owner = Owner{info.st_uid, info.st_gid};
     }
     const std::optional<std::string> old_text = ReadFileText(target, error_text);
     if (!error_text.empty()) return fail("cannot read the old file: " + error_text);
@@ -358,6 +373,23 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
     std::vector<std::string> lines = SplitLines(std::string(old_body));
     const std::string cr =
         !lines.empty() && !lines[0].empty() && lines[0].back() == '\r' ? "\r" : "";
+    // The file's last line ending (none, LF or CRLF) ends the new text too, whatever line comes
+    // last; meanwhile the old last line is a whole line of the file's kind, as any other.
+    std::string ending = cr + "\n";
+    bool cr_added = false;             // to the old last line
+    bool last_is_new = lines.empty();  // the last line is one of ours, ending in cr
+    if (!lines.empty()) {
+        // In an LF file a '\r' before the last '\n' belongs to the line, as in every other line.
+        ending = !old_body.ends_with('\n')                   ? ""
+                 : !cr.empty() && old_body.ends_with("\r\n") ? "\r\n"
+                                                             : "\n";
+        if (ending == "\r\n") lines.back().pop_back();
+        // A last line without a break that ends in '\r' has its CR already.
+        if (!cr.empty() && !(ending.empty() && lines.back().ends_with('\r'))) {
+            lines.back() += cr;
+            cr_added = true;
+        }
+    }
     const std::string entry = std::string(key) + "=" + std::string(value) + cr;
 
     // Where the entry goes: over the key's first line in the section, else after the section's
@@ -377,6 +409,7 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
             }
         } else if (inside && !Trim(lines[i]).empty()) {
             if (SplitEntry(lines[i], entry_key, entry_value) && SameName(entry_key, key)) {
+                if (i + 1 == lines.size()) last_is_new = true;
                 lines[i] = entry;
                 replaced = true;
             }
@@ -384,15 +417,20 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
         }
     }
     if (!replaced && found_section) {
+        if (insert_at == lines.size()) last_is_new = true;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at), entry);
     } else if (!replaced) {
         if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back(cr);
+        last_is_new = true;
         lines.push_back("[" + std::string(section) + "]" + cr);
         lines.push_back(entry);
     }
 
     std::string text = byte_order_mark ? std::string(ByteOrderMark) : std::string();
     for (const std::string& line : lines) text += line + "\n";
-    if (std::string reason = ReplaceFile(target, text, mode); !reason.empty()) return fail(reason);
+    text.resize(text.size() - (last_is_new || cr_added ? cr.size() : 0) - 1);
+    text += ending;
+    if (std::string reason = ReplaceFile(target, text, mode, owner); !reason.empty())
+        return fail(reason);
     return true;
 }

@@ -21,6 +21,14 @@
 
 namespace {
 
+// A failure to find or open a face, with its cause where the program ran out of descriptors or
+// memory (fontconfig then finds no configuration and no face).
+std::string WithShortage(std::string message) {
+    if (const std::string shortage = ResourceShortage(); !shortage.empty())
+        message += "; " + shortage;
+    return message;
+}
+
 constexpr const char* PreferredFamily = "Liberation Sans";
 constexpr const char* FallbackFamily = "sans-serif";
 constexpr int Dpi = 96;
@@ -97,8 +105,9 @@ const FaceFile& PreferredFace(FontStyle style) {
     FaceFile face;
     if (!MatchFamily(PreferredFamily, style, true, face) &&
         !MatchFamily(FallbackFamily, style, false, face))
-        throw RunError(std::string("font face \"") + PreferredFamily + "\" not found, nor any \"" +
-                       FallbackFamily + "\" face (fontconfig)");
+        throw RunError(WithShortage(std::string("font face \"") + PreferredFamily +
+                                    "\" not found, nor any \"" + FallbackFamily +
+                                    "\" face (fontconfig)"));
     return faces.emplace(style, std::move(face)).first->second;
 }
 
@@ -179,8 +188,9 @@ TTF_Font* OpenFace(const FaceFile& face, int points) {
     if (found != fonts.end()) return found->second;
     TTF_Font* font = TTF_OpenFontIndexDPI(face.file.c_str(), points, face.index, Dpi, Dpi);
     if (!font)
-        throw RunError("cannot open the font face \"" + face.family + "\" (" + face.file + ") at " +
-                       std::to_string(points) + " points: " + TTF_GetError());
+        throw RunError(WithShortage("cannot open the font face \"" + face.family + "\" (" +
+                                    face.file + ") at " + std::to_string(points) +
+                                    " points: " + TTF_GetError()));
     fonts.emplace(key, font);
     return font;
 }

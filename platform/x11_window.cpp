@@ -6,7 +6,10 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/error.hpp"
 
@@ -17,8 +20,24 @@ std::string DisplayName(Display* display) {
     return name != nullptr ? name : "";
 }
 
+// What must be done before the program ends, set once at the start.
+std::function<void()>& BeforeEnd() {
+    static std::function<void()> work;
+    return work;
+}
+
+void RunBeforeEnd() {
+    if (!BeforeEnd()) return;
+    try {
+        BeforeEnd()();
+    } catch (const std::exception& error) {
+        PrintReport(error.what());
+    }
+}
+
 // Xlib ends the program when this returns: it never does.
 [[noreturn]] int ReportLostDisplay(Display* display) {
+    RunBeforeEnd();
     PrintReport("lost the connection to the display \"" + DisplayName(display) +
                 "\" (the X server ended or closed the program's connection)");
     std::_Exit(1);
@@ -27,6 +46,7 @@ std::string DisplayName(Display* display) {
 [[noreturn]] int ReportXError(Display* display, XErrorEvent* error) {
     char text[256] = "";
     XGetErrorText(display, error->error_code, text, sizeof text);
+    RunBeforeEnd();
     PrintReport("the X server of the display \"" + DisplayName(display) +
                 "\" refused a request of the program: " + text + " (request " +
                 std::to_string(error->request_code) + "." + std::to_string(error->minor_code) +
@@ -42,7 +62,8 @@ std::string DisplayName(Display* display) {
 
 }  // namespace
 
-void ReportX11FailuresAsTheProgram() {
+void ReportX11FailuresAsTheProgram(std::function<void()> beforeEnd) {
+    BeforeEnd() = std::move(beforeEnd);
     XSetIOErrorHandler(ReportLostDisplay);
     XSetErrorHandler(ReportXError);
 }

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 // Asks for full screen through the window's state before it is first shown, as a window
 // manager reads that state when it maps the window. SDL's own full-screen flag asks again once
 // the window is shown and then waits 0.1 s for the window to move twice, which it never does
@@ -13,5 +15,6 @@ bool AskForFullScreenBeforeShown(SDL_Window* window);
 // Makes the end of the program through Xlib, a lost connection to the X server or an error the
 // server reports (BadWindow where another program destroyed the window), a report of the
 // program's own form on standard error and exit status 1, instead of Xlib's text. SDL keeps its
-// own handlers for the few calls whose errors it expects.
-void ReportX11FailuresAsTheProgram();
+// own handlers for the few calls whose errors it expects. beforeEnd runs first (it must make no
+// Xlib call: the connection may be gone); an error it raises is reported, and the end goes on.
+void ReportX11FailuresAsTheProgram(std::function<void()> beforeEnd);

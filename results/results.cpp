@@ -86,6 +86,9 @@ void frmMain::DrawResultsPanel() {
 
 void frmMain::FinishRun() {
     services.RunEnded();
+    // The run is finished: however the program ends while its box is open (a lost display
+    // included), the total is stored and the run recorded first.
+    services.ArmBeforeEnd([this] { StoreRunResult(); });
     // The comparison only chooses the message: the total is stored either way, also when it
     // is lower than the high score.
     const BoxClosed closed =
@@ -94,7 +97,7 @@ void frmMain::FinishRun() {
             : services.MessageBox("Total Score:" + IntegerText(MainLoop.Total), MB_OK);
     // The run is finished and its total shown: closing the window while the box is open
     // dismisses the box, and the total is stored before the program ends.
-    StoreRunResult();
+    services.RunBeforeEnd();
     HighScore = MainLoop.Total;
     State = run_state::Menu;
     if (closed == BoxClosed::CloseRequested) services.EndProgram();

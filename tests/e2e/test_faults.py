@@ -7,6 +7,7 @@ Run: python3 test_faults.py --exe build/mirdova --close-tool build/tests/x11_clo
 import concurrent.futures
 import os
 import re
+import resource
 import signal
 import subprocess
 import sys
@@ -101,6 +102,36 @@ class NoDisplayTest(unittest.TestCase):
                 lines = program.stderr().splitlines()
                 self.assertEqual(len(lines), 1, lines)
                 self.assertTrue(lines[0].startswith("mirdova: no display: "), lines)
+
+
+class ResourceShortageTest(unittest.TestCase):
+    """With the display up but too few file descriptors left, the start-up failure names the
+    descriptors and their limit, not a missing display."""
+
+    def test_too_few_file_descriptors_are_named_as_the_cause(self):
+        with harness.Xvfb(320, 240) as display:
+            # 4: the display cannot start; 5: it does, and the fonts cannot be found.
+            for limit, failed in ((4, "cannot start the display"), (5, "font face")):
+                with self.subTest(limit=limit):
+                    folder = tempfile.mkdtemp(prefix="mirdova_e2e.")
+                    env = display.env()
+                    env["XDG_CONFIG_HOME"] = os.path.join(folder, "config")
+                    env["XDG_STATE_HOME"] = os.path.join(folder, "state")
+                    with open(os.path.join(folder, "stderr.txt"), "w+b") as stderr:
+                        process = subprocess.Popen(
+                            [harness.EXE], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=stderr,
+                            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE,
+                                                                  (limit, limit)))
+                        self.addCleanup(harness._kill, process)
+                        status, _ = harness.wait_for_exit(process, 10)
+                        stderr.seek(0)
+                        report = stderr.read().decode("utf-8", "replace")
+                    self.assertEqual(status, 1, report)
+                    self.assertNotIn("no display", report)
+                    self.assertRegex(report, r"(?m)^mirdova: [^\n]*" + re.escape(failed) +
+                                     r"[^\n]*file descriptors? left: it may have " +
+                                     str(limit) + r" open at once \(ulimit -n\)")
 
 
 class KernelChoiceTest(unittest.TestCase):
@@ -243,6 +274,26 @@ class ServerLostTest(unittest.TestCase):
                                      re.escape(display.name) + r'"[^\n]*\n$')
                     self.assertEqual(
                         harness.read_bytes(harness.settings_file(program.config_home)), SEEDED)
+
+    def test_a_finished_run_is_stored_and_recorded_when_the_server_goes_away_at_its_box(self):
+        with harness.Xvfb(self.WIDTH, self.HEIGHT) as display:
+            program = start_program(self, display, b"; mine\n" + SEEDED)
+            press_start(display, self.WIDTH, self.HEIGHT)
+            harness.wait_for_screen(display, harness.MessageBoxOnScreen.find, RUN_TIMEOUT,
+                                    "the end of the run", interval=0.2)
+            self.assertTrue(program.running(), program.stderr())
+            self.assertEqual(harness.read_runs(program.state_home), [])  # not before the box
+            display.process.kill()
+            status, _ = harness.wait_for_exit(program.process, 10)
+            stderr = program.stderr()
+            self.assertEqual(status, 1, stderr)
+            self.assertRegex(stderr, r'^mirdova: lost the connection to the display "' +
+                             re.escape(display.name) + r'"[^\n]*\n$')
+            after = harness.read_bytes(harness.settings_file(program.config_home))
+            self.assertRegex(after, rb"^; mine\n\[HIGHSCORE\]\n0=[1-9][0-9]*\n$")
+            runs = harness.read_runs(program.state_home)
+            self.assertEqual([run["total"] for run in runs], [int(after.split(b"=")[-1])])
+            self.assertIn("Total:", program.stdout())
 
     def test_a_window_destroyed_by_another_program_ends_it_with_a_report(self):
         with harness.Xvfb(self.WIDTH, self.HEIGHT) as display:

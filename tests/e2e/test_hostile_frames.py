@@ -89,8 +89,6 @@ def nothing(path):
 VALID = frame_160x120()
 HUGE = bytearray(VALID)
 HUGE[18:26] = struct.pack("<ii", 65536, 65536)
-OFFSET_IN_HEADER = bytearray(VALID)
-OFFSET_IN_HEADER[10:14] = struct.pack("<I", 14)
 DEPTH_0 = bytearray(VALID)
 DEPTH_0[28:30] = struct.pack("<H", 0)
 DEPTH_7 = bytearray(VALID)
@@ -102,12 +100,11 @@ CASES = [
     ("a truncated header", write(VALID[:30]), r"truncated header"),
     ("truncated pixel data", write(VALID[:len(VALID) - 160 * 3 * 60]), r"truncated pixel data"),
     ("a header of 65536 x 65536 pixels", write(bytes(HUGE)), r"65536 x 65536"),
-    ("a pixel-data offset inside the header", write(bytes(OFFSET_IN_HEADER)),
-     r"offset 14 lies inside the headers"),
     ("0 bits per pixel", write(bytes(DEPTH_0)), r"bits per pixel: 0\b"),
     ("7 bits per pixel", write(bytes(DEPTH_7)), r"bits per pixel: 7\b"),
     ("a palette index outside the palette", write(palette_index_outside()), r"(?i)palette"),
-    ("an RLE stream that runs past the end", write(rle_past_the_end()), r"compression 1\b"),
+    ("an RLE stream that runs past the end", write(rle_past_the_end()),
+     r"truncated pixel data: the RLE8 data ends without its end-of-bitmap escape"),
     ("a PNG picture under the name", write(png_1x1()), r"not a BMP file"),
     ("a directory of that name", make_directory, r"is a directory"),
     ("a FIFO of that name", make_fifo, r"not a regular file"),

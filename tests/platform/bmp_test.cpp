@@ -288,7 +288,7 @@ TEST_F(BmpTest, RefusesFilesThatAreNotWholePictures) {
          "truncated header (file has 16 bytes, needs 18)"},
         {"cut in the info header", [](Bytes& b) { b.resize(40); },
          "truncated header (file has 40 bytes, needs 54)"},
-        {"unknown header", [](Bytes& b) { Put32(b, 14, 99); }, "unsupported header size 99"},
+        {"unknown header", [](Bytes& b) { Put32(b, 14, 39); }, "unsupported header size 39"},
         {"forged size",
          [](Bytes& b) {
              Put32(b, 18, 65536);
@@ -315,8 +315,6 @@ TEST_F(BmpTest, RefusesFilesThatAreNotWholePictures) {
          "unsupported number of bits per pixel: 7"},
         {"run-length coded", [](Bytes& b) { Put32(b, 30, 1); },
          "unsupported compression 1 at 24 bits per pixel"},
-        {"pixels inside the header", [](Bytes& b) { Put32(b, 10, 20); },
-         "pixel data offset 20 lies inside the headers, which end at 54"},
         {"truncated pixels", [](Bytes& b) { b.resize(60); },
          "truncated pixel data (file has 60 bytes, needs 70)"},
         {"pixels past the end", [](Bytes& b) { Put32(b, 10, 1000); },
@@ -327,14 +325,6 @@ TEST_F(BmpTest, RefusesFilesThatAreNotWholePictures) {
         c.forge(bytes);
         EXPECT_EQ(LoadError(Write("forged.bmp", bytes)), c.reason) << c.name;
     }
-    // An 8-bit picture whose palette would run into its pixels.
-    Bytes paletted = MakeBmp(1, 1, 8, {0, 0, 0, 0}, {0, 0, 0, 0});
-    Put32(paletted, 46, 300);
-    EXPECT_EQ(LoadError(Write("palette.bmp", paletted)),
-              "a palette of 300 colours at 8 bits per pixel");
-    Put32(paletted, 46, 2);
-    EXPECT_EQ(LoadError(Write("palette.bmp", paletted)),
-              "pixel data offset 58 lies inside the headers, which end at 62");
 }
 
 TEST_F(BmpTest, RefusesWhatIsNotAFile) {

@@ -1,6 +1,9 @@
 // Reports that show outside text: a value quoted short and escaped, and report lines that a
 // terminal shows as text, whatever bytes they carry.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -41,6 +44,28 @@ TEST(PrintReport, WritesOneLineThatATerminalShowsAsText) {
     PrintReport("the value \"\x1b]0;x\x07\" in \"/tmp/a\nb\"");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "mirdova: the value \"\\x1B]0;x\\x07\" in \"/tmp/a\\x0Ab\"\n");
+}
+
+// A start-up failure names the descriptors when the program has used them up to its limit,
+// and nothing when it has enough of everything.
+TEST(ResourceShortage, NamesTheDescriptorsWhenTheyAreUsedUp) {
+    EXPECT_EQ(ResourceShortage(), "");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int last = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(last, 0);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(last) + 1;  // every lower descriptor and this one
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const std::string shortage = ResourceShortage();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    close(last);
+    EXPECT_NE(shortage.find("free file descriptor"), std::string::npos) << shortage;
+    EXPECT_NE(
+        shortage.find("it may have " + std::to_string(last + 1) + " open at once (ulimit -n)"),
+        std::string::npos)
+        << shortage;
+    EXPECT_EQ(ResourceShortage(), "");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/error.hpp"
 
@@ -133,8 +134,26 @@ TEST_F(IniFileTest, WritingKeepsEveryOtherLine) {
          "; note\n[a]\nx=1\n\n[HighScore]\n1=one\n0=99\n2=two\n[b]\ny=2\n"},
         {"adds the entry after the section's last one", "[HIGHSCORE]\n1=one\n\n[b]\ny=2\n",
          "HIGHSCORE", "[HIGHSCORE]\n1=one\n0=99\n\n[b]\ny=2\n"},
-        {"adds the section at the end", "[a]\nx=1", "HIGHSCORE", "[a]\nx=1\n\n[HIGHSCORE]\n0=99\n"},
+        {"adds the section at the end", "[a]\nx=1\n", "HIGHSCORE",
+         "[a]\nx=1\n\n[HIGHSCORE]\n0=99\n"},
         {"keeps CRLF line ends", "[a]\r\nx=1\r\n", "a", "[a]\r\nx=1\r\n0=99\r\n"},
+        // The file's last line ending stays as it was: none stays none, in either kind.
+        {"a last line without a break, a section added", "[a]\nx=1", "HIGHSCORE",
+         "[a]\nx=1\n\n[HIGHSCORE]\n0=99"},
+        {"a last line without a break, an entry added", "[a]\nx=1", "a", "[a]\nx=1\n0=99"},
+        {"a last line without a break, replaced", "[s]\n0=1", "s", "[s]\n0=99"},
+        {"a last line without a break inside", "[s]\n0=1\n[t]\ny=2", "s", "[s]\n0=99\n[t]\ny=2"},
+        {"CRLF, a last line without a break, an entry added", "[a]\r\nx=1", "a",
+         "[a]\r\nx=1\r\n0=99"},
+        {"a CR before the last LF of an LF file goes with its line", "[s]\n0=1\r\n", "s",
+         "[s]\n0=99\n"},
+        {"CRLF, the last line's own CRs kept", "[a]\r\nx=1\r\r\n", "a", "[a]\r\nx=1\r\r\n0=99\r\n"},
+        {"a last line ending in a lone CR", "[s]\nx=1\r", "t", "[s]\nx=1\r\n\n[t]\n0=99"},
+        {"CRLF, a last line ending in a lone CR, kept last", "[s]\r\n0=1\r\n[t]\r", "s",
+         "[s]\r\n0=99\r\n[t]\r"},
+        {"CRLF, a last line without a break, replaced", "[s]\r\n0=1", "s", "[s]\r\n0=99"},
+        {"CRLF, a last line without a break, a section added", "[a]\r\nx=1", "HIGHSCORE",
+         "[a]\r\nx=1\r\n\r\n[HIGHSCORE]\r\n0=99"},
         {"changes only the first section of that name", "[s]\n0=1\n[t]\n[s]\n0=2\n", "S",
          "[s]\n0=99\n[t]\n[s]\n0=2\n"},
     };
@@ -288,6 +307,36 @@ TEST_F(IniFileTest, WritingKeepsTheFilesModeAndWritesThroughLinks) {
         << report;
     EXPECT_EQ(ReadAll(path_), "[HIGHSCORE]\n0=1\n");
     EXPECT_EQ(mode(path_) & 07777, 0444u);
+}
+
+// Root storing into another user's file (sudo with that user's HOME) gives the new file the old
+// one's owner and group, so that the user's own later stores may still replace it.
+TEST_F(IniFileTest, RootKeepsTheOwnerOfAnotherUsersFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    std::system(("mkdir -p '" + folder_ + "'").c_str());
+    const IniFile file(path_);
+    const auto owner = [this] {
+        struct stat info {};
+        EXPECT_EQ(stat(path_.c_str(), &info), 0);
+        return std::pair<uid_t, gid_t>(info.st_uid, info.st_gid);
+    };
+    for (const auto& [user, group] :
+         {std::pair<uid_t, gid_t>(65534, 65534), {1234, 0}, {0, 4321}}) {
+        SCOPED_TRACE(std::to_string(user) + ":" + std::to_string(group));
+        WriteAll(path_, "[HIGHSCORE]\n0=1\n");
+        ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+        ASSERT_EQ(chown(path_.c_str(), user, group), 0);
+        ASSERT_TRUE(file.Write("HIGHSCORE", "0", "2"));
+        EXPECT_EQ(ReadAll(path_), "[HIGHSCORE]\n0=2\n");
+        EXPECT_EQ(owner(), (std::pair<uid_t, gid_t>(user, group)));
+        struct stat info {};
+        ASSERT_EQ(stat(path_.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+    // A new file is root's own.
+    unlink(path_.c_str());
+    ASSERT_TRUE(file.Write("HIGHSCORE", "0", "3"));
+    EXPECT_EQ(owner(), (std::pair<uid_t, gid_t>(0, getegid())));
 }
 
 // A temporary file that a killed store left behind goes with the next store; one that a store

@@ -74,6 +74,55 @@ TEST(FinishRun, ReportsStoresTheTotalAndReturnsToTheMenuOrEnds) {
     }
 }
 
+// The program ended by force while the box is open (the display lost, an error): the platform
+// does the armed work before it ends, and the run is stored and recorded once; a box that
+// returns after that stores nothing again.
+TEST(FinishRun, AnEndForcedWhileTheBoxIsOpenStoresAndRecordsTheRunFirst) {
+    for (const bool returns : {false, true}) {
+        SCOPED_TRACE(returns ? "the box returns afterwards" : "the program ends in the box");
+        FakeServices fake;
+        frmMain window(fake, 300, 240);
+        window.StartUp();
+        window.State = run_state::RunFinished;
+        window.MainLoop.Total = 4321;
+        fake.onMessage = [&](const FakeServices::Message&) {
+            fake.RunBeforeEnd();  // what the lost display's handler does before it reports
+            ASSERT_EQ(fake.settingWrites.size(), 1u);
+            EXPECT_EQ(fake.settingWrites[0].text, "4321");
+            ASSERT_EQ(fake.runs.size(), 1u);
+            EXPECT_EQ(fake.runs[0].Total, 4321);
+            fake.RunBeforeEnd();  // a second forced end does it no more
+            EXPECT_EQ(fake.settingWrites.size(), 1u);
+            if (!returns) throw ProgramEnded{};
+        };
+
+        if (returns) {
+            window.FinishRun();
+            EXPECT_EQ(window.State, run_state::Menu);
+            EXPECT_EQ(window.HighScore, 4321);
+        } else {
+            EXPECT_THROW(window.FinishRun(), ProgramEnded);
+        }
+        EXPECT_EQ(fake.settingWrites.size(), 1u);
+        EXPECT_EQ(fake.runs.size(), 1u);
+        fake.RunBeforeEnd();  // disarmed
+        EXPECT_EQ(fake.runs.size(), 1u);
+    }
+}
+
+// Nothing is armed outside the box: an end forced in the menu or in a run stores nothing.
+TEST(FinishRun, NothingIsArmedOnceTheBoxIsClosed) {
+    FakeServices fake;
+    frmMain window(fake, 300, 240);
+    window.StartUp();
+    window.MainLoop.Total = 7;
+    fake.RunBeforeEnd();
+    window.FinishRun();
+    fake.RunBeforeEnd();
+    EXPECT_EQ(fake.settingWrites.size(), 1u);
+    EXPECT_EQ(fake.runs.size(), 1u);
+}
+
 TEST(HighScoreStore, TheStoredTotalReadsBackAtTheNextStart) {
     FakeServices fake;
     {
