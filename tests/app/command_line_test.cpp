@@ -55,6 +55,15 @@ TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
         {{"--compare", "--results"},
          Command::UsageError,
          "--results and --compare cannot be combined"},
+        {{"--report"}, Command::Report, ""},
+        {{"--report", "a.html", "b.html"}, Command::UsageError, "unexpected argument 'b.html'"},
+        {{"--report", "--from"}, Command::UsageError, "--from needs the path of a record of runs"},
+        {{"--report", "--from="}, Command::UsageError, "--from needs the path of a record of runs"},
+        {{"--from", "x", "--report"}, Command::UsageError, "unknown option '--from'"},
+        {{"--results", "--from", "x"}, Command::UsageError, "unknown option '--from'"},
+        {{"--report", "--results"},
+         Command::UsageError,
+         "--results and --report cannot be combined"},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -62,6 +71,16 @@ TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
         const CommandLine line = Read(c.arguments);
         EXPECT_EQ(line.command, c.command) << shown;
         EXPECT_EQ(line.error, c.error) << shown;
+    }
+}
+
+TEST(CommandLine, ReportTakesItsPageAndTheRecordReadInEitherOrder) {
+    for (const auto& arguments : {std::vector<const char*>{"--report", "p.html", "--from", "r"},
+                                  std::vector<const char*>{"--report", "--from=r", "p.html"}}) {
+        const CommandLine line = Read(arguments);
+        EXPECT_EQ(line.command, Command::Report);
+        EXPECT_EQ(line.operands, std::vector<std::string>{"p.html"});
+        EXPECT_EQ(line.from, "r");
     }
 }
 
