@@ -15,13 +15,18 @@
 
 namespace {
 
-// The text cut to ReportTextBytes at a character's start, with "…" after a cut.
+// The text cut to ReportTextBytes at a character's start, with "…" after a cut, in a string of
+// its own size (a string cut in place would keep the memory of the whole).
 void Cut(std::string& text) {
     if (text.size() <= ReportTextBytes) return;
     std::size_t end = ReportTextBytes;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-    text += "…";
+    text = text.substr(0, end) + "…";
+}
+
+template <typename T>
+void Cut(std::vector<T>& values, std::size_t size) {
+    if (values.size() > size) values = std::vector<T>(values.begin(), values.begin() + size);
 }
 
 void Cut(std::optional<std::string>& text) {
@@ -31,7 +36,7 @@ void Cut(std::optional<std::string>& text) {
 // The record as the page keeps it: no slices, every text cut, at most ReportCauses causes.
 ReportRun Kept(long number, const RunRecord& record) {
     ReportRun run{number, {}, {}};
-    for (std::size_t k = 0; k < record.slices.size(); ++k) {
+    for (std::size_t k = 0; k < record.slices.size() && k < ReportTests; ++k) {
         std::optional<Whisker> whisker;
         const bool alike = k < record.spread.size() && record.spread[k].has_value();
         if (alike && k < record.sliceSeconds.size()) {
@@ -49,8 +54,12 @@ ReportRun Kept(long number, const RunRecord& record) {
     }
     RunRecord& kept = run.record;
     kept = record;
-    kept.slices.clear();
-    kept.sliceSeconds.clear();
+    kept.slices = {};
+    kept.sliceSeconds = {};
+    Cut(kept.counts, ReportTests);
+    Cut(kept.testSeconds, ReportTests);
+    Cut(kept.rates, ReportTests);
+    Cut(kept.spread, ReportTests);
     for (std::string* text : {&kept.time, &kept.version, &kept.mode, &kept.selfTest}) Cut(*text);
     for (auto* text :
          {&kept.videoDriver, &kept.processor, &kept.kernel, &kept.drawingKernels, &kept.clock})
@@ -60,7 +69,7 @@ ReportRun Kept(long number, const RunRecord& record) {
         Cut(conditions.verdict);
         Cut(conditions.governor);
         Cut(conditions.clockSource);
-        if (conditions.causes.size() > ReportCauses) conditions.causes.resize(ReportCauses);
+        Cut(conditions.causes, ReportCauses);
         for (std::string& cause : conditions.causes) Cut(cause);
     }
     if (kept.machine) {
@@ -157,8 +166,6 @@ int WriteReport(const std::optional<std::string>& recordPath,
         return 1;
     }
 
-    const std::string html =
-        ReportPage(runs, {*record, LocalTimeText(std::time(nullptr)), read.damaged});
     const auto fail = [&](const std::string& reason) {
         err << "mirdova: cannot write the report \"" << shownPage << "\": " << reason << "\n";
         return 1;
@@ -167,19 +174,27 @@ int WriteReport(const std::optional<std::string>& recordPath,
         if (std::string reason = MakeFolders(page->substr(0, page->rfind('/'))); !reason.empty())
             return fail(reason);
     }
-    // Non-blocking, so that a FIFO with no reader at the path cannot hold the program.
+    // Opened non-blocking, so that a FIFO with no reader at the path cannot hold the program;
+    // written blocking.
     const int fd = open(page->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return fail(std::strerror(errno));
-    std::size_t written = 0;
-    while (written < html.size()) {
-        const ssize_t n = write(fd, html.data() + written, html.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
-            close(fd);
-            return fail(reason);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::string failure;
+    const auto write_part = [&](std::string_view part) {
+        while (failure.empty() && !part.empty()) {
+            const ssize_t n = write(fd, part.data(), part.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failure = n < 0 ? std::strerror(errno) : "nothing written";
+                break;
+            }
+            part.remove_prefix(static_cast<std::size_t>(n));
         }
-        written += static_cast<std::size_t>(n);
+    };
+    ReportPage(runs, {*record, LocalTimeText(std::time(nullptr)), read.damaged}, write_part);
+    if (!failure.empty()) {
+        close(fd);
+        return fail(failure);
     }
     if (close(fd) != 0) return fail(std::strerror(errno));
     out << shownPage << "\n";

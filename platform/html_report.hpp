@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -22,6 +23,8 @@
 inline constexpr std::size_t ReportRunsPerGroup = 50;
 inline constexpr std::size_t ReportTotalsPerGroup = 1000;
 inline constexpr std::size_t ReportGroups = 12;
+// Tests past this many (a record of another program's version) are neither kept nor charted.
+inline constexpr std::size_t ReportTests = 16;
 // A text from a record is shown up to this many bytes, then "…"; a record's list of causes up to
 // this many entries.
 inline constexpr std::size_t ReportTextBytes = 160;
@@ -89,7 +92,10 @@ struct ReportSource {
     long damagedLines = 0;
 };
 
-// The whole page.
+// The whole page, given to write a part at a time (a screen size and mode each), so that the page
+// is never held whole.
+void ReportPage(const ReportCollector& runs, const ReportSource& source,
+                const std::function<void(std::string_view part)>& write);
 std::string ReportPage(const ReportCollector& runs, const ReportSource& source);
 
 // The page's file: report.html in the record's folder ($XDG_STATE_HOME/mirdova, else

@@ -12,8 +12,6 @@ namespace {
 
 constexpr const char* TestTitles[] = {"horizontal lines", "vertical lines", "points", "boxes",
                                       "circles",          "logo",           "sprite", "animation"};
-// Tests past this many (a record of another program's version) are not charted.
-constexpr std::size_t ChartedTests = 16;
 
 // The charts' colours; the legend and the style sheet name the same.
 constexpr const char* NewestColour = "#2563eb";
@@ -86,8 +84,15 @@ std::optional<Whisker> WhiskerOf(const ReportRun& run, std::size_t k) {
     return k < run.whiskers.size() ? run.whiskers[k] : std::nullopt;
 }
 
+// The run's time as people read it: its date and its time of day apart, so that a narrow
+// column breaks the line between them.
+std::string TimeText(std::string time) {
+    if (time.size() > 10 && time[10] == 'T') time[10] = ' ';
+    return HtmlText(time);
+}
+
 std::string RunName(const ReportRun& run) {
-    return "run #" + std::to_string(run.number) + " of " + HtmlText(run.record.time);
+    return "run #" + std::to_string(run.number) + " of " + TimeText(run.record.time);
 }
 
 std::string Badges(const RunRecord& record) {
@@ -125,7 +130,7 @@ std::string RatesChart(const ReportGroup& group) {
     const ReportRun& newest = group.newest.back();
     std::size_t tests = 0;
     for (const ReportRun& run : group.newest) tests = std::max(tests, run.record.counts.size());
-    tests = std::min(tests, ChartedTests);
+    tests = std::min(tests, ReportTests);
     const int height = RateChartTop + static_cast<int>(tests) * RateRowHeight + 8;
     std::string svg = "<svg class=\"rates\" viewBox=\"0 0 " + std::to_string(ChartWidth) + " " +
                       std::to_string(height) +
@@ -313,8 +318,8 @@ std::string Drawing(const RunRecord& record) {
 
 std::string RunsTable(const ReportGroup& group) {
     std::string html =
-        "<table><colgroup><col style=\"width:7%\"><col style=\"width:15%\"><col "
-        "style=\"width:10%\"><col style=\"width:26%\"><col style=\"width:24%\"><col "
+        "<table><colgroup><col style=\"width:7%\"><col style=\"width:13%\"><col "
+        "style=\"width:10%\"><col style=\"width:28%\"><col style=\"width:24%\"><col "
         "style=\"width:18%\"></colgroup><thead><tr><th class=\"n\">#</th><th>time</th><th "
         "class=\"n\">total</th><th>conditions</th><th>machine</th><th>drawing</th></tr></thead>"
         "<tbody>";
@@ -325,7 +330,7 @@ std::string RunsTable(const ReportGroup& group) {
         if (run == group.newest.rbegin()) html += "<br><span class=\"badge newest\">newest</span>";
         if (group.best && group.best->number == run->number)
             html += "<br><span class=\"badge best\">best</span>";
-        html += "</td><td>" + HtmlText(record.time) + "</td><td class=\"n\">" +
+        html += "</td><td>" + TimeText(record.time) + "</td><td class=\"n\">" +
                 std::to_string(record.total) + "</td><td>" + Conditions(record) + "</td><td>" +
                 Machine(record) + "</td><td>" + Drawing(record) + "</td></tr>";
     }
@@ -367,7 +372,8 @@ std::string GroupSection(const ReportGroup& group) {
 
 }  // namespace
 
-std::string ReportPage(const ReportCollector& runs, const ReportSource& source) {
+void ReportPage(const ReportCollector& runs, const ReportSource& source,
+                const std::function<void(std::string_view part)>& write) {
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
@@ -389,6 +395,13 @@ std::string ReportPage(const ReportCollector& runs, const ReportSource& source) 
                 std::to_string(ReportGroups) + ".</p>";
     }
     if (runs.Groups().empty()) html += "<p>No runs recorded yet.</p>";
-    for (const ReportGroup& group : runs.Groups()) html += GroupSection(group);
-    return html + "</main></body></html>\n";
+    write(html);
+    for (const ReportGroup& group : runs.Groups()) write(GroupSection(group));
+    write("</main></body></html>\n");
+}
+
+std::string ReportPage(const ReportCollector& runs, const ReportSource& source) {
+    std::string page;
+    ReportPage(runs, source, [&](std::string_view part) { page += part; });
+    return page;
 }

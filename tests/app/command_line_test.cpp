@@ -102,8 +102,8 @@ TEST(CommandLine, HelpVersionAndAUsageError) {
         const auto [status, out, err] = Carry({Command::Help, ""});
         EXPECT_EQ(status, 0);
         EXPECT_EQ(out.rfind("Usage: mirdova [--results", 0), 0u) << out;
-        for (const char* option :
-             {"--results", "--format", "--all", "--compare", "--help", "--version", "runs.jsonl"}) {
+        for (const char* option : {"--results", "--format", "--all", "--compare", "--report",
+                                   "--from", "--help", "--version", "runs.jsonl"}) {
             EXPECT_NE(out.find(option), std::string::npos) << option;
         }
         EXPECT_EQ(err, "");
@@ -116,7 +116,7 @@ TEST(CommandLine, HelpVersionAndAUsageError) {
                   "mirdova: unknown option '--frobnicate'\n"
                   "Usage: mirdova [--results [PATH] [--format table|json|csv] [--all] | --compare "
                   "[A [B]] |\n"
-                  "                --help | --version]\n"
+                  "                --report [FILE] [--from PATH] | --help | --version]\n"
                   "Try 'mirdova --help'.\n");
     }
 }

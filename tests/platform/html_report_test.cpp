@@ -108,12 +108,12 @@ TEST(ReportPage, BusyAndResizedRunsAreMarked) {
     resized.startHeight = 600;
     const std::string quiet = Page({RunOf(1000), RunOf(900)});
     EXPECT_EQ(quiet.find("badge busy"), std::string::npos);
-    EXPECT_EQ(quiet.find("busyrow"), std::string::npos);
+    EXPECT_EQ(quiet.find("<tr class=\"busyrow\">"), std::string::npos);
 
     const std::string page = Page({RunOf(1000), resized, RunOf(600, true)});
     // The newest run is busy: named so above the charts and in its row, its bar outlined, its
     // point on the totals red and larger.
-    EXPECT_NE(page.find("<p>Newest: run #3 of 2026-01-02T03:04:05+00:00, total 600 <span "
+    EXPECT_NE(page.find("<p>Newest: run #3 of 2026-01-02 03:04:05+00:00, total 600 <span "
                         "class=\"badge busy\">busy</span></p>"),
               std::string::npos);
     EXPECT_EQ(Occurrences(page, "<tr class=\"busyrow\">"), 1u);
@@ -186,6 +186,20 @@ TEST(ReportCollector, KeepsPerScreenAndModeTheNewestRunsTheBestAndTheTotals) {
     EXPECT_EQ(window.totals.size(), 120u);
     EXPECT_EQ(runs.Groups()[1].mode, "offscreen");
 
+    // A run of a record made to be huge keeps a few tests and short texts, in memory of their
+    // size: a record's 50 runs of 64 KiB lines would otherwise hold megabytes.
+    RunRecord huge = RunOf(5);
+    huge.counts.assign(30000, 1);
+    huge.rates.assign(30000, 1.0);
+    huge.processor = std::string(14000, '<');
+    ReportCollector one;
+    one.Add(1, huge);
+    const RunRecord& kept = one.Groups().at(0).newest.back().record;
+    EXPECT_EQ(kept.counts.size(), ReportTests);
+    EXPECT_EQ(kept.rates.size(), ReportTests);
+    EXPECT_EQ(kept.processor, std::string(ReportTextBytes, '<') + "…");
+    EXPECT_LT(kept.processor->capacity(), 1000u);
+
     const std::string page = ReportPage(runs, {"r", "t", 2});
     EXPECT_NE(page.find("120 runs; the rates and the table show the newest 50."),
               std::string::npos);
@@ -252,6 +266,7 @@ TEST_F(WriteReportTest, ARecordThatCannotBeReadOrAPageThatCannotBeWrittenFails) 
         {root_, root_ + "/p.html", "cannot read the record of runs"},
         {"", root_ + "/no/such/folder/p.html", "cannot write the report"},
         {"", root_, "cannot write the report"},
+        {"", "/dev/full", "cannot write the report \"/dev/full\": No space left on device"},
     };
     const std::string record = root_ + "/runs.jsonl";
     std::ofstream(record) << RecordLine(RunOf(100));
