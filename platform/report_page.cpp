@@ -53,7 +53,8 @@ svg text{font-family:inherit;fill:#111827}
 table{border-collapse:collapse;width:100%;font-size:13px;table-layout:fixed;margin-top:4px}
 th,td{border-bottom:1px solid #e5e7eb;padding:4px 6px;text-align:left;vertical-align:top;overflow-wrap:anywhere}
 th{background:#f3f4f6}
-td.n,th.n{text-align:right;font-variant-numeric:tabular-nums}
+td.n,th.n{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
+td .badge{font-size:11px;padding:0 4px}
 tr.busyrow td{background:#fef2f2}
 small{color:#4b5563}
 code{font-size:13px;overflow-wrap:anywhere}
@@ -84,10 +85,11 @@ std::optional<Whisker> WhiskerOf(const ReportRun& run, std::size_t k) {
     return k < run.whiskers.size() ? run.whiskers[k] : std::nullopt;
 }
 
-// The run's time as people read it: its date and its time of day apart, so that a narrow
-// column breaks the line between them.
-std::string TimeText(std::string time) {
-    if (time.size() > 10 && time[10] == 'T') time[10] = ' ';
+// The run's time as people read it: its date and its time of day apart, with a space between
+// them, or a line break in the table's narrow column.
+std::string TimeText(const std::string& time, const char* between = " ") {
+    if (time.size() > 10 && time[10] == 'T')
+        return HtmlText(time.substr(0, 10)) + between + HtmlText(time.substr(11));
     return HtmlText(time);
 }
 
@@ -318,8 +320,8 @@ std::string Drawing(const RunRecord& record) {
 
 std::string RunsTable(const ReportGroup& group) {
     std::string html =
-        "<table><colgroup><col style=\"width:7%\"><col style=\"width:13%\"><col "
-        "style=\"width:10%\"><col style=\"width:28%\"><col style=\"width:24%\"><col "
+        "<table><colgroup><col style=\"width:8%\"><col style=\"width:13%\"><col "
+        "style=\"width:11%\"><col style=\"width:27%\"><col style=\"width:23%\"><col "
         "style=\"width:18%\"></colgroup><thead><tr><th class=\"n\">#</th><th>time</th><th "
         "class=\"n\">total</th><th>conditions</th><th>machine</th><th>drawing</th></tr></thead>"
         "<tbody>";
@@ -330,7 +332,7 @@ std::string RunsTable(const ReportGroup& group) {
         if (run == group.newest.rbegin()) html += "<br><span class=\"badge newest\">newest</span>";
         if (group.best && group.best->number == run->number)
             html += "<br><span class=\"badge best\">best</span>";
-        html += "</td><td>" + TimeText(record.time) + "</td><td class=\"n\">" +
+        html += "</td><td>" + TimeText(record.time, "<br>") + "</td><td class=\"n\">" +
                 std::to_string(record.total) + "</td><td>" + Conditions(record) + "</td><td>" +
                 Machine(record) + "</td><td>" + Drawing(record) + "</td></tr>";
     }
