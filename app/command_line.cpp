@@ -1,5 +1,5 @@
-// The command line: --help, --version, --results, --compare, --bench, --self-test and the usage
-// error.
+// The command line: --help, --version, --results, --compare, --bench, --self-test, --report and
+// the usage error.
 #include "app/command_line.hpp"
 
 #include <optional>
@@ -7,6 +7,7 @@
 
 #include "measure/self_test.hpp"
 #include "platform/compare_runs.hpp"
+#include "platform/html_report.hpp"
 #include "platform/record_tables.hpp"
 #include "platform/run_record.hpp"
 #include "platform/services.hpp"
@@ -16,7 +17,7 @@ namespace {
 constexpr const char* Usage =
     "Usage: mirdova [--results [PATH] [--format table|json|csv] [--all] | --compare [A [B]] |\n"
     "                --bench [--size WxH]... [--repeat N] [--kernels SET] | --self-test |\n"
-    "                --help | --version]\n";
+    "                --report [FILE] [--from PATH] | --help | --version]\n";
 
 constexpr const char* Help =
     "A full-screen 2D graphics performance test. Without an option it opens one borderless\n"
@@ -41,6 +42,10 @@ constexpr const char* Help =
     "  --self-test       draw every test's operations with each drawing kernel set of this\n"
     "                    processor, compare them with plain reference drawing, print a line\n"
     "                    per set and exit: 0 when all agree, 1 when a picture differs\n"
+    "  --report [FILE]   write the record as one HTML page of charts (no script, nothing from\n"
+    "                    the network) to FILE, by default report.html beside the record, print\n"
+    "                    its path and exit\n"
+    "    --from PATH     the record read: the runs.jsonl at PATH instead of yours\n"
     "  -h, --help        print this help and exit\n"
     "  --version         print the program's name and version and exit\n"
     "\n"
@@ -58,6 +63,8 @@ const char* OptionName(Command command) {
             return "--bench";
         case Command::SelfTest:
             return "--self-test";
+        case Command::Report:
+            return "--report";
         default:
             return "";
     }
@@ -87,6 +94,8 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
             wanted = Command::Bench;
         } else if (argument == "--self-test") {
             wanted = Command::SelfTest;
+        } else if (argument == "--report") {
+            wanted = Command::Report;
         }
         if (line.command == Command::UsageError) continue;  // the first fault is reported
         if (wanted != Command::UsageError) {
@@ -165,10 +174,19 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
             line.format = format;
         } else if (results && argument == "--all") {
             line.all = true;
+        } else if (line.command == Command::Report &&
+                   (argument == "--from" || argument.starts_with("--from="))) {
+            if (argument == "--from" && i + 1 >= argc) {
+                fault("--from needs the path of a record of runs");
+                continue;
+            }
+            line.from = argument == "--from" ? argv[++i] : std::string(argument.substr(7));
+            if (line.from.empty()) fault("--from needs the path of a record of runs");
         } else if (argument.starts_with("-")) {
             fault("unknown option '" + std::string(argument) + "'");
         } else if ((results && line.operands.empty()) ||
-                   (line.command == Command::Compare && line.operands.size() < 2)) {
+                   (line.command == Command::Compare && line.operands.size() < 2) ||
+                   (line.command == Command::Report && line.operands.empty())) {
             line.operands.emplace_back(argument);
         } else {
             fault("unexpected argument '" + std::string(argument) + "'");
@@ -214,6 +232,10 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
             return RunBench(line.bench, out, err);
         case Command::SelfTest:
             return RunSelfTestCommand(out, err);
+        case Command::Report:
+            return WriteReport(
+                line.from.empty() ? std::nullopt : std::optional(line.from),
+                line.operands.empty() ? std::nullopt : std::optional(line.operands[0]), out, err);
         case Command::UsageError:
             err << "mirdova: " << line.error << "\n" << Usage << "Try 'mirdova --help'.\n";
             return 2;

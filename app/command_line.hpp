@@ -9,7 +9,7 @@
 #include "app/bench.hpp"
 
 // What the command line asks for. Run: no option, the program opens its window.
-enum class Command { Run, Help, Version, Results, Compare, Bench, SelfTest, UsageError };
+enum class Command { Run, Help, Version, Results, Compare, Bench, SelfTest, Report, UsageError };
 
 struct CommandLine {
     CommandLine() = default;
@@ -18,8 +18,10 @@ struct CommandLine {
     Command command = Command::Run;
     std::string error;  // with UsageError: what is wrong, naming the argument
     // With Results: the record file (empty: the user's own), the form, and every run or only
-    // the newest that fit the terminal. With Compare: the runs named (none, A, or A and B).
+    // the newest that fit the terminal. With Compare: the runs named (none, A, or A and B). With
+    // Report: the page's file (none: the default) and the record read (empty: the user's own).
     std::vector<std::string> operands;
+    std::string from;
     std::string format = "table";
     bool all = false;
     // With Bench: the sizes, runs per size and kernel set.
@@ -31,8 +33,8 @@ struct CommandLine {
 CommandLine ReadCommandLine(int argc, const char* const argv[]);
 
 // Carries out every command but Run, without a display; the exit status: 0, or 2 for a usage
-// error (the reason and the usage on err), or 1 when a record of runs cannot be read, the
-// self-test finds a difference or a bench cannot run.
+// error (the reason and the usage on err), or 1 when a record of runs cannot be read (or the
+// report cannot be written), the self-test finds a difference or a bench cannot run.
 // screenLines: the lines of the terminal that standard output is (0 when it is none).
 int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
                std::size_t screenLines = 0);

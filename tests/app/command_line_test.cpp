@@ -69,6 +69,15 @@ TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
         {{"--compare", "--results"},
          Command::UsageError,
          "--results and --compare cannot be combined"},
+        {{"--report"}, Command::Report, ""},
+        {{"--report", "a.html", "b.html"}, Command::UsageError, "unexpected argument 'b.html'"},
+        {{"--report", "--from"}, Command::UsageError, "--from needs the path of a record of runs"},
+        {{"--report", "--from="}, Command::UsageError, "--from needs the path of a record of runs"},
+        {{"--from", "x", "--report"}, Command::UsageError, "unknown option '--from'"},
+        {{"--results", "--from", "x"}, Command::UsageError, "unknown option '--from'"},
+        {{"--report", "--results"},
+         Command::UsageError,
+         "--results and --report cannot be combined"},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -76,6 +85,16 @@ TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
         const CommandLine line = Read(c.arguments);
         EXPECT_EQ(line.command, c.command) << shown;
         EXPECT_EQ(line.error, c.error) << shown;
+    }
+}
+
+TEST(CommandLine, ReportTakesItsPageAndTheRecordReadInEitherOrder) {
+    for (const auto& arguments : {std::vector<const char*>{"--report", "p.html", "--from", "r"},
+                                  std::vector<const char*>{"--report", "--from=r", "p.html"}}) {
+        const CommandLine line = Read(arguments);
+        EXPECT_EQ(line.command, Command::Report);
+        EXPECT_EQ(line.operands, std::vector<std::string>{"p.html"});
+        EXPECT_EQ(line.from, "r");
     }
 }
 
@@ -97,9 +116,9 @@ TEST(CommandLine, HelpVersionAndAUsageError) {
         const auto [status, out, err] = Carry({Command::Help, ""});
         EXPECT_EQ(status, 0);
         EXPECT_EQ(out.rfind("Usage: mirdova [--results", 0), 0u) << out;
-        for (const char* option :
-             {"--results", "--format", "--all", "--compare", "--bench", "--size", "--repeat",
-              "--kernels", "--self-test", "--help", "--version", "runs.jsonl"}) {
+        for (const char* option : {"--results", "--format", "--all", "--compare", "--bench",
+                                   "--size", "--repeat", "--kernels", "--self-test", "--report",
+                                   "--from", "--help", "--version", "runs.jsonl"}) {
             EXPECT_NE(out.find(option), std::string::npos) << option;
         }
         EXPECT_EQ(err, "");
@@ -114,7 +133,7 @@ TEST(CommandLine, HelpVersionAndAUsageError) {
                   "[A [B]] |\n"
                   "                --bench [--size WxH]... [--repeat N] [--kernels SET] | "
                   "--self-test |\n"
-                  "                --help | --version]\n"
+                  "                --report [FILE] [--from PATH] | --help | --version]\n"
                   "Try 'mirdova --help'.\n");
     }
 }
