@@ -2,9 +2,9 @@
 """Whether the score depends on the clock: headless whole runs (whole_run) side by side, in turn,
 with the time-stamp counter (MIRDOVA_CLOCK=tsc, "normal"), with the system clock
 (MIRDOVA_CLOCK=system: every reading a clock_gettime, as on a CPU without an invariant counter)
-and with the system clock where every clock_gettime is a real system call, made so by a
-preloaded library (bench/syscall_clock_shim.cpp), as on a machine whose kernel cannot read its
-clock source in user space ("slowed"). Prints the totals of each round and their ratios to the
+and as they are with every clock_gettime made a real system call by a preloaded library
+(bench/syscall_clock_shim.cpp), as on a machine whose kernel cannot read its clock source in
+user space ("slowed": the counter still serves between the anchors). Prints the totals of each round and their ratios to the
 normal run, and the medians with the eight tests' ratios; writes OUT_DIR/clock_sources.csv
 (pair,clock,total,test1..test8,seconds,cpu_share,clock_source,clock_gettime_ns). Where the CPU
 has no invariant counter the normal run is the system clock's too.
@@ -44,12 +44,12 @@ def main():
     base_env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "MIRDOVA_CLOCK")}
     variants = [("normal", base_env),
                 ("system", dict(base_env, MIRDOVA_CLOCK="system")),
-                ("slowed", dict(base_env, MIRDOVA_CLOCK="system", LD_PRELOAD=shim))]
+                ("slowed", dict(base_env, LD_PRELOAD=shim))]
     names = [name for name, _ in variants]
     rows = []
     print(f"Headless whole runs at {options.size}, in turn: with the time-stamp counter (normal), "
-          "with the system clock (MIRDOVA_CLOCK=system), and with the system clock where every "
-          "clock_gettime is a system call (slowed)")
+          "with the system clock (MIRDOVA_CLOCK=system), and as they are with every clock_gettime "
+          "a system call (slowed)")
     print(f"{'round':>5} " + " ".join(f"{n + ' total':>14}" for n in names) +
           f" {'system/normal':>14} {'slowed/normal':>14}   clock in use, clock_gettime ns")
     for pair in range(1, options.pairs + 1):

@@ -380,9 +380,9 @@ class Tables:
             return
         w("Headless whole runs at 1920x1080 in turn: with the time-stamp counter (*normal*), with the system")
         w("clock (`MIRDOVA_CLOCK=system`, every reading a `clock_gettime`, as on a CPU without an invariant")
-        w("counter), and with the system clock where every `clock_gettime` is a real system call, made so by a")
-        w("preloaded library (`bench/syscall_clock_shim.cpp`), as where the kernel cannot read its clock source")
-        w("in user space (*slowed*).")
+        w("counter), and as they are with every `clock_gettime` made a real system call by a preloaded library")
+        w("(`bench/syscall_clock_shim.cpp`), as where the kernel cannot read its clock source in user space")
+        w("(*slowed*; the counter still serves between its anchors).")
         w("")
         names = [n for n in ["normal", "system", "slowed"] if any(r["clock"] == n for r in rows)]
         w("| round | " + " | ".join(f"{n} total" for n in names) + " | " +
