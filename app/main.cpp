@@ -59,6 +59,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<frmMain> window;
     try {
         UseKernelsFromEnvironment();
+        UseClockFromEnvironment();
         services = std::make_unique<SdlServices>();
         services->SetIcon(IconPicture(32));
         window = std::make_unique<frmMain>(*services, services->Width(), services->Height());

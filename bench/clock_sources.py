@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Whether the score depends on the kernel's clock source: headless whole runs (whole_run) side
-by side, in turn, once as they are and once with every clock_gettime made a real system call
-by a preloaded library (bench/syscall_clock_shim.cpp), as on a machine whose kernel cannot read
-its clock source in user space. Prints both totals of each pair and their ratio, and the
-medians; writes OUT_DIR/clock_sources.csv (pair,clock,total,seconds,cpu_share,clock_source,
-clock_gettime_ns).
+"""Whether the score depends on the clock: headless whole runs (whole_run) side by side, in turn,
+with the time-stamp counter (MIRDOVA_CLOCK=tsc, "normal"), with the system clock
+(MIRDOVA_CLOCK=system: every reading a clock_gettime, as on a CPU without an invariant counter)
+and as they are with every clock_gettime made a real system call by a preloaded library
+(bench/syscall_clock_shim.cpp), as on a machine whose kernel cannot read its clock source in
+user space ("slowed": the counter still serves between the anchors). Prints the totals of each round and their ratios to the
+normal run, and the medians with the eight tests' ratios; writes OUT_DIR/clock_sources.csv
+(pair,clock,total,test1..test8,seconds,cpu_share,clock_source,clock_gettime_ns). Where the CPU
+has no invariant counter the normal run is the system clock's too.
 
     clock_sources.py --whole-run BUILD/bench/whole_run --shim BUILD/bench/libsyscall_clock_shim.so
                      [--pairs N] [--size 1920x1080] [--out DIR]
@@ -38,41 +41,44 @@ def main():
     options = parser.parse_args()
     whole_run, shim = os.path.abspath(options.whole_run), os.path.abspath(options.shim)
 
-    normal_env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
-    slowed_env = dict(normal_env, LD_PRELOAD=shim)
+    base_env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "MIRDOVA_CLOCK")}
+    variants = [("normal", base_env),
+                ("system", dict(base_env, MIRDOVA_CLOCK="system")),
+                ("slowed", dict(base_env, LD_PRELOAD=shim))]
+    names = [name for name, _ in variants]
     rows = []
-    print(f"Headless whole runs at {options.size}, in turn: as they are, and with every clock_gettime "
-          "a system call")
-    print(f"{'pair':>4} {'normal total':>14} {'slowed total':>14} {'ratio':>7}   clock_gettime ns "
-          "(normal / slowed), clock in use, processor share")
-    ratios = []
+    print(f"Headless whole runs at {options.size}, in turn: with the time-stamp counter (normal), "
+          "with the system clock (MIRDOVA_CLOCK=system), and as they are with every clock_gettime "
+          "a system call (slowed)")
+    print(f"{'round':>5} " + " ".join(f"{n + ' total':>14}" for n in names) +
+          f" {'system/normal':>14} {'slowed/normal':>14}   clock in use, clock_gettime ns")
     for pair in range(1, options.pairs + 1):
-        # The order turns from pair to pair, so that neither always runs first.
-        order = [("normal", normal_env), ("slowed", slowed_env)]
-        if pair % 2 == 0:
-            order.reverse()
+        # The order turns from round to round, so that none always runs first.
+        order = variants[pair % len(variants):] + variants[:pair % len(variants)]
         results = {}
         for name, env in order:
             row = one_run(whole_run, options.size, env)
             results[name] = row
-            rows.append({"pair": pair, "clock": name, "total": row["total"], "seconds": row["seconds"],
-                         "cpu_share": row["cpu_share"], "clock_source": row["clock_source"],
+            rows.append({"pair": pair, "clock": name, "total": row["total"],
+                         **{f"test{k}": row[f"test{k}"] for k in range(1, 9)},
+                         "seconds": row["seconds"], "cpu_share": row["cpu_share"],
+                         "clock_source": row["clock_source"],
                          "clock_gettime_ns": row["clock_gettime_ns"]})
-        normal, slowed = int(results["normal"]["total"]), int(results["slowed"]["total"])
-        ratio = slowed / normal if normal else 0.0
-        ratios.append(ratio)
-        print(f"{pair:>4} {normal:>14,} {slowed:>14,} {ratio:>7.3f}   "
-              f"{float(results['normal']['clock_gettime_ns']):.0f} / "
-              f"{float(results['slowed']['clock_gettime_ns']):.0f}, "
-              f"{results['normal']['clock_source']} / {results['slowed']['clock_source']}, "
-              f"{100 * float(results['normal']['cpu_share']):.0f} / "
-              f"{100 * float(results['slowed']['cpu_share']):.0f} %")
+        totals = {n: int(results[n]["total"]) for n in names}
+        normal = totals["normal"] or 1
+        print(f"{pair:>5} " + " ".join(f"{totals[n]:>14,}" for n in names) +
+              f" {totals['system'] / normal:>14.3f} {totals['slowed'] / normal:>14.3f}   " +
+              ", ".join(f"{results[n]['clock_source']} {float(results[n]['clock_gettime_ns']):.0f}"
+                        for n in names))
         sys.stdout.flush()
-    normals = [int(r["total"]) for r in rows if r["clock"] == "normal"]
-    sloweds = [int(r["total"]) for r in rows if r["clock"] == "slowed"]
-    print(f"median {statistics.median(normals):>14,.0f} {statistics.median(sloweds):>14,.0f} "
-          f"{statistics.median(sloweds) / statistics.median(normals):>7.3f}   "
-          f"(ratio of the medians; the pairs' ratios {min(ratios):.3f} to {max(ratios):.3f})")
+    medians = {n: statistics.median(int(r["total"]) for r in rows if r["clock"] == n) for n in names}
+    print(f"{'median':>5} " + " ".join(f"{medians[n]:>14,.0f}" for n in names) +
+          f" {medians['system'] / medians['normal']:>14.3f} {medians['slowed'] / medians['normal']:>14.3f}")
+    for k in range(1, 9):
+        test = {n: statistics.median(int(r[f"test{k}"]) for r in rows if r["clock"] == n) for n in names}
+        if test["normal"]:
+            print(f"  test {k}: system/normal {test['system'] / test['normal']:.3f}, "
+                  f"slowed/normal {test['slowed'] / test['normal']:.3f}")
 
     os.makedirs(options.out, exist_ok=True)
     path = os.path.join(options.out, "clock_sources.csv")

@@ -1,13 +1,15 @@
-// Times our drawing surface against pixman, cairo and SDL2 software surfaces doing the same
+// Times our drawing surface against pixman, cairo, SDL2 and AGG software surfaces doing the same
 // operations on the same precomputed random shapes, interleaved round by round, and sets the
-// figures beside the rates that the machine's memset and memcpy bandwidth give (the stretch's:
-// the copying of a cached row into every row of the window).
+// box, the copy and the stretch beside their memory-rate limits: the same rows written by
+// memset or memcpy per row and by a plain vector store loop, timed in the same rounds on the
+// same shapes (the stretch's: one cached row copied into every row of the window).
 //
 //   compare [--out DIR] [--rounds N] [--slot-ms MS] [--sizes 1920x1080,1024x768] [--ops hline,box]
 //
-// Writes DIR/compare.csv (size,op,engine,ops_per_s,ratio_to_best_library),
-// DIR/rates.csv (size,op,rate_ops_per_s) and DIR/bandwidth.csv (size,kind,bytes_per_s; kinds
-// memset, memcpy and rowcopy).
+// Writes DIR/compare.csv (size,op,engine,ops_per_s,ratio_to_best_library: the best of the four
+// libraries; the limits' rows too, as engines "memset" and "store_loop"), DIR/rates.csv
+// (size,op,rate_ops_per_s: the faster limit) and DIR/bandwidth.csv (size,kind,bytes_per_s;
+// kinds memset, memcpy and rowcopy, from the "memset" limit's box, copy and stretch).
 //
 // Our engine is timed with the drawing kernels chosen at start ("ours": the CPU's best, or what
 // MIRDOVA_KERNELS names) and once more with each set this CPU has ("ours_baseline",
@@ -124,10 +126,12 @@ double Agreement(Engine& ours, Engine& other, Op op, const std::vector<Shape>& s
 // ---- One window size ------------------------------------------------------------------------
 
 // Ours with the kernels chosen at start first, then ours with each kernel set, then the
-// libraries from firstLibrary on.
+// libraries from firstLibrary on (the first three the older comparison's, AGG the fourth),
+// then the memory-rate limits from firstLimit on.
 struct Engines {
     std::vector<std::unique_ptr<Engine>> all;
     std::size_t firstLibrary = 0;
+    std::size_t firstLimit = 0;
 };
 
 Engines MakeEngines(WindowSize size, Sources& sources, raster::Isa startIsa) {
@@ -143,20 +147,13 @@ Engines MakeEngines(WindowSize size, Sources& sources, raster::Isa startIsa) {
     engines.all.push_back(MakePixmanEngine(W, H, sources));
     engines.all.push_back(MakeCairoEngine(W, H, sources));
     engines.all.push_back(MakeSdlEngine(W, H, sources));
+    engines.all.push_back(MakeAggEngine(W, H, sources));
+    engines.firstLimit = engines.all.size();
+    engines.all.push_back(MakeLimitEngine(W, H, sources, true));
+    engines.all.push_back(MakeLimitEngine(W, H, sources, false));
     for (auto& e : engines.all) e->Clear();
     return engines;
 }
-
-// The memory bandwidths measured after each round of every operation.
-struct BandwidthSamples {
-    std::vector<double> memset, memcpy, rowCopy;
-    void Take(BandwidthMeter& meter, double slot) {
-        memset.push_back(meter.Memset(slot));
-        memcpy.push_back(meter.Memcpy(slot));
-        rowCopy.push_back(meter.RowCopy(slot));
-    }
-    Bandwidths Medians() const { return {Median(memset), Median(memcpy), Median(rowCopy)}; }
-};
 
 // An operation's figures: the median rate of each engine, in the engines' order.
 struct Row {
@@ -166,26 +163,28 @@ struct Row {
     std::string agree;  // the libraries' agreement with ours, "99.8/100.0/99.9"
 };
 
-Row MeasureOp(Engines& engines, Op op, WindowSize size, const Options& options,
-              BandwidthMeter& meter, BandwidthSamples& bandwidths) {
+Row MeasureOp(Engines& engines, Op op, WindowSize size, const Options& options) {
     const int W = size.width, H = size.height;
     const std::size_t count = engines.all.size();
     const std::vector<Shape> shapes = MakeShapes(op, W, H, 0x5EED0000u + static_cast<unsigned>(op));
     std::vector<std::vector<double>> rates(count);
-    for (auto& e : engines.all) TimeSlot(*e, op, shapes, options.slot / 4);  // warm-up
+    for (auto& e : engines.all)
+        if (e->Draws(op)) TimeSlot(*e, op, shapes, options.slot / 4);  // warm-up
     for (int round = 0; round < options.rounds; ++round) {
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t e = (k + round) % count;  // rotate who goes first
-            rates[e].push_back(TimeSlot(*engines.all[e], op, shapes, options.slot));
+            if (engines.all[e]->Draws(op))
+                rates[e].push_back(TimeSlot(*engines.all[e], op, shapes, options.slot));
         }
-        bandwidths.Take(meter, options.slot);
     }
     Row row{op, {}, AveragePixelsWritten(op, shapes, W, H), {}};
-    for (auto& r : rates) row.med.push_back(Median(r));
-    for (std::size_t e = engines.firstLibrary; e < count; ++e) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%s%.1f", e > engines.firstLibrary ? "/" : "",
-                      Agreement(*engines.all[0], *engines.all[e], op, shapes));
+    for (auto& r : rates) row.med.push_back(r.empty() ? 0.0 : Median(r));
+    for (std::size_t e = engines.firstLibrary; e < engines.firstLimit; ++e) {
+        char text[16] = "-";
+        if (engines.all[e]->Draws(op))
+            std::snprintf(text, sizeof text, "%.1f",
+                          Agreement(*engines.all[0], *engines.all[e], op, shapes));
+        if (e > engines.firstLibrary) row.agree += "/";
         row.agree += text;
     }
     return row;
@@ -214,102 +213,132 @@ bool InMean(Op op) {
     return op != Op::Sprite;
 }
 
+// The best rate of the libraries [first, last) on the operation.
+double BestOf(const Row& row, std::size_t first, std::size_t last) {
+    return *std::max_element(row.med.begin() + first, row.med.begin() + last);
+}
+
+// The old comparison's three libraries and all four.
+double BestOfThree(const Engines& engines, const Row& row) {
+    return BestOf(row, engines.firstLibrary, engines.firstLibrary + 3);
+}
+double BestOfFour(const Engines& engines, const Row& row) {
+    return BestOf(row, engines.firstLibrary, engines.firstLimit);
+}
+// The operation's memory-rate limit: the faster of the limits, 0 where none draws it.
+double Limit(const Engines& engines, const Row& row) {
+    return BestOf(row, engines.firstLimit, engines.all.size());
+}
+
+// The bandwidths that the "memset" limit (memset and memcpy per row) reached.
+Bandwidths LimitBandwidths(const Engines& engines, const std::vector<Row>& rows) {
+    Bandwidths bw;
+    for (const Row& row : rows) {
+        const double bytes = row.pixelsWritten * 4 * row.med[engines.firstLimit];
+        if (row.op == Op::Box) bw.memset = bytes;
+        if (row.op == Op::Copy) bw.memcpy = bytes;
+        if (row.op == Op::Stretch) bw.rowCopy = bytes;
+    }
+    return bw;
+}
+
 void PrintHeading(WindowSize size, const Engines& engines, const Bandwidths& bw) {
     const std::vector<std::unique_ptr<Engine>>& all = engines.all;
-    std::printf("\n== %s  (memset %.2f GB/s, memcpy %.2f GB/s, row copy %.2f GB/s over %.1f MB)\n",
-                SizeName(size).c_str(), bw.memset / 1e9, bw.memcpy / 1e9, bw.rowCopy / 1e9,
-                size.width * size.height * 4 / 1e6);
+    std::printf(
+        "\n== %s  (on the operations' own rows: memset %.2f GB/s, memcpy %.2f GB/s, row copy "
+        "%.2f GB/s; %.1f MB picture)\n",
+        SizeName(size).c_str(), bw.memset / 1e9, bw.memcpy / 1e9, bw.rowCopy / 1e9,
+        size.width * size.height * 4 / 1e6);
     std::printf("%-12s", "op");
-    for (const auto& e : all) std::printf(" %13s", e->Name());
-    std::printf(" %9s", "ours/best");
+    for (std::size_t e = 0; e < engines.firstLimit; ++e) std::printf(" %13s", all[e]->Name());
+    std::printf(" %9s %9s", "ours/3", "ours/4");
     for (std::size_t e = 1; e < engines.firstLibrary; ++e)
         std::printf(" %9s", std::string(all[e]->Name()).substr(5).c_str());
-    std::printf(" %12s %8s  %s\n", "at mem rate", "ours/it", "same pixels ours~pixman/cairo/sdl2");
+    std::printf(" %12s %9s  %s\n", "limit", "of limit", "same pixels ours~pixman/cairo/sdl2/agg");
 }
 
 // One operation's line of the table and its lines of compare.csv and rates.csv.
-void ReportRow(const std::string& size, const Engines& engines, const Row& row,
-               const Bandwidths& bw, Outputs& out) {
+void ReportRow(const std::string& size, const Engines& engines, const Row& row, Outputs& out) {
     const std::vector<double>& med = row.med;
-    const double best = *std::max_element(med.begin() + engines.firstLibrary, med.end());
+    const double best = BestOfFour(engines, row);
     for (std::size_t e = 0; e < engines.all.size(); ++e)
-        out.compare << size << "," << OpName(row.op) << "," << engines.all[e]->Name() << ","
-                    << med[e] << "," << med[e] / best << "\n";
-    const double rate = MemoryRate(row.op, row.pixelsWritten, bw);
-    if (rate > 0) out.rates << size << "," << OpName(row.op) << "," << rate << "\n";
-    char rateText[32] = "", shareText[16] = "";
-    if (rate > 0) {
-        std::snprintf(rateText, sizeof rateText, "%12.0f", rate);
-        std::snprintf(shareText, sizeof shareText, "%7.0f%%", 100 * med[0] / rate);
+        if (engines.all[e]->Draws(row.op))
+            out.compare << size << "," << OpName(row.op) << "," << engines.all[e]->Name() << ","
+                        << med[e] << "," << med[e] / best << "\n";
+    const double limit = Limit(engines, row);
+    if (limit > 0) out.rates << size << "," << OpName(row.op) << "," << limit << "\n";
+    char limitText[32] = "", shareText[16] = "";
+    if (limit > 0) {
+        std::snprintf(limitText, sizeof limitText, "%12.0f", limit);
+        std::snprintf(shareText, sizeof shareText, "%8.0f%%", 100 * med[0] / limit);
     }
     std::printf("%-12s", OpName(row.op));
-    for (double m : med) std::printf(" %13.0f", m);
-    std::printf(" %8.2fx", med[0] / best);
+    for (std::size_t e = 0; e < engines.firstLimit; ++e) std::printf(" %13.0f", med[e]);
+    std::printf(" %8.2fx %8.2fx", med[0] / BestOfThree(engines, row), med[0] / best);
     for (std::size_t e = 1; e < engines.firstLibrary; ++e) std::printf(" %8.2fx", med[e] / best);
-    std::printf(" %12s %8s  %s%s\n", rateText, shareText, row.agree.c_str(),
+    std::printf(" %12s %9s  %s%s\n", limitText, shareText, row.agree.c_str(),
                 InMean(row.op) ? "" : "  (not in the mean)");
 }
 
-// Each of ours against the best library, as a geometric mean over the operations in the mean.
+// Each of ours against the best of the three older libraries and of all four, as geometric
+// means over the operations in the mean.
 void PrintMeans(const Engines& engines, const std::vector<Row>& rows) {
-    std::printf("geometric mean of ours/best over the operations but sprite:");
-    for (std::size_t e = 0; e < engines.firstLibrary; ++e) {
-        double sum = 0;
-        std::size_t n = 0;
-        for (const Row& row : rows) {
-            if (!InMean(row.op)) continue;
-            const double best =
-                *std::max_element(row.med.begin() + engines.firstLibrary, row.med.end());
-            sum += std::log(row.med[e] / best);
-            ++n;
+    for (const bool four : {false, true}) {
+        std::printf("geometric mean of ours/best of %s over the operations but sprite:",
+                    four ? "four (with agg)" : "three");
+        for (std::size_t e = 0; e < engines.firstLibrary; ++e) {
+            double sum = 0;
+            std::size_t n = 0;
+            for (const Row& row : rows) {
+                if (!InMean(row.op)) continue;
+                const double best = four ? BestOfFour(engines, row) : BestOfThree(engines, row);
+                sum += std::log(row.med[e] / best);
+                ++n;
+            }
+            std::printf(" %s %.2fx", engines.all[e]->Name(), std::exp(sum / n));
         }
-        std::printf(" %s %.2fx", engines.all[e]->Name(), std::exp(sum / n));
+        std::printf("\n");
     }
-    std::printf("\n");
 }
 
 void MeasureSize(WindowSize size, const Options& options, Sources& sources, raster::Isa startIsa,
                  Outputs& out) {
-    const int W = size.width, H = size.height;
     Engines engines = MakeEngines(size, sources, startIsa);
-    BandwidthMeter meter(static_cast<std::size_t>(W) * H * 4, static_cast<std::size_t>(W) * 4);
-    BandwidthSamples samples;
     std::vector<Row> rows;
     for (Op op : AllOps) {
         if (!options.Times(op)) continue;
-        rows.push_back(MeasureOp(engines, op, size, options, meter, samples));
+        rows.push_back(MeasureOp(engines, op, size, options));
         std::fprintf(stderr, ".");
     }
     std::fprintf(stderr, "\n");
     raster::UseIsa(startIsa);
 
     const std::string name = SizeName(size);
-    const Bandwidths bw = samples.Medians();
+    const Bandwidths bw = LimitBandwidths(engines, rows);
     out.bandwidth << name << ",memset," << bw.memset << "\n"
                   << name << ",memcpy," << bw.memcpy << "\n"
                   << name << ",rowcopy," << bw.rowCopy << "\n";
     PrintHeading(size, engines, bw);
-    for (const Row& row : rows) ReportRow(name, engines, row, bw, out);
+    for (const Row& row : rows) ReportRow(name, engines, row, out);
     PrintMeans(engines, rows);
-    for (const Row& row : rows)
-        if (row.op == Op::Stretch)
-            std::printf("stretch against memset's rate instead: %.0f%% of %.0f\n",
-                        100 * row.med[0] * double(W) * H * 4 / bw.memset,
-                        bw.memset / (double(W) * H * 4));
     std::fflush(stdout);
 }
 
 // What the table's rates and library calls stand for.
 void PrintNotes() {
     std::fputs(R"(
-Memory rates: box = memset bandwidth / (4 bytes x average clipped box area); copy = memcpy
-bandwidth / (4 bytes x average clipped 200x200 area; memcpy counts each byte copied once); stretch =
-row copy bandwidth / (4 bytes x W x H): memcpy of one cached row of W pixels into each of the H rows
-of a window-sized buffer. They are what those memory rates give, not limits: work that stays in the
-caches can pass them.
+Limits: the box's, the copy's and the stretch's rows written warm, in the same rounds, on a
+target made as ours, by memset or memcpy per row ("memset") and by a plain loop of unaligned
+vector stores at the CPU's widest vector ("store_loop"); an operation's limit is the faster of
+the two, and "of limit" is ours over it. The box's rows are the boxes' clipped rows, the copy's
+the logo's clipped rows, the stretch's one cached row of W pixels copied into each of the H rows.
+ours/3 and ours/4: ours over the best of pixman, cairo and SDL2, and of those and AGG.
 Sprite: ours BitBlt SRCPAINT then SRCAND; pixman OP_ADD then OP_MULTIPLY; cairo OPERATOR_ADD then
 OPERATOR_MULTIPLY; SDL2 BLENDMODE_ADD then BLENDMODE_MOD (the same result for a mask of pure
-black and white), shown but left out of the geometric mean. Circle: ours DrawCircle; the libraries
+black and white), shown but left out of the geometric mean. AGG draws no sprite (0 in the table).
+AGG: renderer_base's copy_hline, copy_vline, copy_pixel (dot1), copy_hline per disc row,
+copy_bar (box) and copy_from (copy); the stretch through its image span pipeline
+(span_image_filter_rgba_nn, an affine scale, one rasterised rectangle). Circle: ours DrawCircle; the libraries
 fill the disc white, then the disc one pixel smaller in the fill colour (pixman_fill / SDL_FillRects
 per row span, cairo_arc fills). Dots: the libraries fill a disc of diameter n (row spans, or cairo_arc).
 sprite_alpha: the sprite as the libraries draw one best, one OVER of a 200x40 picture with

@@ -381,6 +381,7 @@ BENCHMARK(BM_RandomUnitAndReseed);
 int main(int argc, char** argv) {
     try {
         UseKernelsFromEnvironment();
+        UseClockFromEnvironment();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ops_bench: %s\n", e.what());
         return 1;

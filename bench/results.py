@@ -19,7 +19,9 @@ import re
 import statistics
 import subprocess
 
-LIBRARIES = ["pixman", "cairo", "sdl2"]
+LIBRARIES = ["pixman", "cairo", "sdl2", "agg"]
+THREE = ["pixman", "cairo", "sdl2"]  # the comparison before AGG joined it
+LIMITS = ["memset", "store_loop"]
 SETS = ["baseline", "avx2", "avx512"]
 NOTES_HEADING = "## Notes"
 # The sprite with OR and AND: no library has those operators, so it is shown and left out of
@@ -128,7 +130,7 @@ class Tables:
     def comparison(self):
         compare = read_csv(os.path.join(self.out, "compare.csv"))
         w = self.w
-        if not self.section("## Our surface against pixman, cairo and SDL2 (`compare`)", compare):
+        if not self.section("## Our surface against pixman, cairo, SDL2 and AGG (`compare`)", compare):
             return
         rates = read_csv(os.path.join(self.out, "rates.csv")) or []
         bandwidth = read_csv(os.path.join(self.out, "bandwidth.csv")) or []
@@ -136,10 +138,11 @@ class Tables:
         w("same precomputed random shapes). *ours* draws with the kernel set chosen at start; *baseline*,")
         w("*avx2* and *avx512* are ours again with each set this CPU has. Every engine draws into a target made")
         w("as our back image is: the same row stride (an odd number of 64-byte lines), alignment and pages.")
-        w("The ratio columns are ours divided by the best library. *at memory rate* is what the machine's")
-        w("memset (box), memcpy (copy, each byte counted once) or row copy (stretch: memcpy of one cached row")
-        w("into every row of the window) rate gives per operation, measured in the same rounds; a rate, not a")
-        w("limit, since an operation that stays in the caches can pass it.")
+        w("The ratio columns are ours over the best of pixman, cairo and SDL2 (*of 3*) and of those and AGG")
+        w("(*of 4*). *limit* is the box's, the copy's and the stretch's memory-rate limit: the same rows written")
+        w("warm, in the same rounds, on a target made as ours, by memset or memcpy per row and by a plain loop of")
+        w("unaligned vector stores at the CPU's widest vector, the faster of the two (the stretch's: one cached")
+        w("row copied into every row of the window); *ours/limit* is the share of it that ours reaches.")
         w("")
         w("The libraries' operations: lines and boxes are solid rectangles (`pixman_fill`, `cairo_rectangle` +")
         w("`cairo_fill` with `CAIRO_OPERATOR_SOURCE`, `SDL_FillRect`); dots and circles are discs as row spans")
@@ -152,69 +155,83 @@ class Tables:
         w("as each library draws one best, one `OVER` of a 200x40 picture with an alpha channel, against ours")
         w("with its two bitwise copies; it stands for the sprite in the mean. The stretch is a nearest-")
         w("neighbour scale (pixman transform with `PIXMAN_FILTER_NEAREST`, cairo `CAIRO_FILTER_NEAREST`,")
-        w("`SDL_BlitScaled`).")
+        w("`SDL_BlitScaled`). AGG: `renderer_base`'s `copy_hline`, `copy_vline`, `copy_pixel` (dot1), `copy_hline`")
+        w("per disc row, `copy_bar` (box) and `copy_from` (copy); the stretch through its image span pipeline")
+        w("(`span_image_filter_rgba_nn`, an affine scale, one rasterised rectangle); it draws no sprite (-).")
         w("")
         table = {(r["size"], r["op"], r["engine"]): float(r["ops_per_s"]) for r in compare}
         sizes = list(dict.fromkeys(r["size"] for r in compare))
         ops = list(dict.fromkeys(r["op"] for r in compare))
         engines = list(dict.fromkeys(r["engine"] for r in compare))
         sets = [s for s in SETS if f"ours_{s}" in engines]
+        libraries = [l for l in LIBRARIES if l in engines]
+        three = [l for l in THREE if l in engines]
         rate_of = {(r["size"], r["op"]): float(r["rate_ops_per_s"]) for r in rates}
         bw = {(r["size"], r["kind"]): float(r["bytes_per_s"]) for r in bandwidth}
         best_set = sets[-1] if sets else None
+        get = lambda size, op, e: table.get((size, op, e), 0.0)
         for size in sizes:
-            w(f"### {size} (memset {bw.get((size, 'memset'), 0) / 1e9:.1f} GB/s, memcpy "
+            w(f"### {size} (on the operations' own rows: memset {bw.get((size, 'memset'), 0) / 1e9:.1f} GB/s, memcpy "
               f"{bw.get((size, 'memcpy'), 0) / 1e9:.1f} GB/s, row copy {bw.get((size, 'rowcopy'), 0) / 1e9:.1f} GB/s)")
             w("")
-            head = ["op", "ours"] + sets + LIBRARIES + ["ours/best"] + [f"{s}/best" for s in sets] + \
-                ["at memory rate", "ours/rate"]
+            head = ["op", "ours"] + sets + libraries + ["ours/best of 3", "ours/best of 4"] + \
+                [f"{s}/best of 4" for s in sets] + ["limit", "ours/limit"]
             w("| " + " | ".join(head) + " |")
             w("|---|" + "---:|" * (len(head) - 1))
-            logs = {e: [] for e in ["ours"] + sets}
+            logs = {(e, n): [] for e in ["ours"] + sets for n in (3, 4)}
             for op in ops:
-                vals = {e: table.get((size, op, e), 0.0) for e in engines}
-                best = max(vals.get(e, 0.0) for e in LIBRARIES)
-                ratio = {e: (vals[e] / best if best else 0.0) for e in ["ours"] + [f"ours_{s}" for s in sets]}
+                best3 = max(get(size, op, l) for l in three)
+                best4 = max(get(size, op, l) for l in libraries)
+                ours = {e: get(size, op, "ours" if e == "ours" else f"ours_{e}") for e in ["ours"] + sets}
                 if op not in NOT_IN_MEAN:
-                    for e in logs:
-                        key = "ours" if e == "ours" else f"ours_{e}"
-                        if ratio[key] > 0:
-                            logs[e].append(math.log(ratio[key]))
+                    for e, v in ours.items():
+                        if v > 0 and best3 > 0:
+                            logs[(e, 3)].append(math.log(v / best3))
+                            logs[(e, 4)].append(math.log(v / best4))
                 r = rate_of.get((size, op))
-                cells = [op, rate(vals["ours"])] + [rate(vals[f"ours_{s}"]) for s in sets] + \
-                    [rate(vals[e]) for e in LIBRARIES] + [f"{ratio['ours']:.2f}x"] + \
-                    [f"{ratio[f'ours_{s}']:.2f}x" for s in sets] + \
-                    [rate(r) if r else "", f"{100 * vals['ours'] / r:.0f} %" if r else ""]
+                cells = [op, rate(ours["ours"])] + [rate(ours[s]) for s in sets] + \
+                    [rate(get(size, op, l)) if get(size, op, l) else "-" for l in libraries] + \
+                    [f"{ours['ours'] / best3:.2f}x", f"{ours['ours'] / best4:.2f}x"] + \
+                    [f"{ours[s] / best4:.2f}x" for s in sets] + \
+                    [rate(r) if r else "", f"{100 * ours['ours'] / r:.0f} %" if r else ""]
                 if op in NOT_IN_MEAN:
                     cells[0] += " (not in the mean)"
                 w("| " + " | ".join(cells) + " |")
             w("")
-            means = {e: math.exp(sum(v) / len(v)) if v else 0.0 for e, v in logs.items()}
-            w("Geometric mean of ours/best over the operations but *sprite*: " +
-              ", ".join(f"{'ours' if e == 'ours' else e} **{m:.2f}x**" for e, m in means.items()) + ".")
-            w("")
-            # The targets: the best set at least 1.1x the best library on every operation and a
-            # mean of 2.0; the baseline set at least pixman's speed on every operation.
-            if best_set:
-                lows = [f"{op} {table[(size, op, f'ours_{best_set}')] / max(table[(size, op, l)] for l in LIBRARIES):.2f}x"
-                        for op in ops
-                        if table[(size, op, f"ours_{best_set}")] < 1.1 * max(table[(size, op, l)] for l in LIBRARIES)]
-                self.target(f"{size}: the {best_set} set at least 1.1x the best library on every operation",
-                            "all" if not lows else "below: " + ", ".join(lows), not lows)
-                self.target(f"{size}: geometric mean of the {best_set} set at least 2.0x",
-                            f"{means[best_set]:.2f}x", means[best_set] >= 2.0)
-            if "baseline" in sets:
-                lows = [f"{op} {table[(size, op, 'ours_baseline')] / table[(size, op, 'pixman')]:.2f}x"
-                        for op in ops if table[(size, op, "ours_baseline")] < table[(size, op, "pixman")]]
-                self.target(f"{size}: the baseline set at least 1.0x pixman on every operation",
-                            "all" if not lows else "below: " + ", ".join(lows), not lows)
-            stretch = table.get((size, "stretch", "ours"), 0.0)
-            width, height = (int(v) for v in size.split("x"))
-            if stretch and bw.get((size, "memset")):
-                memset_rate = bw[(size, "memset")] / (width * height * 4)
-                w(f"The stretch against memset's rate instead of the row copy's: {100 * stretch / memset_rate:.0f} % "
-                  f"of {rate(memset_rate)}.")
+            means = {k: math.exp(sum(v) / len(v)) if v else 0.0 for k, v in logs.items()}
+            for n in (3, 4):
+                w(f"Geometric mean of ours over the best of {'pixman, cairo and SDL2' if n == 3 else 'the four libraries'} "
+                  f"(the operations but *sprite*): " +
+                  ", ".join(f"{e} **{means[(e, n)]:.2f}x**" for e in ["ours"] + sets) + ".")
                 w("")
+            # The targets: the best set at least 1.1x the best library on every operation (the
+            # box and the copy at least 1.0x and 95 % of their limit) and a mean of 2.0; the
+            # baseline set at least the best library's speed on every operation.
+            if best_set:
+                lows = []
+                for op in ops:
+                    if op in NOT_IN_MEAN:
+                        continue
+                    v = get(size, op, f"ours_{best_set}")
+                    best4 = max(get(size, op, l) for l in libraries)
+                    need = 1.0 if op in ("box", "copy") else 1.1
+                    if v < need * best4:
+                        lows.append(f"{op} {v / best4:.2f}x")
+                    r = rate_of.get((size, op))
+                    if op in ("box", "copy") and r and v < 0.95 * r:
+                        lows.append(f"{op} at {100 * v / r:.0f} % of its limit")
+                self.target(f"{size}: the {best_set} set at least 1.1x the best of four on every operation "
+                            "(box and copy 1.0x and 95 % of their limit)",
+                            "all" if not lows else "below: " + ", ".join(lows), not lows)
+                self.target(f"{size}: geometric mean of the {best_set} set at least 2.0x the best of four",
+                            f"{means[(best_set, 4)]:.2f}x (best of three {means[(best_set, 3)]:.2f}x)",
+                            means[(best_set, 4)] >= 2.0)
+            if "baseline" in sets:
+                lows = [f"{op} {get(size, op, 'ours_baseline') / max(get(size, op, l) for l in libraries):.2f}x"
+                        for op in ops if op not in NOT_IN_MEAN and
+                        get(size, op, "ours_baseline") < max(get(size, op, l) for l in libraries)]
+                self.target(f"{size}: the baseline set at least 1.0x the best of four on every operation",
+                            "all" if not lows else "below: " + ", ".join(lows), not lows)
 
     # ---- op_costs ------------------------------------------------------------------------------
     def operation_costs(self):
@@ -359,27 +376,39 @@ class Tables:
     def clock_sources(self):
         rows = read_csv(os.path.join(self.out, "clock_sources.csv"))
         w = self.w
-        if not self.section("## The score and the kernel's clock source (`clock_sources.py`)", rows):
+        if not self.section("## The score and the clock (`clock_sources.py`)", rows):
             return
-        w("Headless whole runs at 1920x1080 in turn: as they are, and with every `clock_gettime` made a real")
-        w("system call by a preloaded library (`bench/syscall_clock_shim.cpp`), as where the kernel cannot read")
-        w("its clock source in user space.")
+        w("Headless whole runs at 1920x1080 in turn: with the time-stamp counter (*normal*), with the system")
+        w("clock (`MIRDOVA_CLOCK=system`, every reading a `clock_gettime`, as on a CPU without an invariant")
+        w("counter), and as they are with every `clock_gettime` made a real system call by a preloaded library")
+        w("(`bench/syscall_clock_shim.cpp`), as where the kernel cannot read its clock source in user space")
+        w("(*slowed*; the counter still serves between its anchors).")
         w("")
-        w("| pair | normal total | slowed total | slowed / normal | clock_gettime, normal / slowed | clock in use |")
-        w("|---:|---:|---:|---:|---:|---|")
+        names = [n for n in ["normal", "system", "slowed"] if any(r["clock"] == n for r in rows)]
+        w("| round | " + " | ".join(f"{n} total" for n in names) + " | " +
+          " | ".join(f"{n} / normal" for n in names[1:]) + " | clock in use |")
+        w("|---:|" + "---:|" * (2 * len(names) - 1) + "---|")
         for pair in dict.fromkeys(r["pair"] for r in rows):
             got = {r["clock"]: r for r in rows if r["pair"] == pair}
-            n, s = int(got["normal"]["total"]), int(got["slowed"]["total"])
-            w(f"| {pair} | {n:,} | {s:,} | {s / n:.3f} | {float(got['normal']['clock_gettime_ns']):.0f} / "
-              f"{float(got['slowed']['clock_gettime_ns']):.0f} ns | {got['normal']['clock_source']} / "
-              f"{got['slowed']['clock_source']} |")
-        normal = statistics.median(int(r["total"]) for r in rows if r["clock"] == "normal")
-        slowed = statistics.median(int(r["total"]) for r in rows if r["clock"] == "slowed")
+            n = int(got["normal"]["total"]) or 1
+            w(f"| {pair} | " + " | ".join(f"{int(got[k]['total']):,}" for k in names) + " | " +
+              " | ".join(f"{int(got[k]['total']) / n:.3f}" for k in names[1:]) + " | " +
+              " / ".join(got[k]["clock_source"] for k in names) + " |")
+        med = {k: statistics.median(int(r["total"]) for r in rows if r["clock"] == k) for k in names}
         w("")
-        w(f"Medians: {normal:,.0f} and {slowed:,.0f}, ratio **{slowed / normal:.3f}**.")
+        w("Medians: " + ", ".join(f"{k} {med[k]:,.0f}" for k in names) + "; " +
+          ", ".join(f"{k}/normal **{med[k] / med['normal']:.3f}**" for k in names[1:]) + ".")
+        if rows and "test1" in rows[0]:
+            per_test = []
+            for t in range(1, 9):
+                m = {k: statistics.median(int(r[f"test{t}"]) for r in rows if r["clock"] == k) for k in names}
+                if m["normal"]:
+                    per_test.append(f"test {t} " + " / ".join(f"{m[k] / m['normal']:.2f}" for k in names[1:]))
+            w("Each test's median over the normal one (" + " / ".join(names[1:]) + "): " + ", ".join(per_test) + ".")
         w("")
-        self.target("whole run with every clock_gettime a system call at least 0.9 of the normal one",
-                    f"{slowed / normal:.3f}", slowed / normal >= 0.9)
+        if "slowed" in med:
+            self.target("whole run with every clock_gettime a system call at least 0.9 of the normal one",
+                        f"{med['slowed'] / med['normal']:.3f}", med["slowed"] / med["normal"] >= 0.9)
 
     # ---- program costs -------------------------------------------------------------------------
     def program_costs(self):

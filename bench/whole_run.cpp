@@ -133,6 +133,8 @@ int Main(int argc, char** argv) {
     }
 
     UseKernelsFromEnvironment();
+
+    UseClockFromEnvironment();
     const double clockGettimeNs = ClockGettimeNs();
     HeadlessServices services(frames);
     std::printf("Headless %s (no present, no events); frame files from %s\n",

@@ -66,8 +66,16 @@ void DayClock::LocalCalendar(std::time_t now, std::time_t& midnight, std::time_t
     next = midnight + 86400;
 }
 
+namespace {
+bool counter_in_use = true;
+}  // namespace
+
+void DayClock::UseCounter(bool use) {
+    counter_in_use = use;
+}
+
 DayClock::Sources DayClock::SystemSources() {
-    return {RealTime, MonotonicTime, InvariantCounter(), LocalCalendar};
+    return {RealTime, MonotonicTime, counter_in_use ? InvariantCounter() : nullptr, LocalCalendar};
 }
 
 DayClock::DayClock(Sources sources)

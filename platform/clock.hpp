@@ -67,8 +67,12 @@ public:
     // nullptr elsewhere.
     static Counter InvariantCounter();
     static void LocalCalendar(std::time_t now, std::time_t& midnight, std::time_t& next);
-    // The system's: the two kernel clocks, the invariant counter where there is one, local days.
+    // The system's: the two kernel clocks, the invariant counter where there is one (and its
+    // use is not turned off below), local days.
     static Sources SystemSources();
+    // Whether SystemSources offers the invariant counter from now on: on at start; off, every
+    // reading asks the kernel (MIRDOVA_CLOCK=system).
+    static void UseCounter(bool use);
 
     explicit DayClock(Sources sources = SystemSources());
 

@@ -9,6 +9,8 @@
 // set that the CPU and the system support is chosen once, when the program starts. The choice
 // is a table rather than the compiler's function multi-versioning so that the tests can run
 // every set in turn and check it against plain loops.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cctype>
@@ -131,12 +133,42 @@ struct Vector : NarrowRowsByLoops {
     }
     MIRDOVA_INLINE static Type Or(Type a, Type b) { return _mm_or_si128(a, b); }
     MIRDOVA_INLINE static Type And(Type a, Type b) { return _mm_and_si128(a, b); }
+    // A span shorter than a vector (0 <= n < Width): two halves of one, overlapping.
+    MIRDOVA_INLINE static void FillShort(Pixel* p, int n, Type v, Pixel value) {
+        if (n >= 2) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + n - 2), v);
+        } else if (n == 1) {
+            *p = value;
+        }
+    }
 };
 
 #include "platform/kernels_rows.inc"
 #else
-void FillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
+void FillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value, RowStore) {
     FillRowsLoop(dst, stride, w, h, value);
+}
+
+void FillSpan(Pixel* dst, int n, Pixel value) {
+    for (int i = 0; i < n; ++i) dst[i] = value;
+}
+
+void FillSpans(const Span* spans, int n, Pixel value) {
+    for (int i = 0; i < n; ++i) FillSpan(spans[i].at, spans[i].count, value);
+}
+
+void FillDisc(Pixel* centre, std::ptrdiff_t stride, const int* halves, int rows, int e,
+              Pixel value) {
+    for (int r = 0; r < rows; ++r)
+        FillSpan(centre + r * stride - halves[r] - e, 2 * halves[r] + 1 + e, value);
+}
+
+void FillRuns(Pixel* dst, const Pixel* src, const Run* runs, int n) {
+    for (int i = 0; i < n; ++i) {
+        FillSpan(dst, runs[i].count, src[runs[i].column]);
+        dst += runs[i].count;
+    }
 }
 
 void OrRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
@@ -214,6 +246,20 @@ struct Vector : NarrowRowsByLoops {
     MIRDOVA_INLINE static Type Permute(Type v, Type index) {
         return _mm256_permutevar8x32_epi32(v, index);
     }
+    // A span shorter than a vector (0 <= n < Width): two stores of a half or a quarter of one,
+    // overlapping. (AVX2's masked store is slow on some processors; these never are.)
+    MIRDOVA_INLINE static void FillShort(Pixel* p, int n, Type v, Pixel value) {
+        const __m128i half = _mm256_castsi256_si128(v);
+        if (n >= 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), half);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), half);
+        } else if (n >= 2) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), half);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + n - 2), half);
+        } else if (n == 1) {
+            *p = value;
+        }
+    }
 };
 
 #include "platform/kernels_gather.inc"
@@ -258,6 +304,11 @@ struct Vector {
     // one trips a false warning in GCC 12.)
     MIRDOVA_INLINE static Type Permute(Type v, Type index) {
         return _mm512_maskz_permutexvar_epi32(0xFFFF, index, v);
+    }
+
+    // A span shorter than a vector: one masked store.
+    MIRDOVA_INLINE static void FillShort(Pixel* p, int n, Type v, Pixel) {
+        _mm512_mask_storeu_epi32(p, FirstLanes(n), v);
     }
 
     // Rows narrower than a vector: one masked store, or load and store, a row.
@@ -338,16 +389,24 @@ struct Kernels {
     decltype(&baseline::OrRows) or_rows;
     decltype(&baseline::AndRows) and_rows;
     decltype(&baseline::Gather) gather;
+    decltype(&baseline::FillSpan) fill_span;
+    decltype(&baseline::FillSpans) fill_spans;
+    decltype(&baseline::FillRuns) fill_runs;
+    decltype(&baseline::FillDisc) fill_disc;
 };
 
-constexpr Kernels BaselineKernels = {baseline::FillRows, baseline::FillDown, baseline::CopyRows,
-                                     baseline::OrRows,   baseline::AndRows,  baseline::Gather};
+constexpr Kernels BaselineKernels = {baseline::FillRows, baseline::FillDown,  baseline::CopyRows,
+                                     baseline::OrRows,   baseline::AndRows,   baseline::Gather,
+                                     baseline::FillSpan, baseline::FillSpans, baseline::FillRuns,
+                                     baseline::FillDisc};
 #if MIRDOVA_X86_VERSIONS
 // glibc's memcpy already picks its best version for the copy.
-constexpr Kernels Avx2Kernels = {avx2::FillRows, baseline::FillDown, baseline::CopyRows,
-                                 avx2::OrRows,   avx2::AndRows,      avx2::Gather};
-constexpr Kernels Avx512Kernels = {avx512::FillRows, avx512::FillDown, avx512::CopyRows,
-                                   avx512::OrRows,   avx512::AndRows,  avx512::Gather};
+constexpr Kernels Avx2Kernels = {
+    avx2::FillRows, baseline::FillDown, baseline::CopyRows, avx2::OrRows,   avx2::AndRows,
+    avx2::Gather,   avx2::FillSpan,     avx2::FillSpans,    avx2::FillRuns, avx2::FillDisc};
+constexpr Kernels Avx512Kernels = {
+    avx512::FillRows, avx512::FillDown, avx512::CopyRows,  avx512::OrRows,   avx512::AndRows,
+    avx512::Gather,   avx512::FillSpan, avx512::FillSpans, avx512::FillRuns, avx512::FillDisc};
 #endif
 
 // A set's table with one kernel broken by BreakKernelForTest, and the right one it came from.
@@ -387,8 +446,8 @@ constinit Isa active_isa = Isa::Baseline;
 // ---- Broken kernels for the tests of the self-test ------------------------------------------
 // Each does what the right kernel does, then flips the lowest bit of the last pixel it wrote.
 
-void BrokenFillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
-    right_table.fill_rows(dst, stride, w, h, value);
+void BrokenFillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value, RowStore store) {
+    right_table.fill_rows(dst, stride, w, h, value, store);
     if (w > 0 && h > 0) dst[(h - 1) * stride + w - 1] ^= 1;
 }
 
@@ -521,9 +580,60 @@ std::optional<Isa> IsaNamed(std::string_view name) {
     return std::nullopt;
 }
 
-void FillRect(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value) {
+void FillRect(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value, RowStore store) {
     assert(w >= 0 && h >= 0 && RowsFit(stride, w, h));
-    active->fill_rows(dst, stride, w, h, value);
+    active->fill_rows(dst, stride, w, h, value, store);
+}
+
+void FillSpan(Pixel* dst, int n, Pixel value) {
+    assert(n >= 0);
+    active->fill_span(dst, n, value);
+}
+
+void FillSpans(const Span* spans, int n, Pixel value) {
+    assert(n >= 0 && std::all_of(spans, spans + n, [](const Span& s) { return s.count >= 0; }));
+    active->fill_spans(spans, n, value);
+}
+
+void FillRuns(Pixel* dst, const Pixel* src, const Run* runs, int n) {
+    assert(n >= 0 && std::all_of(runs, runs + n, [](const Run& r) { return r.count > 0; }));
+    active->fill_runs(dst, src, runs, n);
+}
+
+void FillDisc(Pixel* centre, std::ptrdiff_t stride, const int* halves, int rows, int e,
+              Pixel value) {
+    assert(rows >= 0 && (e == 0 || e == 1) &&
+           std::all_of(halves, halves + rows, [](int h) { return h >= 0; }));
+    active->fill_disc(centre, stride, halves, rows, e, value);
+}
+
+int RunsPayFrom() {
+    return active_isa == Isa::Baseline ? 4 : 32;
+}
+
+std::size_t LastLevelCacheBytes() {
+    static const std::size_t bytes = [] {
+        long size = 0;
+        for (int name : {_SC_LEVEL4_CACHE_SIZE, _SC_LEVEL3_CACHE_SIZE, _SC_LEVEL2_CACHE_SIZE}) {
+            size = sysconf(name);
+            if (size > 0) break;
+        }
+        return size > 0 ? static_cast<std::size_t>(size) : std::size_t{0};
+    }();
+    return bytes;
+}
+
+// Vector stores while the picture fits in the last-level cache (with a quarter to spare for
+// everything else that lives there); string stores for its wide rows where it does not, or
+// where the cache's size is unknown. One core sees only its own die's part of a cache that a
+// processor of several dies (or a virtual machine, which may report all of a host's, 508 MiB on
+// one machine here, where a 33 MB picture drew 0.81x as fast with vector stores) reports as
+// one: at most UsefulCacheBytes counts.
+constexpr std::size_t UsefulCacheBytes = std::size_t{32} << 20;
+
+RowStore RowStoreFor(std::size_t picture_bytes) {
+    const std::size_t cache = std::min(LastLevelCacheBytes(), UsefulCacheBytes);
+    return cache > 0 && picture_bytes <= cache / 4 * 3 ? RowStore::Vectors : RowStore::ByWidth;
 }
 
 void FillColumn(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {

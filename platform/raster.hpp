@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/surface.hpp"
+#include "platform/colours.hpp"
 
 namespace raster {
 
@@ -35,9 +35,21 @@ enum class Kernel { FillRows, FillDown, CopyRows, OrRows, AndRows, Gather };
 void BreakKernelForTest(Isa isa, Kernel kernel);
 void RepairKernels();
 
+// How a fill stores its rows: string stores for rows of 1024 pixels or more (ByWidth), or
+// vector stores throughout (Vectors). String stores skip reading the cache lines first, which
+// wins where the picture does not fit in the last-level cache and loses where it does.
+enum class RowStore { ByWidth, Vectors };
+
+// The last-level cache's size in bytes, read once (0 where the system does not say).
+std::size_t LastLevelCacheBytes();
+
+// How the rows of a picture of the given size are best stored.
+RowStore RowStoreFor(std::size_t picture_bytes);
+
 // w x h pixels from dst, rows stride pixels apart, set to value. w and h are not negative, and
-// the rows do not overlap (stride >= w where h > 1).
-void FillRect(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value);
+// the rows do not overlap (stride >= w where h > 1). The store is chosen as said above.
+void FillRect(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value,
+              RowStore store = RowStore::ByWidth);
 
 // n pixels down a column, stride pixels apart; n is not negative.
 void FillColumn(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value);
@@ -57,10 +69,35 @@ void AndRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdi
 // never decrease, and every one is a pixel of the source row.
 void GatherRow(Pixel* dst, const Pixel* src, int src_width, const int* columns, int n);
 
-// A short span, inline: dots and circles draw a few spans per row, too short to pay for a call.
-inline void FillSpan(Pixel* dst, int n, Pixel value) {
-    assert(n >= 0);
-    for (int i = 0; i < n; ++i) dst[i] = value;
-}
+// n pixels from dst set to value; n is not negative. Short spans take a store or two of the
+// set's vectors (a masked one where the set has masks), wide ones the row fill's aligned loop.
+void FillSpan(Pixel* dst, int n, Pixel value);
+
+// Spans anywhere in a picture, each at its own address and of its own length (not negative),
+// all set to value: the rows of a dot or of a circle in one call, so that each span costs no
+// call of its own. Spans must not overlap.
+struct Span {
+    Pixel* at;
+    int count;
+};
+void FillSpans(const Span* spans, int n, Pixel value);
+
+// A whole disc (a dot inside the picture): row r of rows, stride pixels below the one before,
+// covers the columns -halves[r] - e to halves[r] around centre (the disc's column in its top
+// row); halves are not negative, and e is 0 or 1.
+void FillDisc(Pixel* centre, std::ptrdiff_t stride, const int* halves, int rows, int e,
+              Pixel value);
+
+// A scaled row built from runs of equal source pixels: run i sets runs[i].count pixels (at
+// least one) to src[runs[i].column], each run starting where the one before ended, from dst
+// on. An enlarged row is a few long runs, which stores fill faster than a gather of each pixel.
+struct Run {
+    int column;
+    int count;
+};
+void FillRuns(Pixel* dst, const Pixel* src, const Run* runs, int n);
+// The average run length from which FillRuns beats GatherRow with the set in use: short for
+// the baseline, whose gather goes pixel by pixel; long for the sets that gather by vectors.
+int RunsPayFrom();
 
 }  // namespace raster

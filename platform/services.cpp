@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -155,6 +156,26 @@ void Services::RunBeforeEnd() {
     const std::function<void()> work = std::move(before_end_);
     before_end_ = nullptr;
     work();
+}
+
+// ---- The clock ------------------------------------------------------------------------------
+
+void UseClockFromEnvironment(DayClock::Counter invariant_counter) {
+    const char* value = std::getenv("MIRDOVA_CLOCK");
+    if (value == nullptr || *value == '\0') return;
+    std::string word = value;
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (word == "system") {
+        DayClock::UseCounter(false);
+    } else if (word == "tsc") {
+        if (invariant_counter == nullptr)
+            throw RunError("MIRDOVA_CLOCK=" + QuoteValue(value) +
+                           " asks for the time-stamp counter, which this CPU lacks or does not "
+                           "keep at a fixed rate (no invariant TSC); use system");
+        DayClock::UseCounter(true);
+    } else {
+        throw RunError("MIRDOVA_CLOCK=" + QuoteValue(value) + " names no clock (tsc or system)");
+    }
 }
 
 // ---- Random numbers -------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.hpp"
 #include "platform/error.hpp"
 #include "platform/surface.hpp"
 
@@ -67,6 +68,14 @@ const char* DrawingKernelsInUse();
 // "avx512", in any case). A word that names no set, or a set this CPU lacks, raises a RunError
 // naming the value and the sets this CPU has.
 void UseKernelsFromEnvironment();
+
+// ---- The clock ------------------------------------------------------------------------------
+
+// When MIRDOVA_CLOCK is set (and not empty), the clocks made from now on read the time-stamp
+// counter ("tsc", the default where the CPU has an invariant one) or ask the kernel every time
+// ("system"), in any case. Another word, or "tsc" where invariant_counter is nullptr (a CPU
+// without an invariant counter), raises a RunError naming the value and the choices.
+void UseClockFromEnvironment(DayClock::Counter invariant_counter = DayClock::InvariantCounter());
 
 // ---- Message boxes --------------------------------------------------------------------------
 

@@ -24,13 +24,67 @@ std::int64_t CeilDiv(__int128 numerator, std::int64_t denominator) {  // numerat
     return static_cast<std::int64_t>((numerator + denominator - 1) / denominator);
 }
 
-// Fills columns [left, right] of row y, clipped to the width; the row must be inside.
-inline void ClippedSpan(Picture& image, int y, std::int64_t left, std::int64_t right, Pixel value) {
-    left = std::max<std::int64_t>(left, 0);
-    right = std::min<std::int64_t>(right, image.Width() - 1);
-    if (left <= right)
-        raster::FillSpan(image.Row(y) + left, static_cast<int>(right - left + 1), value);
-}
+// Spans of one value gathered into batches, each batch filled by one call of the kernel set's
+// span fill; the last one when the batch goes out of scope.
+class SpanBatch {
+public:
+    explicit SpanBatch(Pixel value) : value_(value) {}
+    ~SpanBatch() { Flush(); }
+    SpanBatch(const SpanBatch&) = delete;
+    SpanBatch& operator=(const SpanBatch&) = delete;
+
+    // Columns [left, right] of a row, clipped to the picture's width; the row must be inside.
+    void Add(Pixel* row, int width, std::int64_t left, std::int64_t right) {
+        left = std::max<std::int64_t>(left, 0);
+        right = std::min<std::int64_t>(right, width - 1);
+        if (left > right) return;
+        spans_[count_++] = {row + left, static_cast<int>(right - left + 1)};
+        if (count_ == Capacity) Flush();
+    }
+    void Flush() {
+        if (count_ > 0) raster::FillSpans(spans_, count_, value_);
+        count_ = 0;
+    }
+
+private:
+    static constexpr int Capacity = 64;
+    raster::Span spans_[Capacity];
+    int count_ = 0;
+    Pixel value_;
+};
+
+// The half widths w(dy) = isqrt(r^2 + r - dy^2) of a disc's rows one after another, -1 for a row
+// beyond the disc. Each row's comes from the one before in a few steps up or down (the square
+// root again only where the edge is steep, near the top and the bottom).
+class HalfWidths {
+public:
+    HalfWidths(std::int64_t r, std::int64_t dy) : r_(r), rr_(r * r + r), dy_(dy) {
+        w_ = Inside() ? IntegerSqrt(rr_ - dy_ * dy_) : -1;
+    }
+    std::int64_t Value() const { return w_; }
+    void Next() {
+        ++dy_;
+        if (!Inside()) {
+            w_ = -1;
+            return;
+        }
+        const std::int64_t limit = rr_ - dy_ * dy_;
+        if (w_ < 0) {
+            w_ = IntegerSqrt(limit);
+        } else if (dy_ <= 0) {  // widening
+            for (int i = 0; i < MaxSteps && (w_ + 1) * (w_ + 1) <= limit; ++i) ++w_;
+            if ((w_ + 1) * (w_ + 1) <= limit) w_ = IntegerSqrt(limit);
+        } else {  // narrowing
+            for (int i = 0; i < MaxSteps && w_ * w_ > limit; ++i) --w_;
+            if (w_ * w_ > limit) w_ = IntegerSqrt(limit);
+        }
+    }
+
+private:
+    static constexpr int MaxSteps = 4;
+    bool Inside() const { return dy_ >= -r_ && dy_ <= r_; }
+    std::int64_t r_, rr_, dy_, w_;
+};
 
 // ---- Lines ----------------------------------------------------------------------------------
 
@@ -164,13 +218,19 @@ void Surface::FillBox(double x1, double y1, double x2, double y2, std::uint32_t 
         Rect::Inclusive(std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by))
             .Intersect(image_.Bounds());
     if (box.Empty()) return;
+    const auto picture_bytes =
+        static_cast<std::size_t>(image_.Stride()) * image_.Height() * sizeof(Pixel);
     raster::FillRect(image_.Row(box.top) + box.left, image_.Stride(), box.Width(), box.Height(),
-                     PixelOf(colour));
+                     PixelOf(colour), raster::RowStoreFor(picture_bytes));
 }
 
 void Surface::DrawPoint(double x, double y, std::uint32_t colour) {
     int cx, cy;
     if (!ToPixel(x, cx) || !ToPixel(y, cy)) return;
+    DrawDot(cx, cy, colour);
+}
+
+void Surface::DrawDot(int cx, int cy, std::uint32_t colour) {
     const int n = std::max(PenWidth, 1);
     if (n == 1) {
         if (cx >= 0 && cx < image_.Width() && cy >= 0 && cy < image_.Height())
@@ -183,11 +243,19 @@ void Surface::DrawPoint(double x, double y, std::uint32_t colour) {
     const std::int64_t first = std::max<std::int64_t>(0, -top);
     const std::int64_t last = std::min<std::int64_t>(n - 1, image_.Height() - 1 - top);
     if (first > last || image_.Width() == 0) return;
-    const Pixel value = PixelOf(colour);
     const int* table = n <= DotTableLimit ? DotTable(n).data() : nullptr;
+    const int width = image_.Width();
+    // A dot wholly inside: its rows in one call, unclipped.
+    if (table && first == 0 && last == n - 1 && cx - table[n / 2] - e >= 0 &&
+        cx + table[n / 2] < width) {
+        raster::FillDisc(image_.Row(static_cast<int>(top)) + cx, image_.Stride(), table, n,
+                         static_cast<int>(e), PixelOf(colour));
+        return;
+    }
+    SpanBatch spans(PixelOf(colour));
     for (std::int64_t row = first; row <= last; ++row) {
         const std::int64_t half = table ? table[row] : DotHalfSpan(n, row);
-        ClippedSpan(image_, static_cast<int>(top + row), cx - half - e, cx + half, value);
+        spans.Add(image_.Row(static_cast<int>(top + row)), width, cx - half - e, cx + half);
     }
 }
 
@@ -197,29 +265,29 @@ void Surface::DrawCircle(double x, double y, double radius) {
     r = std::max(r, 0);
     // Row dy of the disc spans dx = -w(dy) .. w(dy), w(dy) = isqrt(r^2 + r - dy^2): the pixels
     // whose centres lie within r + 1/2 (dx^2 + dy^2 <= r^2 + r, as both sides are whole).
-    const std::int64_t rr = std::int64_t{r} * r + r;
-    auto half = [rr, r](std::int64_t dy) -> std::int64_t {
-        return dy < -r || dy > r ? -1 : IntegerSqrt(rr - dy * dy);
-    };
     const std::int64_t first = std::max<std::int64_t>(-r, -std::int64_t{cy});
     const std::int64_t last = std::min<std::int64_t>(r, std::int64_t{image_.Height()} - 1 - cy);
     if (first > last || image_.Width() == 0) return;
-    const Pixel ink = PixelOf(InkColor);
-    const Pixel brush = PixelOf(BrushColor);
-    std::int64_t above = half(first - 1);
-    std::int64_t here = half(first);
+    const int width = image_.Width();
+    SpanBatch ink(PixelOf(InkColor));
+    SpanBatch brush(PixelOf(BrushColor));
+    HalfWidths halves(r, first - 1);
+    std::int64_t above = halves.Value();
+    halves.Next();
+    std::int64_t here = halves.Value();
     for (std::int64_t dy = first; dy <= last; ++dy) {
-        const std::int64_t below = half(dy + 1);
+        halves.Next();
+        const std::int64_t below = halves.Value();
         // A pixel is on the outline when a 4-neighbour is outside the disc: at the row's ends,
         // or beyond the span of the row above or below.
         const std::int64_t inner = std::min({here - 1, above, below});
-        const int row = static_cast<int>(cy + dy);
+        Pixel* const row = image_.Row(static_cast<int>(cy + dy));
         if (inner < 0) {
-            ClippedSpan(image_, row, cx - here, cx + here, ink);
+            ink.Add(row, width, cx - here, cx + here);
         } else {
-            ClippedSpan(image_, row, cx - here, cx - inner - 1, ink);
-            if (BrushSolid) ClippedSpan(image_, row, cx - inner, cx + inner, brush);
-            ClippedSpan(image_, row, cx + inner + 1, cx + here, ink);
+            ink.Add(row, width, cx - here, cx - inner - 1);
+            if (BrushSolid) brush.Add(row, width, cx - inner, cx + inner);
+            ink.Add(row, width, cx + inner + 1, cx + here);
         }
         above = here;
         here = below;

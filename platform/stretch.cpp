@@ -50,6 +50,13 @@ void ScaleIndexes(Table& table, std::int64_t first, int count, std::int64_t dst_
         }
     }
     if (begin >= end) begin = end = 0;
+    table.runs.clear();
+    for (int i = begin; i < end; ++i) {
+        if (i > begin && out[i] == out[i - 1])
+            ++table.runs.back().count;
+        else
+            table.runs.push_back({out[i], 1});
+    }
     table.begin = begin;
     table.end = end;
     table.first = first;
@@ -90,6 +97,11 @@ void Surface::StretchPicture(const Picture& source, double x, double y, double w
     const int* source_rows = scaled_rows_.indexes.data();
     const int inside_begin = scaled_columns_.begin;
     const int inside_end = scaled_columns_.end;
+    // Long runs of equal source pixels are filled, short ones gathered.
+    const std::vector<raster::Run>& column_runs = scaled_columns_.runs;
+    const bool fill_runs = !column_runs.empty() &&
+                           static_cast<std::size_t>(inside_end - inside_begin) >=
+                               column_runs.size() * static_cast<std::size_t>(raster::RunsPayFrom());
 
     const std::ptrdiff_t stride = image_.Stride();
     Pixel* first = image_.Row(static_cast<int>(dy + visible.top)) + (dx + visible.left);
@@ -104,8 +116,13 @@ void Surface::StretchPicture(const Picture& source, double x, double y, double w
         } else {
             // Outside [inside_begin, inside_end) the samples fall beside the picture: black.
             raster::FillSpan(dst, inside_begin, colours::Black.ToPixel());
-            raster::GatherRow(dst + inside_begin, source.Row(source_rows[j]), source.Width(),
-                              source_columns + inside_begin, inside_end - inside_begin);
+            const Pixel* const source_row = source.Row(source_rows[j]);
+            if (fill_runs)
+                raster::FillRuns(dst + inside_begin, source_row, column_runs.data(),
+                                 static_cast<int>(column_runs.size()));
+            else
+                raster::GatherRow(dst + inside_begin, source_row, source.Width(),
+                                  source_columns + inside_begin, inside_end - inside_begin);
             raster::FillSpan(dst + inside_end, columns - inside_end, colours::Black.ToPixel());
             if (next - j > 1) raster::CopyRect(dst + stride, stride, dst, 0, columns, next - j - 1);
         }

@@ -24,6 +24,7 @@
 // it does not move TextX and TextY.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "platform/colours.hpp"
+#include "platform/raster.hpp"
 #include "platform/rect.hpp"
 
 struct TextMask;  // platform/text.hpp
@@ -118,6 +120,19 @@ public:
     void DrawLine(double x1, double y1, double x2, double y2, std::uint32_t colour);
     void FillBox(double x1, double y1, double x2, double y2, std::uint32_t colour);
     void DrawPoint(double x, double y, std::uint32_t colour);
+    // The same for whole-number coordinates (the tests' points): a dot of pen width 1 inside
+    // the picture in an RGB colour is one store, inline.
+    void DrawPoint(std::int32_t x, std::int32_t y, std::uint32_t colour) {
+        if (PenWidth <= 1 &&
+            static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(image_.Width()) &&
+            static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(image_.Height()) &&
+            (colour & 0x80000000u) == 0) [[likely]] {
+            image_.At(x, y) = PixelOf(colour);
+            return;
+        }
+        DrawDot(std::clamp(x, -WholeCoordinateLimit, WholeCoordinateLimit),
+                std::clamp(y, -WholeCoordinateLimit, WholeCoordinateLimit), colour);
+    }
     void DrawCircle(double x, double y, double radius);
 
     void ClearSurface();  // the whole image black
@@ -131,11 +146,18 @@ public:
                         double sx, double sy, double swidth, double sheight, std::uint32_t rop);
 
 private:
+    // Whole-number coordinates are clamped as real ones are (ToPixel).
+    static constexpr std::int32_t WholeCoordinateLimit = 1 << 30;
+    // A dot at a pixel, in the pen width (platform/shapes.cpp).
+    void DrawDot(int cx, int cy, std::uint32_t colour);
+
     // A stretch's source indexes along one axis, kept between calls with the values they were
     // made from: no drawing call allocates, and a stretch like the one before (the animation's)
     // reuses them.
     struct ScaleTable {
         std::vector<int> indexes;
+        // The inside range [begin, end) as runs of equal indexes.
+        std::vector<raster::Run> runs;
         std::int64_t first = -1, dst_size = 0, start = 0, src_size = 0;
         int count = 0, limit = 0;
         int begin = 0, end = 0;  // the indexes inside the source

@@ -21,6 +21,11 @@ public:
     virtual void Clear() = 0;
     // Draws shapes[0 .. count) with the operation.
     virtual void Run(Op op, const Shape* shapes, int count) = 0;
+    // Whether the engine draws the operation at all (AGG has no sprite; the limits draw only
+    // the box, the copy and the stretch).
+    virtual bool Draws(Op) const { return true; }
+    // A memory-rate limit rather than a drawing engine.
+    virtual bool IsLimit() const { return false; }
     // The target's pixels row by row, width x height, for the agreement check.
     virtual std::vector<Pixel> Pixels() = 0;
 };
@@ -32,6 +37,10 @@ std::unique_ptr<Engine> MakeOursEngine(int W, int H, const Sources& sources, ras
 std::unique_ptr<Engine> MakePixmanEngine(int W, int H, Sources& sources);
 std::unique_ptr<Engine> MakeCairoEngine(int W, int H, Sources& sources);
 std::unique_ptr<Engine> MakeSdlEngine(int W, int H, Sources& sources);
+std::unique_ptr<Engine> MakeAggEngine(int W, int H, Sources& sources);
+// A memory-rate limit (bench/compare/engine_limits.cpp): the C library's memset and memcpy per
+// row (library), or the plain vector store loop.
+std::unique_ptr<Engine> MakeLimitEngine(int W, int H, const Sources& sources, bool library);
 
 // The pixels of a picture row by row, without its rows' padding.
 std::vector<Pixel> PixelsOf(const Picture& picture);

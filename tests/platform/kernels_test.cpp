@@ -19,6 +19,8 @@ TEST(KernelPreconditions, BrokenOnesStopTheProgram) {
     static const int rising[] = {0, 1, 1, 3};
     static const int falling[] = {0, 2, 1, 3};
     static const int negative[] = {-1, 0, 1, 2};
+    static raster::Span spans[] = {{p, 4}, {p + 16, 4}};
+    static const raster::Run empty_run[] = {{0, 0}};
     const struct {
         const char* name;
         std::function<void()> call;
@@ -34,6 +36,11 @@ TEST(KernelPreconditions, BrokenOnesStopTheProgram) {
         {"a gather beyond the source row", [=] { raster::GatherRow(p, p + 128, 3, rising, 4); }},
         {"a gather before the source row", [=] { raster::GatherRow(p, p + 128, 4, negative, 4); }},
         {"a span of negative length", [=] { raster::FillSpan(p, -1, 0); }},
+        {"spans, one of negative length",
+         [=] { spans[1].count = -1, raster::FillSpans(spans, 2, 0); }},
+        {"a run of no pixels", [=] { raster::FillRuns(p, p + 128, empty_run, 1); }},
+        {"a disc with a row of negative width",
+         [=] { raster::FillDisc(p + 64, 16, negative, 2, 0, 0); }},
     };
     for (const auto& c : cases) EXPECT_DEATH(c.call(), "") << c.name;
     // The edges that are allowed: one row of any stride, and a source stride of 0.

@@ -239,4 +239,76 @@ TEST(DrawingKernels, MirdovaKernelsChoosesASetThisCpuHasAndRefusesAnyOther) {
     }
 }
 
+// Sets MIRDOVA_CLOCK for the life of the object; afterwards the variable as it was and the
+// counter in use again.
+class ScopedClockVariable {
+public:
+    explicit ScopedClockVariable(const char* value) {
+        if (const char* old = std::getenv("MIRDOVA_CLOCK")) old_ = old;
+        if (value) {
+            setenv("MIRDOVA_CLOCK", value, 1);
+        } else {
+            unsetenv("MIRDOVA_CLOCK");
+        }
+    }
+    ~ScopedClockVariable() {
+        if (old_) {
+            setenv("MIRDOVA_CLOCK", old_->c_str(), 1);
+        } else {
+            unsetenv("MIRDOVA_CLOCK");
+        }
+        DayClock::UseCounter(true);
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+std::uint64_t SomeCounter() {
+    return 42;
+}
+
+TEST(ClockChoice, MirdovaClockChoosesTheCounterOrTheSystemAndRefusesAnyOther) {
+    const struct {
+        const char* value;
+        DayClock::Counter invariant;  // the CPU's invariant counter, or none
+        bool counter;                 // the clocks made afterwards read a counter
+        const char* error;            // what follows the quoted value, or nullptr
+    } cases[] = {
+        {nullptr, SomeCounter, true, nullptr},  // not set: the counter where there is one
+        {"", SomeCounter, true, nullptr},
+        {"system", SomeCounter, false, nullptr},
+        {"SYSTEM", SomeCounter, false, nullptr},
+        {"tsc", SomeCounter, true, nullptr},
+        {"Tsc", SomeCounter, true, nullptr},
+        {"tsc", nullptr, false,
+         " asks for the time-stamp counter, which this CPU lacks or does not keep at a fixed "
+         "rate (no invariant TSC); use system"},
+        {"hpet", SomeCounter, true, " names no clock (tsc or system)"},
+        {"system ", SomeCounter, true, " names no clock (tsc or system)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value ? c.value : "(not set)") +
+                     (c.invariant ? "" : " without an invariant counter"));
+        const ScopedClockVariable variable(c.value);
+        DayClock::UseCounter(true);  // what the choice must replace
+        if (c.error) {
+            try {
+                UseClockFromEnvironment(c.invariant);
+                ADD_FAILURE() << "no error";
+            } catch (const RunError& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          "MIRDOVA_CLOCK=\"" + std::string(c.value) + "\"" + c.error);
+            }
+            continue;
+        }
+        UseClockFromEnvironment(c.invariant);
+        const bool counter = DayClock::SystemSources().counter != nullptr;
+        // Where this CPU has no invariant counter, no choice gives one.
+        EXPECT_EQ(counter, c.counter && DayClock::InvariantCounter() != nullptr);
+        EXPECT_STREQ(DayClock(DayClock::SystemSources()).SourceName(),
+                     counter ? "tsc" : "clock_gettime");
+    }
+}
+
 }  // namespace

@@ -844,8 +844,15 @@ TEST_P(SurfaceDifferentialByIsa, BoxesLinesDotsAndCirclesMatchPlainLoops) {
                                                  13, 20, 21, 4097, 100000, INT_MAX};
                     surface.PenWidth =
                         random.Chance(80) ? random.Int(1, 25) : widths[random.Int(0, 11)];
-                    surface.DrawPoint(x1, y1, colour);
-                    RefDot(want, surface.PenWidth, x1, y1, pixel);
+                    if (random.Chance(50)) {
+                        surface.DrawPoint(x1, y1, colour);
+                        RefDot(want, surface.PenWidth, x1, y1, pixel);
+                    } else {  // the entry for whole-number coordinates
+                        const int ix = random.IntCoordinate(W), iy = random.IntCoordinate(H);
+                        surface.DrawPoint(ix, iy, colour);
+                        RefDot(want, surface.PenWidth, ix, iy, pixel);
+                        what += " whole (" + std::to_string(ix) + ", " + std::to_string(iy) + ")";
+                    }
                     what += " width " + std::to_string(surface.PenWidth);
                     break;
                 }
@@ -937,6 +944,7 @@ int VectorWidth(raster::Isa isa) {
 
 // Each kernel at the edges of its vector width N: rows of N - 1, N and N + 1 pixels (and twice
 // and four times that, past the unrolled steps), starting at every alignment within a vector;
+// dots and circles whose rows are such spans;
 // columns around the 8 rows of a scatter; and stretched rows whose blocks of N target pixels
 // sample N - 1, N and N + 1 neighbouring source pixels, near the source row's end too.
 TEST_P(SurfaceDifferentialByIsa, SpansAroundTheVectorWidthMatchPlainLoops) {
@@ -970,6 +978,27 @@ TEST_P(SurfaceDifferentialByIsa, SpansAroundTheVectorWidthMatchPlainLoops) {
                 ExpectSame(surface.Image(), want, "blit " + std::to_string(rop) + " of " + where);
                 if (HasFatalFailure()) return;
             }
+        }
+    }
+    // Dots and circles whose rows are spans around the vector width, at every alignment.
+    for (int size = 1; size <= 2 * N + 2; ++size) {
+        for (int offset = 0; offset <= N; ++offset) {
+            Surface surface(offset + 2 * size + 4, 2 * size + 4);
+            random.Scribble(surface.Image());
+            Picture want = surface.Image();
+            const double x = offset + size + 1, y = size + 1;
+            surface.PenWidth = size;
+            surface.DrawPoint(x, y, 0x00A0B0C0);
+            RefDot(want, size, x, y, PixelOf(0x00A0B0C0));
+            surface.InkColor = 0x00102030;
+            surface.BrushColor = 0x00405060;
+            surface.BrushSolid = true;
+            surface.DrawCircle(x, y, size / 2);
+            RefCircle(want, x, y, size / 2, PixelOf(0x00102030), PixelOf(0x00405060), true);
+            ExpectSame(
+                surface.Image(), want,
+                "dot and circle of " + std::to_string(size) + " at x = " + std::to_string(x));
+            if (HasFatalFailure()) return;
         }
     }
     for (int height = 1; height <= 3 * 8 + 1; ++height) {
