@@ -43,8 +43,8 @@ std::optional<bool> OnBattery(const std::string& folder = "/sys/class/power_supp
 
 // A run is busy when, during it, other programs used more than BusyOthersCpu of a processor, a
 // hypervisor took more than BusySteal of the machine's time, or tasks waited for a processor
-// more than BusyPressure of the time. Measured on a two-core machine: a run alone saw 0.00 to
-// 0.05 of a CPU used by others, beside one spinning process 0.97 to 1.0, beside two 1.2 to 1.4.
+// more than BusyPressure of the time. Measured on a two-core machine: runs alone saw 0.01 of a
+// CPU used by others, beside one spinning process 1.00, beside two 1.29 (and a pressure of 0.50).
 inline constexpr double BusyOthersCpu = 0.25;
 inline constexpr double BusySteal = 0.05;
 inline constexpr double BusyPressure = 0.10;

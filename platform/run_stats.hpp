@@ -40,7 +40,8 @@ std::optional<RateRatio> CompareRates(const std::vector<std::int32_t>& countsA,
                                       const std::vector<double>& secondsB);
 
 // A difference that the interval shows and that is larger than two runs on one quiet machine
-// differ by: "faster" or "slower"; else "within noise".
+// differ by (up to 3.0 % in a test, measured, while the slices of one run spread less):
+// "faster" or "slower"; else "within noise".
 inline constexpr double RunToRunNoise = 0.03;
 const char* RatioWord(const RateRatio& ratio);
 
