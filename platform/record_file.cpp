@@ -1,6 +1,5 @@
 // The record file: where it is, the append of a line, and the run's time and processor.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,30 +11,21 @@
 #include <cstring>
 
 #include "platform/run_record.hpp"
+#include "platform/self_test_state.hpp"
 #include "platform/settings.hpp"
 
 // ---- The record file ------------------------------------------------------------------------
 
 std::optional<std::string> RunsFilePath(const char* xdg_state_home, const char* home) {
-    const auto trimmed = [](std::string path) {
-        while (!path.empty() && path.back() == '/') path.pop_back();
-        return path;
-    };
-    if (xdg_state_home != nullptr && xdg_state_home[0] == '/') {
-        return trimmed(xdg_state_home) + "/mirdova/runs.jsonl";
-    }
-    if (home != nullptr && home[0] == '/')
-        return trimmed(home) + "/.local/state/mirdova/runs.jsonl";
-    return std::nullopt;
+    const std::optional<std::string> folder = StateFolder(xdg_state_home, home);
+    if (!folder) return std::nullopt;
+    return *folder + "/runs.jsonl";
 }
 
 std::optional<std::string> RunsFilePath() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* user = getpwuid(getuid());
-        home = user != nullptr ? user->pw_dir : nullptr;
-    }
-    return RunsFilePath(std::getenv("XDG_STATE_HOME"), home);
+    const std::optional<std::string> folder = StateFolder();
+    if (!folder) return std::nullopt;
+    return *folder + "/runs.jsonl";
 }
 
 bool AppendRecord(const std::string& path, const std::string& line) {
