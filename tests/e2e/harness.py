@@ -358,8 +358,9 @@ class Program:
         """The record of finished runs under this program's XDG_STATE_HOME."""
         return runs_file(self.state_home)
 
-    def find_window(self, timeout=10):
-        """The id of the program's window, once it is visible."""
+    def find_window(self, timeout=30):
+        """The id of the program's window, once it is visible (a busy machine may take long to
+        start it: the limit only keeps a broken start from hanging the test)."""
         def search():
             if self.process.poll() is not None:
                 raise HarnessError(f"the program ended with status {self.process.returncode}: "
