@@ -197,7 +197,6 @@ int CompareRecordedRuns(const std::vector<std::string>& arguments,
     int status = 0;
     if (refs.empty()) {
         // The newest run against the best earlier one of the same screen size and mode.
-        std::vector<FoundRun> none;
         std::optional<FoundRun> newest;
         const RecordFileReport report = ReadRecords(
             *ownPath,

@@ -17,9 +17,7 @@
 #define MIRDOVA_BUILD_TYPE "unknown"
 #endif
 
-namespace {
-
-std::string ReadText(const std::string& path, std::size_t limit = 1 << 20) {
+std::string ReadSystemText(const std::string& path, std::size_t limit) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return {};
     std::string text(limit, '\0');
@@ -27,6 +25,8 @@ std::string ReadText(const std::string& path, std::size_t limit = 1 << 20) {
     text.resize(static_cast<std::size_t>(file.gcount()));
     return text;
 }
+
+namespace {
 
 std::string Trimmed(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
@@ -82,7 +82,7 @@ std::optional<std::string> BrandString() {
     return std::nullopt;
 }
 std::optional<std::string> Hypervisor() {
-    const std::string type = Trimmed(ReadText("/sys/hypervisor/type", 64));
+    const std::string type = Trimmed(ReadSystemText("/sys/hypervisor/type", 64));
     if (type.empty()) return std::nullopt;
     return type;
 }
@@ -93,11 +93,11 @@ std::optional<std::int64_t> CacheOfLevel(int level) {
     for (int index = 0; index < 8; ++index) {
         const std::string folder =
             "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
-        const std::string found = Trimmed(ReadText(folder + "level", 16));
+        const std::string found = Trimmed(ReadSystemText(folder + "level", 16));
         if (found.empty()) break;
         if (found == std::to_string(level) &&
-            Trimmed(ReadText(folder + "type", 32)) != "Instruction")
-            return CacheSizeBytes(ReadText(folder + "size", 32));
+            Trimmed(ReadSystemText(folder + "type", 32)) != "Instruction")
+            return CacheSizeBytes(ReadSystemText(folder + "size", 32));
     }
     return std::nullopt;
 }
@@ -203,20 +203,18 @@ std::string HypervisorName(std::string_view signature) {
 
 MachineDescription DescribeMachine() {
     MachineDescription m;
-    const std::string cpuinfo = ReadText("/proc/cpuinfo");
+    const std::string cpuinfo = ReadSystemText("/proc/cpuinfo");
     m.processor = BrandString();
     if (!m.processor) {
-        ForEachValue(cpuinfo, "model name", [&](const std::string& v) {
-            if (!m.processor && !v.empty()) m.processor = v;
-        });
+        if (std::string model = ProcessorModel(cpuinfo); !model.empty()) m.processor = model;
     }
     m.cores = CpuinfoCores(cpuinfo);
     m.threads = CpuinfoThreads(cpuinfo);
     m.l2Bytes = CacheOfLevel(2);
     m.l3Bytes = CacheOfLevel(3);
-    m.memoryBytes = MemoryBytes(ReadText("/proc/meminfo"));
+    m.memoryBytes = MemoryBytes(ReadSystemText("/proc/meminfo"));
     m.virtualisation = Hypervisor();
-    m.distribution = OsReleaseName(ReadText("/etc/os-release", 8192));
+    m.distribution = OsReleaseName(ReadSystemText("/etc/os-release", 8192));
     m.compiler = Compiler();
     m.buildType = MIRDOVA_BUILD_TYPE;
     return m;

@@ -8,6 +8,9 @@
 
 #include "platform/run_record.hpp"
 
+// A system file's text (/proc, /sys, /etc), at most limit bytes; empty when it cannot be read.
+std::string ReadSystemText(const std::string& path, std::size_t limit = 1 << 20);
+
 // Everything but the display, which the window layer adds.
 MachineDescription DescribeMachine();
 

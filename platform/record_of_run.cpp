@@ -6,9 +6,8 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
+#include "platform/machine.hpp"
 #include "platform/record_tables.hpp"
 #include "platform/run_stats.hpp"
 
@@ -27,9 +26,8 @@ RunRecord RecordOfRun(const RunResult& run, const RunContext& context, const Day
     record.startWidth = run.StartWidth;
     record.startHeight = run.StartHeight;
     record.videoDriver = context.videoDriver;
-    std::ostringstream cpuinfo;
-    cpuinfo << std::ifstream("/proc/cpuinfo").rdbuf();
-    if (std::string model = ProcessorModel(cpuinfo.str()); !model.empty()) record.processor = model;
+    if (std::string model = ProcessorModel(ReadSystemText("/proc/cpuinfo")); !model.empty())
+        record.processor = model;
     record.logicalProcessors = static_cast<std::int32_t>(sysconf(_SC_NPROCESSORS_ONLN));
     utsname system{};
     if (uname(&system) == 0) record.kernel = system.release;

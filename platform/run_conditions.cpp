@@ -7,21 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
-namespace {
+#include "platform/machine.hpp"
 
-// A small system file's text; empty when it cannot be read.
-std::string ReadSmallFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {};
-    std::string text(4096, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    return text;
-}
+namespace {
 
 std::string FirstWord(const std::string& text) {
     std::istringstream in(text);
@@ -87,14 +78,14 @@ LoadSample TakeLoadSample() {
     LoadSample sample;
     sample.wall = Seconds(CLOCK_MONOTONIC);
     sample.ownCpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-    sample.cpu = ParseProcStat(ReadSmallFile("/proc/stat"));
-    sample.load = ParseLoadAverage(ReadSmallFile("/proc/loadavg"));
-    sample.pressure = ParsePressureTotal(ReadSmallFile("/proc/pressure/cpu"));
+    sample.cpu = ParseProcStat(ReadSystemText("/proc/stat", 4096));
+    sample.load = ParseLoadAverage(ReadSystemText("/proc/loadavg", 4096));
+    sample.pressure = ParsePressureTotal(ReadSystemText("/proc/pressure/cpu", 4096));
     return sample;
 }
 
 std::optional<std::string> CpuGovernor(const std::string& path) {
-    const std::string governor = FirstWord(ReadSmallFile(path));
+    const std::string governor = FirstWord(ReadSystemText(path, 4096));
     if (governor.empty()) return std::nullopt;
     return governor;
 }
@@ -106,14 +97,14 @@ std::optional<bool> OnBattery(const std::string& folder) {
     while (const dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
         const std::string supply = folder + "/" + entry->d_name;
-        const std::string type = FirstWord(ReadSmallFile(supply + "/type"));
+        const std::string type = FirstWord(ReadSystemText(supply + "/type", 4096));
         if (type == "Battery") {
-            if (FirstWord(ReadSmallFile(supply + "/status")) == "Discharging")
+            if (FirstWord(ReadSystemText(supply + "/status", 4096)) == "Discharging")
                 onBattery = true;
             else if (!onBattery)
                 onBattery = false;
         } else if (type == "Mains") {
-            const std::string online = FirstWord(ReadSmallFile(supply + "/online"));
+            const std::string online = FirstWord(ReadSystemText(supply + "/online", 4096));
             if (online == "1" && !onBattery) onBattery = false;
         }
     }

@@ -103,10 +103,10 @@ class RunTest(unittest.TestCase):
         self.assertEqual([len(s) for s in run["slices"]], [20] * 8)
         self.assertEqual([sum(s) for s in run["slices"]], run["counts"])
         for k, seconds in enumerate(run["slice_seconds"]):
-            # The first slice of test 1 may be nearly empty; every other lasts 0.1 s and at most
-            # one step of the day clock more, or longer on a busy machine.
+            # Each slice has a length (the first of test 1 may be nearly empty); what the lengths
+            # are on a scripted clock is the slice protocol's unit test.
             for n, length in enumerate(seconds):
-                self.assertGreater(length, 0 if (k, n) == (0, 0) else 0.09, (k, n, seconds))
+                self.assertGreater(length, 0, (k, n, seconds))
             self.assertAlmostEqual(run["test_seconds"][k], sum(seconds), places=5)
             self.assertAlmostEqual(run["rates"][k] / (run["counts"][k] / sum(seconds)), 1,
                                    places=3)

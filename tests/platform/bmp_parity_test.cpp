@@ -26,7 +26,7 @@ void Append(Bytes& b, std::uint32_t v, int bytes) {
 }
 
 // One generated file.
-struct Spec {
+struct FileShape {
     int header = 40;  // the info header's size
     int bits = 8;
     std::uint32_t compression = 0;
@@ -42,19 +42,19 @@ struct Spec {
 };
 
 // The rows as stored: (width * bits) rounded up to 4 bytes, 12 and 15 bits stored in 16.
-Bytes RandomRows(const Spec& spec, std::mt19937& random) {
-    const int stored = spec.bits == 12 || spec.bits == 15 ? 16 : spec.bits;
-    const std::size_t row_bytes = (std::size_t(spec.width) * stored + 31) / 32 * 4;
-    const int height = std::abs(spec.height);
+Bytes RandomRows(const FileShape& shape, std::mt19937& random) {
+    const int stored = shape.bits == 12 || shape.bits == 15 ? 16 : shape.bits;
+    const std::size_t row_bytes = (std::size_t(shape.width) * stored + 31) / 32 * 4;
+    const int height = std::abs(shape.height);
     Bytes rows(row_bytes * height);
     for (auto& b : rows) b = random() & 0xFF;
-    if (spec.bits == 1 || spec.bits == 2 || spec.bits == 4 || spec.bits == 8) {
+    if (shape.bits == 1 || shape.bits == 2 || shape.bits == 4 || shape.bits == 8) {
         for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < spec.width; ++x) {
-                const std::size_t at = y * row_bytes + x * spec.bits / 8;
-                const int shift = 8 - spec.bits * (x % (8 / spec.bits) + 1);
-                const unsigned most = 1u << spec.bits;
-                const unsigned index = random() % std::min(spec.indexes, most);
+            for (int x = 0; x < shape.width; ++x) {
+                const std::size_t at = y * row_bytes + x * shape.bits / 8;
+                const int shift = 8 - shape.bits * (x % (8 / shape.bits) + 1);
+                const unsigned most = 1u << shape.bits;
+                const unsigned index = random() % std::min(shape.indexes, most);
                 rows[at] =
                     static_cast<std::uint8_t>((rows[at] & ~((most - 1) << shift)) | index << shift);
             }
@@ -65,11 +65,11 @@ Bytes RandomRows(const Spec& spec, std::mt19937& random) {
 
 // A run-length coded stream of runs, literal stretches, line ends and deltas, some of them
 // past the picture's edges, ended by the end-of-bitmap escape.
-Bytes RandomRle(const Spec& spec, std::mt19937& random) {
-    const bool rle4 = spec.compression == 2;
+Bytes RandomRle(const FileShape& shape, std::mt19937& random) {
+    const bool rle4 = shape.compression == 2;
     const auto index = [&] {
-        const unsigned value = random() % std::min(spec.indexes, rle4 ? 16u : 256u);
-        return rle4 ? value << 4 | (random() % std::min(spec.indexes, 16u)) : value;
+        const unsigned value = random() % std::min(shape.indexes, rle4 ? 16u : 256u);
+        return rle4 ? value << 4 | (random() % std::min(shape.indexes, 16u)) : value;
     };
     Bytes b;
     for (int op = 0; op < 40; ++op) {
@@ -105,47 +105,47 @@ Bytes RandomRle(const Spec& spec, std::mt19937& random) {
     return b;
 }
 
-Bytes MakeFile(const Spec& spec, std::mt19937& random) {
+Bytes MakeFile(const FileShape& shape, std::mt19937& random) {
     Bytes info;
-    if (spec.header == 12) {
+    if (shape.header == 12) {
         Append(info, 12, 4);
-        Append(info, spec.width, 2);
-        Append(info, spec.height, 2);
+        Append(info, shape.width, 2);
+        Append(info, shape.height, 2);
         Append(info, 1, 2);
-        Append(info, spec.bits, 2);
+        Append(info, shape.bits, 2);
     } else {
-        Append(info, spec.header, 4);
-        Append(info, spec.width, 4);
-        Append(info, static_cast<std::uint32_t>(spec.height), 4);
+        Append(info, shape.header, 4);
+        Append(info, shape.width, 4);
+        Append(info, static_cast<std::uint32_t>(shape.height), 4);
         Append(info, 1, 2);
-        Append(info, spec.bits, 2);
-        Append(info, spec.compression, 4);
+        Append(info, shape.bits, 2);
+        Append(info, shape.compression, 4);
         Append(info, 0, 4);
         Append(info, 2835, 4);
         Append(info, 2835, 4);
-        Append(info, spec.colours_used, 4);
+        Append(info, shape.colours_used, 4);
         Append(info, 0, 4);
-        for (std::uint32_t mask : spec.masks)
-            if (spec.header >= 52 && spec.header != 64) Append(info, mask, 4);
-        if (spec.header >= 56 && spec.header != 64) Append(info, 0, 4);  // no alpha
-        while (info.size() < std::size_t(spec.header)) info.push_back(random() & 0xFF);
-        if (spec.masks_after)
-            for (std::uint32_t mask : spec.masks) Append(info, mask, 4);
+        for (std::uint32_t mask : shape.masks)
+            if (shape.header >= 52 && shape.header != 64) Append(info, mask, 4);
+        if (shape.header >= 56 && shape.header != 64) Append(info, 0, 4);  // no alpha
+        while (info.size() < std::size_t(shape.header)) info.push_back(random() & 0xFF);
+        if (shape.masks_after)
+            for (std::uint32_t mask : shape.masks) Append(info, mask, 4);
     }
-    for (int i = 0; i < spec.palette; ++i) {
+    for (int i = 0; i < shape.palette; ++i) {
         for (int c = 0; c < 3; ++c) info.push_back(random() & 0xFF);
-        if (spec.header != 12) info.push_back(0);
+        if (shape.header != 12) info.push_back(0);
     }
-    const bool rle = spec.compression == 1 || spec.compression == 2;
-    const Bytes pixels = rle ? RandomRle(spec, random) : RandomRows(spec, random);
+    const bool rle = shape.compression == 1 || shape.compression == 2;
+    const Bytes pixels = rle ? RandomRle(shape, random) : RandomRows(shape, random);
     Bytes file = {'B', 'M'};
     const std::uint32_t offset = 14 + static_cast<std::uint32_t>(info.size());
     Append(file, offset + static_cast<std::uint32_t>(pixels.size()), 4);
     Append(file, 0, 4);
-    Append(file, spec.offset_zero ? 0 : offset, 4);
+    Append(file, shape.offset_zero ? 0 : offset, 4);
     file.insert(file.end(), info.begin(), info.end());
     file.insert(file.end(), pixels.begin(), pixels.end());
-    file.resize(file.size() - spec.cut);
+    file.resize(file.size() - shape.cut);
     return file;
 }
 
@@ -169,10 +169,10 @@ Picture DecodedBySdl(const Bytes& bytes, std::string& reason) {
     return picture;
 }
 
-// The specs of the corpus: every kind, at a few sizes, bottom-up and top-down.
-std::vector<Spec> Corpus() {
-    std::vector<Spec> kinds;
-    const auto add = [&](Spec spec) { kinds.push_back(spec); };
+// The shapes of the corpus: every kind, at a few sizes, bottom-up and top-down.
+std::vector<FileShape> Corpus() {
+    std::vector<FileShape> kinds;
+    const auto add = [&](FileShape shape) { kinds.push_back(shape); };
     for (int header : {12, 40, 52, 56, 64, 108, 124}) {
         for (int bits : {1, 2, 4, 8}) {
             const int full = 1 << bits;
@@ -233,27 +233,28 @@ std::vector<Spec> Corpus() {
                       {24, 0xFF, 0xFF00, 0xFF0000},
                       {24, 0xFF0000, 0xFF00, 0xFF}};
         for (const auto& f : fields) {
-            Spec spec{.header = header, .bits = f.bits, .compression = 3, .note = "bit fields"};
-            spec.masks[0] = f.r, spec.masks[1] = f.g, spec.masks[2] = f.b;
-            spec.masks_after = !in_header;
-            add(spec);
+            FileShape shape{
+                .header = header, .bits = f.bits, .compression = 3, .note = "bit fields"};
+            shape.masks[0] = f.r, shape.masks[1] = f.g, shape.masks[2] = f.b;
+            shape.masks_after = !in_header;
+            add(shape);
         }
         add({.header = header, .bits = 32, .compression = 6, .note = "alpha bit fields"});
         add({.header = header, .bits = 16, .compression = 6, .note = "alpha bit fields"});
     }
     add({.bits = 1, .width = 13, .palette = 2, .cut = 2, .note = "last row's padding cut"});
     add({.bits = 12, .note = "12 bits"});
-    std::vector<Spec> corpus;
-    for (const Spec& kind : kinds) {
+    std::vector<FileShape> corpus;
+    for (const FileShape& kind : kinds) {
         for (const auto& [width, height] : {std::pair{1, 1}, {5, 3}, {37, 9}}) {
-            Spec spec = kind;
+            FileShape shape = kind;
             if (kind.compression != 1 && kind.compression != 2 && kind.cut == 0) {
-                spec.width = width;
-                spec.height = height;
+                shape.width = width;
+                shape.height = height;
             }
-            corpus.push_back(spec);
-            spec.height = -spec.height;
-            if (spec.header != 12) corpus.push_back(spec);  // its sizes have no sign
+            corpus.push_back(shape);
+            shape.height = -shape.height;
+            if (shape.header != 12) corpus.push_back(shape);  // its sizes have no sign
         }
     }
     return corpus;
@@ -292,12 +293,12 @@ protected:
 TEST_F(BmpParityTest, EveryKindSdlReadsDecodesToItsPixels) {
     std::mt19937 random(19);
     int read = 0;
-    for (const Spec& spec : Corpus()) {
-        const Bytes bytes = MakeFile(spec, random);
-        SCOPED_TRACE(std::string(spec.note) + ": header " + std::to_string(spec.header) + ", " +
-                     std::to_string(spec.bits) + " bits, compression " +
-                     std::to_string(spec.compression) + ", " + std::to_string(spec.width) + " x " +
-                     std::to_string(spec.height));
+    for (const FileShape& shape : Corpus()) {
+        const Bytes bytes = MakeFile(shape, random);
+        SCOPED_TRACE(std::string(shape.note) + ": header " + std::to_string(shape.header) + ", " +
+                     std::to_string(shape.bits) + " bits, compression " +
+                     std::to_string(shape.compression) + ", " + std::to_string(shape.width) +
+                     " x " + std::to_string(shape.height));
         std::string sdl_reason, our_reason;
         const Picture expected = DecodedBySdl(bytes, sdl_reason);
         const Picture loaded = Loaded(bytes, our_reason);
@@ -307,7 +308,7 @@ TEST_F(BmpParityTest, EveryKindSdlReadsDecodesToItsPixels) {
         EXPECT_EQ(loaded.Width(), expected.Width());
         EXPECT_EQ(loaded.Height(), expected.Height());
         if (loaded.Width() != expected.Width() || loaded.Height() != expected.Height()) continue;
-        const bool rounded = spec.bits >= 12 && spec.bits <= 16;
+        const bool rounded = shape.bits >= 12 && shape.bits <= 16;
         int differing = 0;
         for (int y = 0; y < loaded.Height(); ++y) {
             for (int x = 0; x < loaded.Width(); ++x) {
@@ -327,7 +328,7 @@ TEST_F(BmpParityTest, EveryKindSdlReadsDecodesToItsPixels) {
 // What SDL refuses, the loader refuses with a reason of its own.
 TEST_F(BmpParityTest, WhatSdlRefusesIsRefused) {
     std::mt19937 random(23);
-    const Spec refused[] = {
+    const FileShape refused[] = {
         {.header = 20, .bits = 24, .note = "a header of 20 bytes"},
         {.header = 40, .bits = 3, .note = "3 bits per pixel"},
         {.header = 40, .bits = 0, .note = "0 bits per pixel"},
@@ -347,9 +348,9 @@ TEST_F(BmpParityTest, WhatSdlRefusesIsRefused) {
         {.header = 40, .bits = 8, .palette = 256, .cut = 5, .note = "8 bits, the last row cut"},
         {.header = 40, .bits = 4, .width = 0, .palette = 16, .note = "no width"},
     };
-    for (const Spec& spec : refused) {
-        SCOPED_TRACE(spec.note);
-        const Bytes bytes = MakeFile(spec, random);
+    for (const FileShape& shape : refused) {
+        SCOPED_TRACE(shape.note);
+        const Bytes bytes = MakeFile(shape, random);
         std::string sdl_reason, our_reason;
         EXPECT_TRUE(DecodedBySdl(bytes, sdl_reason).Empty());
         EXPECT_TRUE(Loaded(bytes, our_reason).Empty());
