@@ -11,10 +11,11 @@
 
 #include "app/frm_main.hpp"
 #include "measure/self_test.hpp"
-#include "platform/offscreen_services.hpp"
-#include "platform/raster.hpp"
-#include "platform/record_tables.hpp"
-#include "platform/run_stats.hpp"
+#include "raster/raster.hpp"
+#include "record/record_tables.hpp"
+#include "record/run_stats.hpp"
+#include "system/program.hpp"
+#include "window/offscreen_services.hpp"
 
 namespace {
 

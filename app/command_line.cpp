@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "measure/self_test.hpp"
-#include "platform/compare_runs.hpp"
-#include "platform/html_report.hpp"
-#include "platform/record_tables.hpp"
-#include "platform/run_record.hpp"
-#include "platform/services.hpp"
+#include "record/compare_runs.hpp"
+#include "record/html_report.hpp"
+#include "record/record_tables.hpp"
+#include "record/run_record.hpp"
+#include "system/program.hpp"
+#include "system/services.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "assets/art/picture_layout.hpp"
-#include "platform/colours.hpp"
-#include "platform/services.hpp"
-#include "platform/surface.hpp"
+#include "raster/colours.hpp"
+#include "raster/surface.hpp"
+#include "system/services.hpp"
 
 // The run states: the codes that State holds. Test k runs in state k, which is also the index of
 // its counters; a pass in a state outside this list runs no step.

@@ -12,9 +12,10 @@
 #include "app/command_line.hpp"
 #include "app/frm_main.hpp"
 #include "assets/pictures.hpp"
-#include "platform/error.hpp"
-#include "platform/sdl_services.hpp"
-#include "platform/text.hpp"
+#include "base/error.hpp"
+#include "system/program.hpp"
+#include "text/text.hpp"
+#include "window/sdl_services.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The built-in pictures that go with the program, and the window icon.
 #pragma once
 
-#include "platform/surface.hpp"
+#include "raster/surface.hpp"
 
 // Their sizes and the places of their parts are those of assets/art/picture_layout.hpp.
 Picture LogoPicture();    // the logo on black

@@ -34,8 +34,9 @@
 #include "bench/compare/workload.hpp"
 #include "bench/median.hpp"
 #include "bench/window_sizes.hpp"
-#include "platform/raster.hpp"
-#include "platform/services.hpp"
+#include "raster/raster.hpp"
+#include "system/program.hpp"
+#include "system/services.hpp"
 
 namespace {
 

@@ -11,10 +11,11 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/bmp.hpp"
-#include "platform/clock.hpp"
-#include "platform/error.hpp"
-#include "platform/services.hpp"
+#include "base/error.hpp"
+#include "system/bmp.hpp"
+#include "system/clock.hpp"
+#include "system/random.hpp"
+#include "system/services.hpp"
 
 class HeadlessServices final : public Services {
 public:

@@ -34,8 +34,10 @@
 #include "assets/art/picture_layout.hpp"
 #include "bench/headless_services.hpp"
 #include "bench/median.hpp"
-#include "platform/services.hpp"
-#include "platform/surface.hpp"
+#include "raster/surface.hpp"
+#include "system/numbers.hpp"
+#include "system/random.hpp"
+#include "system/services.hpp"
 
 namespace {
 

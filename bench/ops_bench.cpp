@@ -16,12 +16,14 @@
 
 #include "app/frm_main.hpp"
 #include "assets/art/picture_layout.hpp"
+#include "base/error.hpp"
 #include "bench/headless_services.hpp"
-#include "platform/clock.hpp"
-#include "platform/colours.hpp"
-#include "platform/error.hpp"
-#include "platform/services.hpp"
-#include "platform/surface.hpp"
+#include "raster/colours.hpp"
+#include "raster/surface.hpp"
+#include "system/clock.hpp"
+#include "system/numbers.hpp"
+#include "system/program.hpp"
+#include "system/services.hpp"
 
 namespace {
 

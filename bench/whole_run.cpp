@@ -30,13 +30,14 @@
 #include <vector>
 
 #include "app/frm_main.hpp"
+#include "base/error.hpp"
 #include "bench/headless_services.hpp"
 #include "bench/median.hpp"
 #include "bench/window_sizes.hpp"
-#include "platform/bmp.hpp"
-#include "platform/clock.hpp"
-#include "platform/error.hpp"
-#include "platform/services.hpp"
+#include "system/bmp.hpp"
+#include "system/clock.hpp"
+#include "system/program.hpp"
+#include "system/services.hpp"
 
 #ifndef MIRDOVA_PROGRAM_DIR
 #define MIRDOVA_PROGRAM_DIR "."

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/frm_main.hpp"
-#include "platform/sdl_services.hpp"
+#include "window/sdl_services.hpp"
 
 namespace {
 

@@ -1,11 +1,13 @@
 # How each target of the project is built: its warnings, its instrumentation, and the part of the
 # source tree it may include.
 #
-# The layers, lowest first: platform/ (mirdova_platform), assets/art/ (mirdova_art), the program
-# (app/, measure/, menu/, results/, assets/: mirdova_core), and on top main(), the tools, the
-# tests, the benchmarks and the fuzz targets. Each library's include root holds links to its own
-# folders only, so a header of a higher layer is not found from a lower one and the build fails:
-# platform/ cannot include "app/frm_main.hpp".
+# The layers, lowest first, are listed in the top CMakeLists.txt: base/, raster/, text/,
+# assets/art/, system/, record/, window/, the program (app/, measure/, menu/, results/, assets/),
+# and on top main(), the tools, the tests, the benchmarks and the fuzz targets. Each library's
+# include root holds links to its own folders only, so a header of a layer that the library does
+# not link is not found and the build fails: raster/ cannot include "system/clock.hpp", nor
+# window/ "app/frm_main.hpp". (scripts/test also refuses an include that climbs out with "..",
+# and mirdova_check_headers below compiles every header alone within its own library.)
 
 option(MIRDOVA_WERROR "Treat warnings as errors (scripts/test builds with it)" OFF)
 
@@ -33,7 +35,7 @@ endfunction()
 
 # mirdova_include_root(LIBRARY FOLDER...): gives the library an include root in the build tree
 # that holds the named folders of the source tree, as links, and nothing else; "#include
-# "platform/surface.hpp"" finds the file through it. The root is PUBLIC (an interface library's
+# "raster/surface.hpp"" finds the file through it. The root is PUBLIC (an interface library's
 # INTERFACE): the layers above the library see its folders too.
 function(mirdova_include_root target)
   set(root ${PROJECT_BINARY_DIR}/include/${target})
@@ -48,4 +50,31 @@ function(mirdova_include_root target)
   else()
     target_include_directories(${target} PUBLIC ${root})
   endif()
+endfunction()
+
+option(MIRDOVA_CHECK_HEADERS "Compile every header of the libraries alone (scripts/test does)" OFF)
+
+# mirdova_check_headers(LIBRARY FOLDER...): with MIRDOVA_CHECK_HEADERS, an object library
+# LIBRARY_headers that compiles each header of the folders (not of their subfolders) alone, in a
+# source of its own that includes nothing else, with what the library itself sees: a header that
+# leans on an include its includer happened to make first, or on a folder of a layer the library
+# does not link, fails the build.
+function(mirdova_check_headers target)
+  if(NOT MIRDOVA_CHECK_HEADERS)
+    return()
+  endif()
+  set(sources "")
+  foreach(folder IN LISTS ARGN)
+    file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/${folder}/*.hpp)
+    foreach(header IN LISTS headers)
+      string(MAKE_C_IDENTIFIER ${header} name)
+      set(source ${PROJECT_BINARY_DIR}/header_checks/${name}.cpp)
+      file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${header}\"\n")
+      list(APPEND sources ${source})
+    endforeach()
+  endforeach()
+  add_library(${target}_headers OBJECT ${sources})
+  target_link_libraries(${target}_headers PRIVATE ${target})
+  mirdova_build_options(${target}_headers)
 endfunction()

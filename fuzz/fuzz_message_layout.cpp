@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/settings.hpp"
-#include "platform/text_layout.hpp"
+#include "system/settings.hpp"
+#include "text/text_layout.hpp"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/bmp.hpp"
-#include "platform/error.hpp"
-#include "platform/surface.hpp"
+#include "base/error.hpp"
+#include "raster/surface.hpp"
+#include "system/bmp.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/compare_runs.hpp"
-#include "platform/record_tables.hpp"
-#include "platform/run_record.hpp"
+#include "record/compare_runs.hpp"
+#include "record/record_tables.hpp"
+#include "record/run_record.hpp"
 
 namespace {
 

@@ -14,9 +14,10 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/error.hpp"
-#include "platform/services.hpp"
-#include "platform/settings.hpp"
+#include "base/error.hpp"
+#include "system/numbers.hpp"
+#include "system/services.hpp"
+#include "system/settings.hpp"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include "app/frm_main.hpp"
 #include "assets/art/picture_layout.hpp"
 #include "measure/slice_protocol.hpp"
-#include "platform/services.hpp"
+#include "system/numbers.hpp"
+#include "system/services.hpp"
 
 using namespace pictures;
 

@@ -4,7 +4,8 @@
 #include "app/frm_main.hpp"
 #include "measure/slice_protocol.hpp"
 #include "measure/test_values.hpp"
-#include "platform/services.hpp"
+#include "system/numbers.hpp"
+#include "system/services.hpp"
 
 void frmMain::TestHorizontalLines(float& Deadline) {
     RunSlice(run_state::HorizontalLines, Deadline, [this] {

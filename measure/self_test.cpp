@@ -15,9 +15,11 @@
 #include "assets/art/picture_layout.hpp"
 #include "assets/pictures.hpp"
 #include "measure/test_values.hpp"
-#include "platform/reference_raster.hpp"
-#include "platform/self_test_state.hpp"
-#include "platform/services.hpp"
+#include "raster/reference_raster.hpp"
+#include "record/self_test_state.hpp"
+#include "system/numbers.hpp"
+#include "system/random.hpp"
+#include "system/services.hpp"
 
 using namespace pictures;
 

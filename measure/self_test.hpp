@@ -1,6 +1,6 @@
 // The drawing self-test: the drawing operations of the eight measuring tests, drawn with each
 // kernel set that this processor runs and compared pixel for pixel with the reference
-// rasteriser (platform/reference_raster.hpp), so that a fast path that draws wrong pictures on a
+// rasteriser (raster/reference_raster.hpp), so that a fast path that draws wrong pictures on a
 // user's machine is found before its score counts.
 #pragma once
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/raster.hpp"
-#include "platform/surface.hpp"
+#include "raster/raster.hpp"
+#include "raster/surface.hpp"
 
 // A picture that came out other than the reference's: the operation ("boxes", "points of width
 // 7"), the set and the picture's size, and its first wrong pixel in row order.
@@ -49,6 +49,6 @@ void PrintFinding(const SelfTestFinding& finding, std::ostream& out);
 bool SelfTestPasses(raster::Isa isa, std::ostream* report);
 
 // --self-test: every set this processor runs, a line for each on out, the finding kept in the
-// state folder (platform/self_test_state.hpp). The exit status: 0 when every picture agrees,
+// state folder (record/self_test_state.hpp). The exit status: 0 when every picture agrees,
 // else 1.
 int RunSelfTestCommand(std::ostream& out, std::ostream& err);

@@ -4,9 +4,10 @@
 #include <string>
 
 #include "app/frm_main.hpp"
+#include "base/error.hpp"
 #include "measure/measuring_tests.hpp"
-#include "platform/error.hpp"
-#include "platform/services.hpp"
+#include "system/numbers.hpp"
+#include "system/services.hpp"
 
 inline double frmMain::DrawRandom() {
     const double r = services.RandomUnit();

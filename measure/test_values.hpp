@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/services.hpp"
+#include "system/numbers.hpp"
+#include "system/services.hpp"
 
 inline constexpr double ColourScale = 16777215.0;  // r x this, rounded: black to white
 inline constexpr double MaxRadius = 100.0;         // r x this, rounded: the circles' radius

@@ -4,7 +4,9 @@
 
 #include "app/frm_main.hpp"
 #include "assets/art/picture_layout.hpp"
-#include "platform/services.hpp"
+#include "system/numbers.hpp"
+#include "system/program.hpp"
+#include "system/services.hpp"
 
 using namespace pictures;
 

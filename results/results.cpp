@@ -4,8 +4,9 @@
 #include <string_view>
 
 #include "app/frm_main.hpp"
-#include "platform/error.hpp"
-#include "platform/services.hpp"
+#include "base/error.hpp"
+#include "system/numbers.hpp"
+#include "system/services.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The drawing of the built-in pictures, the window icon and the sample animation frames.
 //
-// The logo and the menu strip letter their words with the sans-serif face (platform/text.hpp),
+// The logo and the menu strip letter their words with the sans-serif face (text/text.hpp),
 // so they are drawn at build time by tools/make_pictures and built into the program as pixel
 // data; the sprite, the icon and the frames need no fonts.
 #pragma once
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "assets/art/picture_layout.hpp"
-#include "platform/rect.hpp"
-#include "platform/surface.hpp"
+#include "raster/rect.hpp"
+#include "raster/surface.hpp"
 
 namespace art {
 

@@ -8,7 +8,7 @@
 
 #include "assets/art/art.hpp"
 #include "assets/art/raster.hpp"
-#include "platform/error.hpp"
+#include "base/error.hpp"
 
 namespace art {
 

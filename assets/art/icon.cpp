@@ -10,9 +10,9 @@
 #include <string>
 
 #include "assets/art/art.hpp"
-#include "platform/colours.hpp"
-#include "platform/error.hpp"
-#include "platform/rect.hpp"
+#include "base/error.hpp"
+#include "raster/colours.hpp"
+#include "raster/rect.hpp"
 
 namespace art {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/error.hpp"
+#include "base/error.hpp"
 
 namespace art {
 

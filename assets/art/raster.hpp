@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/colours.hpp"
-#include "platform/rect.hpp"
-#include "platform/surface.hpp"
-#include "platform/text.hpp"
+#include "raster/colours.hpp"
+#include "raster/rect.hpp"
+#include "raster/surface.hpp"
+#include "text/text.hpp"
 
 namespace art {
 

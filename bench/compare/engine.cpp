@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/surface.hpp"
+#include "raster/surface.hpp"
 
 std::vector<Pixel> PixelsOf(const Picture& picture) {
     const int width = picture.Width();

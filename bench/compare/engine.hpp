@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/compare/workload.hpp"
-#include "platform/raster.hpp"
+#include "raster/raster.hpp"
 
 class Picture;
 

@@ -18,7 +18,7 @@
 
 #include "bench/compare/engine.hpp"
 #include "bench/compare/rect_fills.hpp"
-#include "platform/surface.hpp"
+#include "raster/surface.hpp"
 
 namespace {
 

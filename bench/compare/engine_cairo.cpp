@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "bench/compare/engine.hpp"
-#include "platform/surface.hpp"
+#include "raster/surface.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #endif
 
 #include "bench/compare/engine.hpp"
-#include "platform/surface.hpp"
+#include "raster/surface.hpp"
 
 namespace {
 

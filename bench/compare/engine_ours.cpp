@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "bench/compare/engine.hpp"
-#include "platform/surface.hpp"
+#include "raster/surface.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench/compare/workload.hpp"
-#include "platform/colours.hpp"
-#include "platform/rect.hpp"
+#include "raster/colours.hpp"
+#include "raster/rect.hpp"
 
 // One row each, relative to the disc's pixel (x, y): a shape drawn at (x, y) fills each row
 // moved by (x, y).

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "platform/surface.hpp"
+#include "raster/surface.hpp"
 
 const char* OpName(Op op) {
     switch (op) {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/colours.hpp"
-#include "platform/rect.hpp"
+#include "raster/colours.hpp"
+#include "raster/rect.hpp"
 
 // SpriteAlpha is the sprite again, drawn by the libraries the way they draw a sprite best: one
 // OVER of a picture with an alpha channel (ours still makes its two bitwise copies).

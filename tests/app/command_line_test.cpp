@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/run_record.hpp"
+#include "record/run_record.hpp"
 
 namespace {
 

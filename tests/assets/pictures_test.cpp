@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "assets/art/art.hpp"
-#include "platform/bmp.hpp"
-#include "platform/colours.hpp"
-#include "platform/error.hpp"
-#include "platform/rect.hpp"
-#include "platform/surface.hpp"
+#include "base/error.hpp"
+#include "raster/colours.hpp"
+#include "raster/rect.hpp"
+#include "raster/surface.hpp"
+#include "system/bmp.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/self_test_state.hpp"
+#include "record/self_test_state.hpp"
 
 namespace {
 

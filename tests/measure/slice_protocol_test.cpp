@@ -9,7 +9,7 @@
 
 #include "app/frm_main.hpp"
 #include "assets/art/picture_layout.hpp"
-#include "platform/error.hpp"
+#include "base/error.hpp"
 #include "support/fake_services.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "app/frm_main.hpp"
-#include "platform/error.hpp"
+#include "base/error.hpp"
 #include "support/fake_services.hpp"
 
 namespace {

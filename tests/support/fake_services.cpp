@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "platform/error.hpp"
+#include "base/error.hpp"
 
 float FakeServices::Clock() {
     ++clockReadings;

@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/services.hpp"
-#include "platform/surface.hpp"
+#include "raster/surface.hpp"
+#include "system/random.hpp"
+#include "system/services.hpp"
 
 // Thrown by FakeServices::EndProgram, so that a test sees the program end and goes on.
 struct ProgramEnded {};

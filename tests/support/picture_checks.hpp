@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "platform/surface.hpp"
+#include "raster/surface.hpp"
 
 // Every pixel holds its column in the middle byte and its row in the low byte, over the tag.
 inline Picture Pattern(int width, int height, Pixel tag) {

@@ -1,0 +1,103 @@
+// The row kernels under the drawing operations: fills, bitwise block transfers and the gather
+// of a scaled row. Callers clip first; the kernels write exactly the pixels they are given and
+// check what each one below requires only where assertions are on (never in a release build).
+// The rectangle kernels loop over the rows themselves, so a box, a straight line or a block
+// transfer between two pictures goes to the CPU's best variant once a call. A block moved down
+// within one picture goes once a row (its rows are written last to first), and a stretch once
+// for each source row that it samples (a gather, then a copy of that row into the rows below).
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "raster/colours.hpp"
+
+namespace raster {
+
+// The instruction sets that the kernels have versions for. The best that the CPU and the
+// system support is used from the start; the tests switch to each one below it in turn.
+enum class Isa { Baseline, Avx2, Avx512 };
+Isa BestIsa();
+Isa ActiveIsa();
+void UseIsa(Isa isa);  // one above BestIsa() counts as BestIsa()
+// "baseline", "avx2", "avx512"; and back, in any case (nothing for another word).
+const char* IsaName(Isa isa);
+std::optional<Isa> IsaNamed(std::string_view name);
+
+// The entries of a set's table of kernels: FillRect, FillColumn, CopyRect, OrRect, AndRect and
+// GatherRow below.
+enum class Kernel { FillRows, FillDown, CopyRows, OrRows, AndRows, Gather };
+// For the tests of the self-test only: from now on the kernel of the set gets the last pixel of
+// each call wrong (its lowest bit flipped), as a fault at the end of a vector loop would, until
+// RepairKernels(). Breaking another kernel repairs the one broken before.
+void BreakKernelForTest(Isa isa, Kernel kernel);
+void RepairKernels();
+
+// How a fill stores its rows: string stores for rows of 1024 pixels or more (ByWidth), or
+// vector stores throughout (Vectors). String stores skip reading the cache lines first, which
+// wins where the picture does not fit in the last-level cache and loses where it does.
+enum class RowStore { ByWidth, Vectors };
+
+// The last-level cache's size in bytes, read once (0 where the system does not say).
+std::size_t LastLevelCacheBytes();
+
+// How the rows of a picture of the given size are best stored.
+RowStore RowStoreFor(std::size_t picture_bytes);
+
+// w x h pixels from dst, rows stride pixels apart, set to value. w and h are not negative, and
+// the rows do not overlap (stride >= w where h > 1). The store is chosen as said above.
+void FillRect(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value,
+              RowStore store = RowStore::ByWidth);
+
+// n pixels down a column, stride pixels apart; n is not negative.
+void FillColumn(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value);
+
+// w x h pixels from src onto dst, rows of each their stride apart, as FillRect's; a source
+// stride of 0 copies one row into every row. The source and the target must not share pixels
+// within a row, and rows go from the first to the last (the same-picture cases are handled by
+// the caller).
+void CopyRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
+              int w, int h);
+void OrRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
+            int w, int h);
+void AndRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
+             int w, int h);
+
+// dst[i] = src[columns[i]] for 0 <= i < n, from a source row of src_width pixels. The columns
+// never decrease, and every one is a pixel of the source row.
+void GatherRow(Pixel* dst, const Pixel* src, int src_width, const int* columns, int n);
+
+// n pixels from dst set to value; n is not negative. Short spans take a store or two of the
+// set's vectors (a masked one where the set has masks), wide ones the row fill's aligned loop.
+void FillSpan(Pixel* dst, int n, Pixel value);
+
+// Spans anywhere in a picture, each at its own address and of its own length (not negative),
+// all set to value: the rows of a dot or of a circle in one call, so that each span costs no
+// call of its own. Spans must not overlap.
+struct Span {
+    Pixel* at;
+    int count;
+};
+void FillSpans(const Span* spans, int n, Pixel value);
+
+// A whole disc (a dot inside the picture): row r of rows, stride pixels below the one before,
+// covers the columns -halves[r] - e to halves[r] around centre (the disc's column in its top
+// row); halves are not negative, and e is 0 or 1.
+void FillDisc(Pixel* centre, std::ptrdiff_t stride, const int* halves, int rows, int e,
+              Pixel value);
+
+// A scaled row built from runs of equal source pixels: run i sets runs[i].count pixels (at
+// least one) to src[runs[i].column], each run starting where the one before ended, from dst
+// on. An enlarged row is a few long runs, which stores fill faster than a gather of each pixel.
+struct Run {
+    int column;
+    int count;
+};
+void FillRuns(Pixel* dst, const Pixel* src, const Run* runs, int n);
+// The average run length from which FillRuns beats GatherRow with the set in use: short for
+// the baseline, whose gather goes pixel by pixel; long for the sets that gather by vectors.
+int RunsPayFrom();
+
+}  // namespace raster

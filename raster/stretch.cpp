@@ -1,0 +1,131 @@
+// The stretch: a source rectangle scaled onto the back image by nearest neighbours, through
+// index tables kept between calls.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "raster/drawing.hpp"
+#include "raster/raster.hpp"
+#include "raster/surface.hpp"
+
+namespace {
+
+// Source indexes for the destination positions first .. first + count - 1 of a scaled run of
+// dst_size positions: position i samples source start + floor((i + 1/2) * src_size / dst_size),
+// kept exact by stepping the numerator (2i + 1) * src_size over the denominator 2 * dst_size.
+// Indexes outside 0 .. limit - 1 become -1. The table's [begin, end) is the range whose values
+// are inside; outside it every value is -1, because the sampling never goes backwards. A table
+// made from the same values already holds them and is kept.
+template <typename Table>
+void ScaleIndexes(Table& table, std::int64_t first, int count, std::int64_t dst_size,
+                  std::int64_t start, std::int64_t src_size, int limit) {
+    if (table.first == first && table.count == count && table.dst_size == dst_size &&
+        table.start == start && table.src_size == src_size && table.limit == limit)
+        return;
+    std::vector<int>& out = table.indexes;
+    out.resize(count);
+    const std::int64_t denominator = 2 * dst_size;
+    const std::int64_t step = 2 * src_size;
+    const std::int64_t step_whole = step / denominator;
+    const std::int64_t step_rest = step % denominator;
+    const std::int64_t numerator = (2 * first + 1) * src_size;
+    std::int64_t whole = numerator / denominator;
+    std::int64_t rest = numerator % denominator;
+    int begin = count;
+    int end = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t index = start + whole;
+        if (index >= 0 && index < limit) {
+            out[i] = static_cast<int>(index);
+            begin = std::min(begin, i);
+            end = i + 1;
+        } else {
+            out[i] = -1;
+        }
+        whole += step_whole;
+        rest += step_rest;
+        if (rest >= denominator) {
+            rest -= denominator;
+            ++whole;
+        }
+    }
+    if (begin >= end) begin = end = 0;
+    table.runs.clear();
+    for (int i = begin; i < end; ++i) {
+        if (i > begin && out[i] == out[i - 1])
+            ++table.runs.back().count;
+        else
+            table.runs.push_back({out[i], 1});
+    }
+    table.begin = begin;
+    table.end = end;
+    table.first = first;
+    table.count = count;
+    table.dst_size = dst_size;
+    table.start = start;
+    table.src_size = src_size;
+    table.limit = limit;
+}
+
+}  // namespace
+
+void Surface::StretchPicture(const Picture& source, double x, double y, double width, double height,
+                             double sx, double sy, double swidth, double sheight,
+                             std::uint32_t rop) {
+    if (rop != SRCCOPY) throw UnsupportedRasterCode("StretchPicture", rop, "only SRCCOPY");
+    if (&source == &image_) {
+        // Reading and writing the same pixels: scale from a copy.
+        const Picture copy(source);
+        StretchPicture(copy, x, y, width, height, sx, sy, swidth, sheight, rop);
+        return;
+    }
+    int dx, dy, dw, dh, fx, fy, fw, fh;
+    if (!ToPixel(x, dx) || !ToPixel(y, dy) || !ToPixel(width, dw) || !ToPixel(height, dh) ||
+        !ToPixel(sx, fx) || !ToPixel(sy, fy) || !ToPixel(swidth, fw) || !ToPixel(sheight, fh))
+        return;
+    if (dw <= 0 || dh <= 0 || fw <= 0 || fh <= 0) return;
+    // The part of the destination rectangle that the target shows, as offsets into the rectangle.
+    const WideRect visible = WideRect::Sized(0, 0, dw, dh)
+                                 .Intersect(WideRect::Sized(-std::int64_t{dx}, -std::int64_t{dy},
+                                                            image_.Width(), image_.Height()));
+    if (visible.Empty()) return;
+    const int columns = static_cast<int>(visible.Width());
+    const int rows = static_cast<int>(visible.Height());
+    ScaleIndexes(scaled_columns_, visible.left, columns, dw, fx, fw, source.Width());
+    ScaleIndexes(scaled_rows_, visible.top, rows, dh, fy, fh, source.Height());
+    const int* source_columns = scaled_columns_.indexes.data();
+    const int* source_rows = scaled_rows_.indexes.data();
+    const int inside_begin = scaled_columns_.begin;
+    const int inside_end = scaled_columns_.end;
+    // Long runs of equal source pixels are filled, short ones gathered.
+    const std::vector<raster::Run>& column_runs = scaled_columns_.runs;
+    const bool fill_runs = !column_runs.empty() &&
+                           static_cast<std::size_t>(inside_end - inside_begin) >=
+                               column_runs.size() * static_cast<std::size_t>(raster::RunsPayFrom());
+
+    const std::ptrdiff_t stride = image_.Stride();
+    Pixel* first = image_.Row(static_cast<int>(dy + visible.top)) + (dx + visible.left);
+    for (int j = 0; j < rows;) {
+        // The rows that sample the same source row: the first is built, the others are copies
+        // of it while it is still in the cache.
+        int next = j + 1;
+        while (next < rows && source_rows[next] == source_rows[j]) ++next;
+        Pixel* dst = first + j * stride;
+        if (source_rows[j] < 0 || inside_begin == inside_end) {
+            raster::FillRect(dst, stride, columns, next - j, colours::Black.ToPixel());
+        } else {
+            // Outside [inside_begin, inside_end) the samples fall beside the picture: black.
+            raster::FillSpan(dst, inside_begin, colours::Black.ToPixel());
+            const Pixel* const source_row = source.Row(source_rows[j]);
+            if (fill_runs)
+                raster::FillRuns(dst + inside_begin, source_row, column_runs.data(),
+                                 static_cast<int>(column_runs.size()));
+            else
+                raster::GatherRow(dst + inside_begin, source_row, source.Width(),
+                                  source_columns + inside_begin, inside_end - inside_begin);
+            raster::FillSpan(dst + inside_end, columns - inside_end, colours::Black.ToPixel());
+            if (next - j > 1) raster::CopyRect(dst + stride, stride, dst, 0, columns, next - j - 1);
+        }
+        j = next;
+    }
+}

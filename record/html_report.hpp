@@ -1,0 +1,111 @@
+// The report of the record of runs as one self-contained HTML page: inline SVG charts of each
+// screen size and mode, no script, nothing fetched from elsewhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "record/run_record.hpp"
+
+// What the page keeps of a record, so that a record of any length is read in bounded memory:
+// per screen size and mode the newest runs whole, the best, and the newest totals; the screen
+// sizes and modes past the first few are counted only.
+inline constexpr std::size_t ReportRunsPerGroup = 50;
+inline constexpr std::size_t ReportTotalsPerGroup = 1000;
+inline constexpr std::size_t ReportGroups = 12;
+// Tests past this many (a record of another program's version) are neither kept nor charted.
+inline constexpr std::size_t ReportTests = 16;
+// A text from a record is shown up to this many bytes, then "…"; a record's list of causes up to
+// this many entries.
+inline constexpr std::size_t ReportTextBytes = 160;
+inline constexpr std::size_t ReportCauses = 6;
+
+// The text for an HTML page, in an element or in a quoted attribute: control characters and the
+// marks that turn the text's direction shown as escapes (\x1B, \u202E), then &, <, >, " and '
+// as character references.
+std::string HtmlText(std::string_view text);
+
+// The interquartile range of a test's slice rates: the whisker drawn over its bar.
+struct Whisker {
+    double low = 0;
+    double high = 0;
+};
+
+// One run as the page shows it: its record without the slices (texts cut), and per test the
+// whisker of its slices, where they draw alike and are at least four.
+struct ReportRun {
+    long number = 0;  // the run's number in the record, as --results counts
+    RunRecord record;
+    std::vector<std::optional<Whisker>> whiskers;
+};
+
+// One point of the totals over time.
+struct TotalPoint {
+    long number = 0;
+    std::int32_t total = 0;
+    bool busy = false;
+    bool resized = false;
+};
+
+// The runs of one screen size and mode.
+struct ReportGroup {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string mode;
+    long runs = 0;
+    std::deque<ReportRun> newest;  // oldest first, the newest ReportRunsPerGroup
+    // The highest total of the runs whose window kept its size, the first to reach it.
+    std::optional<ReportRun> best;
+    std::deque<TotalPoint> totals;  // oldest first, the newest ReportTotalsPerGroup
+};
+
+// Collects the groups from records given one at a time in the record's order.
+class ReportCollector {
+public:
+    void Add(long number, const RunRecord& record);
+    // In the order in which their first run came.
+    const std::vector<ReportGroup>& Groups() const { return groups_; }
+    long Runs() const { return runs_; }
+    long RunsLeftOut() const { return leftOut_; }  // runs of the groups past ReportGroups
+
+private:
+    std::vector<ReportGroup> groups_;
+    std::map<std::tuple<std::int32_t, std::int32_t, std::string>, std::size_t> index_;
+    long runs_ = 0;
+    long leftOut_ = 0;
+};
+
+// What the page says about where its runs came from.
+struct ReportSource {
+    std::string recordPath;
+    std::string madeAt;  // the local time the page was made
+    long damagedLines = 0;
+};
+
+// The whole page, given to write a part at a time (a screen size and mode each), so that the page
+// is never held whole.
+void ReportPage(const ReportCollector& runs, const ReportSource& source,
+                const std::function<void(std::string_view part)>& write);
+std::string ReportPage(const ReportCollector& runs, const ReportSource& source);
+
+// The page's file: report.html in the record's folder ($XDG_STATE_HOME/mirdova, else
+// ~/.local/state/mirdova); none when no home folder is known.
+std::optional<std::string> ReportFilePath();
+
+// --report: reads the record at recordPath (the user's own when none is given; a missing own
+// record gives a page that says so, a missing named one is an error), writes the page to
+// pagePath (the default's folders are made when missing) and prints the path written on out.
+// Damaged lines are skipped with a warning on err. The exit status: 0, or 1 when the record
+// cannot be read or the page cannot be written (a "mirdova:" line on err says why).
+int WriteReport(const std::optional<std::string>& recordPath,
+                const std::optional<std::string>& pagePath, std::ostream& out, std::ostream& err);

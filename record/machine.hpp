@@ -1,0 +1,28 @@
+// The machine a run ran on: processor, caches, memory, virtualisation, system and build.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "record/run_record.hpp"
+
+// A system file's text (/proc, /sys, /etc), at most limit bytes; empty when it cannot be read.
+std::string ReadSystemText(const std::string& path, std::size_t limit = 1 << 20);
+
+// Everything but the display, which the window layer adds.
+MachineDescription DescribeMachine();
+
+// The parts of it read from system files' texts.
+// Cores: the distinct (physical id, core id) pairs of /proc/cpuinfo; threads: its processors.
+std::optional<std::int32_t> CpuinfoCores(std::string_view cpuinfo);
+std::optional<std::int32_t> CpuinfoThreads(std::string_view cpuinfo);
+// A cache size as sysfs writes it ("1024K", "32M").
+std::optional<std::int64_t> CacheSizeBytes(std::string_view text);
+// MemTotal of /proc/meminfo, in bytes.
+std::optional<std::int64_t> MemoryBytes(std::string_view meminfo);
+// PRETTY_NAME of /etc/os-release, unquoted.
+std::optional<std::string> OsReleaseName(std::string_view osRelease);
+// The hypervisor of a CPUID signature ("KVMKVMKVM" -> "kvm"); the signature itself when unknown.
+std::string HypervisorName(std::string_view signature);

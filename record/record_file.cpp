@@ -1,0 +1,118 @@
+// The record file: where it is, the append of a line, and the run's time and processor.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "record/run_record.hpp"
+#include "record/self_test_state.hpp"
+#include "system/settings.hpp"
+
+// ---- The record file ------------------------------------------------------------------------
+
+std::optional<std::string> RunsFilePath(const char* xdg_state_home, const char* home) {
+    const std::optional<std::string> folder = StateFolder(xdg_state_home, home);
+    if (!folder) return std::nullopt;
+    return *folder + "/runs.jsonl";
+}
+
+std::optional<std::string> RunsFilePath() {
+    const std::optional<std::string> folder = StateFolder();
+    if (!folder) return std::nullopt;
+    return *folder + "/runs.jsonl";
+}
+
+bool AppendRecord(const std::string& path, const std::string& line) {
+    const auto fail = [&](const std::string& reason) {
+        std::fprintf(stderr, "mirdova: cannot record the run in \"%s\": %s\n", path.c_str(),
+                     reason.c_str());
+        return false;
+    };
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (std::string reason = MakeFolders(folder); !reason.empty()) return fail(reason);
+
+    // Non-blocking, so that a FIFO at the path cannot hold the program. Read as well where the
+    // file allows it: the last byte tells whether the last line is whole.
+    constexpr int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+    int fd = open(path.c_str(), O_RDWR | flags, 0666);
+    if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_WRONLY | flags, 0666);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat info {};
+    std::string reason;
+    if (fstat(fd, &info) != 0) {
+        reason = std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        reason = "not a regular file";
+    } else {
+        // Another program appending at the same time holds the lock between its look at the
+        // last byte and its write, so neither adds a line break the other's line made needless.
+        // A file system without locks still gets the record.
+        int locked;
+        do {
+            locked = flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        std::string text = line;
+        char last = '\n';
+        if (fstat(fd, &info) == 0 && info.st_size > 0 &&
+            pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n') {
+            text.insert(0, 1, '\n');
+        }
+        ssize_t wrote;
+        do {
+            wrote = write(fd, text.data(), text.size());
+        } while (wrote < 0 && errno == EINTR);
+        if (wrote < 0) {
+            reason = std::strerror(errno);
+        } else if (static_cast<std::size_t>(wrote) != text.size()) {
+            reason = "only " + std::to_string(wrote) + " of " + std::to_string(text.size()) +
+                     " bytes were written (is the disk full?)";
+        }
+        if (locked == 0) flock(fd, LOCK_UN);
+    }
+    if (close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
+    if (!reason.empty()) return fail(reason);
+    return true;
+}
+
+std::string LocalTimeText(std::time_t moment) {
+    tm local{};
+    if (localtime_r(&moment, &local) == nullptr) return {};
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    // The offset in whole minutes; real zones stay within a day.
+    const int minutes = static_cast<int>(std::labs(local.tm_gmtoff) / 60 % (24 * 60));
+    char zone[16];
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", local.tm_gmtoff < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return std::string(text) + zone;
+}
+
+std::string ProcessorModel(std::string_view cpuinfo) {
+    // x86 names it "model name"; some other processors "cpu model" or "Model".
+    for (const std::string_view key : {"model name", "cpu model", "Model"}) {
+        std::size_t start = 0;
+        while (start < cpuinfo.size()) {
+            const std::size_t end = std::min(cpuinfo.find('\n', start), cpuinfo.size());
+            const std::string_view line = cpuinfo.substr(start, end - start);
+            start = end + 1;
+            const std::size_t colon = line.find(':');
+            if (colon == std::string_view::npos) continue;
+            std::string_view name = line.substr(0, colon);
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+                name.remove_suffix(1);
+            if (name != key) continue;
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\r'))
+                value.remove_suffix(1);
+            if (!value.empty()) return std::string(value);
+        }
+    }
+    return {};
+}

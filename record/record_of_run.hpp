@@ -1,0 +1,27 @@
+// A finished run's record: what the window knows of it with the time, the machine, the clock's
+// account and the conditions the platform took.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "record/run_conditions.hpp"
+#include "record/run_record.hpp"
+#include "system/clock.hpp"
+#include "system/services.hpp"
+
+// What the platform knows of a run beside the window's RunResult.
+struct RunContext {
+    std::string mode = "window";
+    std::optional<std::string> videoDriver;
+    MachineDescription machine;
+    LoadSample start;  // at START
+    LoadSample end;    // at the end of the last slice
+    std::string selfTest = "not run";
+};
+
+RunRecord RecordOfRun(const RunResult& run, const RunContext& context, const DayClock& clock);
+
+// Prints the run's table on standard output and appends it to the user's record of runs; a
+// record that cannot be written is reported on standard error.
+void PrintAndRecord(const RunRecord& record);

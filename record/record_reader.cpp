@@ -1,0 +1,121 @@
+// Reading the record of runs in chunks: long lines skipped, NUL bytes counted, damage reported.
+#include "record/record_reader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// One line as it is read: what it holds up to the limit, its length, and its NUL bytes (which a
+// crash leaves where a write never reached the disk), which are counted and left out.
+struct LineReader {
+    std::string text;
+    std::size_t length = 0;
+    std::size_t nuls = 0;
+    long number = 0;
+    long damaged = 0;
+    int warned = 0;
+
+    void Warn(const std::function<void(const std::string&)>& onWarning, const std::string& what) {
+        ++damaged;
+        if (warned < MaxDamageWarnings) onWarning("line " + std::to_string(number) + what);
+        ++warned;
+    }
+
+    void Add(const char* data, std::size_t size) {
+        length += size;
+        const char* end = data + size;
+        while (data < end) {
+            const char* nul = static_cast<const char*>(std::memchr(data, '\0', end - data));
+            const char* stop = nul != nullptr ? nul : end;
+            if (text.size() <= MaxRecordLine) {
+                text.append(data,
+                            std::min<std::size_t>(stop - data, MaxRecordLine + 1 - text.size()));
+            }
+            if (nul == nullptr) break;
+            const char* after = nul;
+            while (after < end && *after == '\0') ++after;
+            nuls += after - nul;
+            data = after;
+        }
+    }
+
+    void End(const std::function<void(long, RunRecord&)>& onRecord,
+             const std::function<void(const std::string&)>& onWarning) {
+        ++number;
+        if (nuls > 0) Warn(onWarning, ": " + std::to_string(nuls) + " NUL bytes skipped");
+        const bool blank = text.find_first_not_of(" \t\r") == std::string::npos;
+        if (length - nuls > MaxRecordLine) {
+            Warn(onWarning, " skipped: longer than " + std::to_string(MaxRecordLine) + " bytes (" +
+                                std::to_string(length - nuls) + " bytes)");
+        } else if (!blank) {
+            std::string why;
+            if (std::optional<RunRecord> record = ParseRecordLine(text, why)) {
+                onRecord(number, *record);
+            } else {
+                Warn(onWarning, " skipped: " + why);
+            }
+        }
+        text.clear();
+        length = 0;
+        nuls = 0;
+    }
+};
+
+}  // namespace
+
+RecordFileReport ReadRecords(const std::string& path,
+                             const std::function<void(long, RunRecord&)>& onRecord,
+                             const std::function<void(const std::string&)>& onWarning) {
+    RecordFileReport report;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        report.state =
+            errno == ENOENT || errno == ENOTDIR ? RecordFile::Missing : RecordFile::Unreadable;
+        report.reason = std::strerror(errno);
+        return report;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        report.state = RecordFile::Unreadable;
+        report.reason = S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
+        close(fd);
+        return report;
+    }
+
+    LineReader line;
+    std::vector<char> chunk(MaxRecordLine);
+    for (;;) {
+        const ssize_t got = read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            report.state = RecordFile::Unreadable;
+            report.reason = std::strerror(errno);
+            break;
+        }
+        if (got == 0) break;
+        const char* data = chunk.data();
+        const char* end = data + got;
+        while (data < end) {
+            const char* newline = static_cast<const char*>(std::memchr(data, '\n', end - data));
+            line.Add(data, (newline != nullptr ? newline : end) - data);
+            if (newline == nullptr) break;
+            line.End(onRecord, onWarning);
+            data = newline + 1;
+        }
+    }
+    if (line.length > 0) line.End(onRecord, onWarning);
+    close(fd);
+    if (line.warned > MaxDamageWarnings) {
+        onWarning("and " + std::to_string(line.warned - MaxDamageWarnings) +
+                  " more damaged lines skipped");
+    }
+    report.damaged = line.damaged;
+    return report;
+}

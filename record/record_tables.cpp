@@ -1,0 +1,340 @@
+// The record of runs as people read it: the table after a run and --results' three forms.
+#include "record/record_tables.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "base/error.hpp"
+#include "record/record_reader.hpp"
+#include "record/run_conditions.hpp"
+#include "record/run_stats.hpp"
+
+namespace {
+
+// Screen sizes past this many are not given a best mark: a file made to hold a million sizes
+// would otherwise take its memory.
+constexpr std::size_t MaxBestSizes = 100000;
+
+using Row = std::vector<std::string>;
+
+// The columns a text takes on a terminal: its characters (UTF-8 lead bytes).
+std::size_t Columns(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// Columns padded to their widest cell: numbers to the right, texts to the left; the last column
+// is not padded.
+void Widen(std::vector<std::size_t>& widths, const Row& row) {
+    if (widths.size() < row.size()) widths.resize(row.size(), 0);
+    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Columns(row[i]));
+}
+
+std::string Laid(const Row& row, const std::vector<std::size_t>& widths,
+                 const std::vector<bool>& right) {
+    std::string line;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const std::size_t pad = widths[i] - std::min(widths[i], Columns(row[i]));
+        if (i > 0) line += "  ";
+        const bool toRight = i < right.size() && right[i];
+        if (toRight) line.append(pad, ' ');
+        line += row[i];
+        if (!toRight && i + 1 < row.size()) line.append(pad, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line + "\n";
+}
+
+std::string Shown(const std::optional<std::string>& text) {
+    return text && !text->empty() ? EscapeControls(*text) : "-";
+}
+
+std::string Fixed(double value, int decimals) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string SpreadText(const std::optional<double>& spread) {
+    if (!spread) return "-";
+    std::string text = Fixed(100 * *spread, 1);
+    text += " %";
+    const std::string flag = SpreadFlag(spread);
+    if (!flag.empty()) {
+        text += ' ';
+        text += flag;
+    }
+    return text;
+}
+
+std::optional<double> At(const std::vector<std::optional<double>>& values, std::size_t i) {
+    return i < values.size() ? values[i] : std::nullopt;
+}
+
+std::string BestKey(const RunRecord& record) {
+    return ScreenOf(record) + " " + record.mode;
+}
+
+// The table's head and one run's row.
+Row Head(std::size_t tests) {
+    Row row = {"#", "time", "screen", "total", "", "conditions"};
+    for (std::size_t k = 1; k <= tests; ++k) row.push_back("test " + std::to_string(k));
+    for (std::size_t k = 1; k <= tests; ++k) row.push_back("rate " + std::to_string(k));
+    for (const char* title :
+         {"seconds", "driver", "kernels", "clock", "cpus", "kernel", "processor"})
+        row.push_back(title);
+    return row;
+}
+
+std::vector<bool> RightAligned(std::size_t tests) {
+    std::vector<bool> right = {true, false, false, true, false, false};
+    right.insert(right.end(), 2 * tests + 1, true);
+    right.insert(right.end(), {false, false, false, true, false, false});
+    return right;
+}
+
+Row RecordRow(long number, const RunRecord& record, std::size_t tests, bool best) {
+    Row row = {std::to_string(number),
+               Shown(record.time),
+               ScreenOf(record),
+               std::to_string(record.total),
+               best ? "*" : "",
+               record.resized      ? "resized"
+               : record.conditions ? EscapeControls(record.conditions->verdict)
+                                   : "-"};
+    for (std::size_t k = 0; k < tests; ++k)
+        row.push_back(k < record.counts.size() ? std::to_string(record.counts[k]) : "-");
+    for (std::size_t k = 0; k < tests; ++k)
+        row.push_back(CompactRate(At(record.rates, k)) + SpreadFlag(At(record.spread, k)));
+    for (const std::string& cell :
+         {Fixed(record.seconds, 2), Shown(record.videoDriver), Shown(record.drawingKernels),
+          Shown(record.clock),
+          record.logicalProcessors > 0 ? std::to_string(record.logicalProcessors) : "-",
+          Shown(record.kernel), Shown(record.processor)}) {
+        row.push_back(cell);
+    }
+    return row;
+}
+
+std::string CsvCell(const std::string& text) {
+    const std::string shown = EscapeControls(text);
+    if (shown.find_first_of(",\"\n") == std::string::npos) return shown;
+    std::string quoted = "\"";
+    for (char c : shown) quoted += c == '"' ? "\"\"" : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string CsvNumber(const std::optional<double>& value) {
+    return value ? Fixed(*value, 6) : "";
+}
+
+Row CsvHead(std::size_t tests) {
+    Row row = {"number", "time", "version", "mode", "width", "height", "resized", "total"};
+    for (const char* series : {"count", "rate", "spread"}) {
+        for (std::size_t k = 1; k <= tests; ++k) row.push_back(series + std::to_string(k));
+    }
+    for (const char* title :
+         {"verdict", "others_cpu", "seconds", "drawing_kernels", "clock", "video_driver",
+          "logical_processors", "kernel", "processor", "self_test"})
+        row.push_back(title);
+    return row;
+}
+
+Row CsvRow(long number, const RunRecord& r, std::size_t tests) {
+    Row row = {std::to_string(number),       CsvCell(r.time),
+               CsvCell(r.version),           CsvCell(r.mode),
+               std::to_string(r.width),      std::to_string(r.height),
+               r.resized ? "true" : "false", std::to_string(r.total)};
+    for (std::size_t k = 0; k < tests; ++k)
+        row.push_back(k < r.counts.size() ? std::to_string(r.counts[k]) : "");
+    for (std::size_t k = 0; k < tests; ++k) row.push_back(CsvNumber(At(r.rates, k)));
+    for (std::size_t k = 0; k < tests; ++k) row.push_back(CsvNumber(At(r.spread, k)));
+    row.push_back(r.conditions ? CsvCell(r.conditions->verdict) : "");
+    row.push_back(r.conditions ? CsvNumber(r.conditions->othersCpu) : "");
+    row.push_back(Fixed(r.seconds, 3));
+    for (const auto& text : {r.drawingKernels, r.clock, r.videoDriver})
+        row.push_back(CsvCell(text.value_or("")));
+    row.push_back(std::to_string(r.logicalProcessors));
+    row.push_back(CsvCell(r.kernel.value_or("")));
+    row.push_back(CsvCell(r.processor.value_or("")));
+    row.push_back(CsvCell(r.selfTest));
+    return row;
+}
+
+std::string Joined(const Row& row, const char* between) {
+    std::string line;
+    for (std::size_t i = 0; i < row.size(); ++i) line += (i ? between : "") + row[i];
+    return line;
+}
+
+}  // namespace
+
+std::string CompactRate(const std::optional<double>& rate) {
+    if (!rate || !std::isfinite(*rate)) return "-";
+    static constexpr struct {
+        double scale;
+        const char* unit;
+    } Units[] = {{1e9, "G"}, {1e6, "M"}, {1e3, "k"}};
+    for (const auto& [scale, unit] : Units) {
+        if (*rate >= scale * 0.9995) {
+            const double value = *rate / scale;
+            return Fixed(value, value >= 99.95 ? 0 : value >= 9.995 ? 1 : 2) + unit;
+        }
+    }
+    return Fixed(*rate, 0);
+}
+
+std::string ScreenOf(const RunRecord& record) {
+    return std::to_string(record.width) + "x" + std::to_string(record.height);
+}
+
+std::string RunTable(const RunRecord& record) {
+    std::vector<Row> rows;
+    for (std::size_t k = 0; k < record.counts.size(); ++k) {
+        rows.push_back({"Test(" + std::to_string(k + 1) + "):", std::to_string(record.counts[k]),
+                        CompactRate(At(record.rates, k)) + "/s",
+                        "spread " + SpreadText(At(record.spread, k))});
+    }
+    rows.push_back({"Total:", std::to_string(record.total)});
+    std::vector<std::size_t> widths;
+    for (const Row& row : rows) Widen(widths, row);
+    std::string out =
+        "MIR-DOVA " + EscapeControls(record.version) + " run of " + Shown(record.time) + " at " +
+        std::to_string(record.width) + " x " + std::to_string(record.height) +
+        (record.mode == "window" ? "" : " (" + EscapeControls(record.mode) + ")") + ":\n";
+    for (const Row& row : rows) out += Laid(row, widths, {false, true, true, false});
+    if (record.resized) {
+        out += "the window's size changed during the run (from " +
+               std::to_string(record.startWidth) + " x " + std::to_string(record.startHeight) +
+               "): compare it with no other run\n";
+    }
+    if (record.conditions) out += EscapeControls(ConditionsLine(*record.conditions)) + "\n";
+    return out;
+}
+
+int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptions& options,
+                      std::ostream& out, std::ostream& err) {
+    if (!path) {
+        err << "mirdova: no record of runs: no home folder is known (HOME and XDG_STATE_HOME hold "
+               "no absolute path)\n";
+        return 1;
+    }
+    const std::string shownPath = EscapeControls(*path);
+    const auto warn = [&](const std::string& warning) {
+        err << "mirdova: \"" << shownPath << "\" " << EscapeControls(warning) << "\n";
+    };
+    const auto silent = [](const std::string&) {};
+
+    // The first pass: how many runs, how many tests, the best total of each screen size and mode,
+    // and the newest runs that fit (or the widths of every row's cells).
+    long records = 0;
+    std::size_t tests = 0;
+    std::map<std::string, std::int32_t> best;
+    std::deque<std::pair<long, RunRecord>> newest;
+    const bool table = options.format == ResultsOptions::Format::Table;
+    const bool everyRun = !table || options.lines == 0;
+    std::vector<std::size_t> widths;
+    const RecordFileReport report = ReadRecords(
+        *path,
+        [&](long, RunRecord& record) {
+            ++records;
+            tests = std::max(tests, record.counts.size());
+            if (!record.resized) {
+                const auto found = best.find(BestKey(record));
+                if (found != best.end()) {
+                    found->second = std::max(found->second, record.total);
+                } else if (best.size() < MaxBestSizes) {
+                    best.emplace(BestKey(record), record.total);
+                }
+            }
+            if (table && !everyRun) {
+                newest.emplace_back(records, std::move(record));
+                if (newest.size() > options.lines) newest.pop_front();
+            } else if (table) {
+                Widen(widths, RecordRow(records, record, record.counts.size(), true));
+            }
+        },
+        warn);
+    if (report.state == RecordFile::Missing) {
+        if (table)
+            out << "No runs recorded yet in \"" << shownPath << "\".\n";
+        else if (options.format == ResultsOptions::Format::Json)
+            out << "[]\n";
+        else
+            out << Joined(CsvHead(8), ",") << "\n";
+        return 0;
+    }
+    if (report.state == RecordFile::Unreadable) {
+        err << "mirdova: cannot read the record of runs \"" << shownPath << "\": " << report.reason
+            << "\n";
+        return 1;
+    }
+    const auto isBest = [&](const RunRecord& record) {
+        const auto found = best.find(BestKey(record));
+        return !record.resized && found != best.end() && found->second == record.total;
+    };
+
+    if (table && records == 0) {
+        out << "No whole run recorded in \"" << shownPath << "\".\n";
+        return 0;
+    }
+    if (table) {
+        out << "Runs recorded in \"" << shownPath
+            << "\", newest last; * the best total at its screen size and mode:\n";
+        const Row head = Head(tests);
+        const std::vector<bool> right = RightAligned(tests);
+        Widen(widths, head);
+        if (!everyRun) {
+            std::vector<Row> rows;
+            for (const auto& [number, record] : newest)
+                rows.push_back(RecordRow(number, record, tests, isBest(record)));
+            for (const Row& row : rows) Widen(widths, row);
+            out << Laid(head, widths, right);
+            for (const Row& row : rows) out << Laid(row, widths, right);
+            const long left = records - static_cast<long>(newest.size());
+            if (left > 0) {
+                out << "(" << left << " older run" << (left == 1 ? "" : "s")
+                    << " left out; --all shows every run)\n";
+            }
+            return 0;
+        }
+        out << Laid(head, widths, right);
+    } else if (options.format == ResultsOptions::Format::Json) {
+        out << "[";
+    } else {
+        out << Joined(CsvHead(tests), ",") << "\n";
+    }
+    // The second pass prints every run as it reads it.
+    long number = 0;
+    const auto printRun = [&](long, RunRecord& record) {
+        ++number;
+        switch (options.format) {
+            case ResultsOptions::Format::Table:
+                out << Laid(RecordRow(number, record, tests, isBest(record)), widths,
+                            RightAligned(tests));
+                break;
+            case ResultsOptions::Format::Json: {
+                std::string line = RecordLine(record, true);
+                line.pop_back();
+                out << (number > 1 ? ",\n" : "\n") << line;
+                break;
+            }
+            case ResultsOptions::Format::Csv:
+                out << Joined(CsvRow(number, record, tests), ",") << "\n";
+                break;
+        }
+    };
+    const RecordFileReport again = ReadRecords(*path, printRun, silent);
+    if (options.format == ResultsOptions::Format::Json) out << (number > 0 ? "\n]\n" : "]\n");
+    if (again.state != RecordFile::Read) {
+        err << "mirdova: cannot read the record of runs \"" << shownPath
+            << "\" again: " << again.reason << "\n";
+        return 1;
+    }
+    return 0;
+}

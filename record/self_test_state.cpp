@@ -1,0 +1,100 @@
+// The self-test's findings in the state folder: an INI file with one entry per program version
+// and processor.
+#include "record/self_test_state.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <sstream>
+
+#include "base/error.hpp"
+#include "raster/raster.hpp"
+#include "record/run_record.hpp"
+#include "system/program.hpp"
+#include "system/services.hpp"
+#include "system/settings.hpp"
+
+namespace {
+
+constexpr const char* Section = "self-test";
+constexpr const char* Passed = "passed";
+constexpr const char* Failed = "failed";
+constexpr const char* NotRun = "not run";
+
+std::optional<std::string> SelfTestFile(const std::optional<std::string>& folder) {
+    if (!folder) return std::nullopt;
+    return *folder + "/" + SelfTestFileName;
+}
+
+}  // namespace
+
+std::optional<std::string> StateFolder(const char* xdg_state_home, const char* home) {
+    const auto trimmed = [](std::string path) {
+        while (!path.empty() && path.back() == '/') path.pop_back();
+        return path;
+    };
+    if (xdg_state_home != nullptr && xdg_state_home[0] == '/')
+        return trimmed(xdg_state_home) + "/mirdova";
+    if (home != nullptr && home[0] == '/') return trimmed(home) + "/.local/state/mirdova";
+    return std::nullopt;
+}
+
+std::optional<std::string> StateFolder() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        const passwd* user = getpwuid(getuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    return StateFolder(std::getenv("XDG_STATE_HOME"), home);
+}
+
+std::string SelfTestKey(std::string_view processor) {
+    const VersionNumbers version = AppVersion();
+    std::string key = std::to_string(version.Major) + "." + std::to_string(version.Minor) + "." +
+                      std::to_string(version.Revision) + " ";
+    // The model's text as one key of the file: no '=' (which ends a key), no brackets (which
+    // open a section) and no control characters.
+    for (const char c : processor.empty() ? std::string_view("unknown processor") : processor) {
+        const bool plain = static_cast<unsigned char>(c) >= 0x20 && c != 0x7f && c != '=' &&
+                           c != '[' && c != ']' && c != ';' && c != '#';
+        key += plain ? c : ' ';
+    }
+    key += " (";
+    for (int isa = 0; isa <= static_cast<int>(raster::BestIsa()); ++isa)
+        key += std::string(isa > 0 ? " " : "") + raster::IsaName(static_cast<raster::Isa>(isa));
+    return key + ")";
+}
+
+std::string SelfTestKey() {
+    std::ostringstream cpuinfo;
+    cpuinfo << std::ifstream("/proc/cpuinfo").rdbuf();
+    return SelfTestKey(ProcessorModel(cpuinfo.str()));
+}
+
+std::string SelfTestState(const std::optional<std::string>& folder, const std::string& key) {
+    const std::optional<std::string> file = SelfTestFile(folder);
+    if (!file) return NotRun;
+    try {
+        const std::string found = IniFile(*file).Read(Section, key, NotRun);
+        return found == Passed || found == Failed ? found : NotRun;
+    } catch (const std::exception&) {
+        return NotRun;  // a file that cannot be read keeps nothing
+    }
+}
+
+std::string SelfTestState() {
+    return SelfTestState(StateFolder(), SelfTestKey());
+}
+
+bool StoreSelfTestState(const std::optional<std::string>& folder, const std::string& key,
+                        bool passed) {
+    const std::optional<std::string> file = SelfTestFile(folder);
+    if (!file) {
+        PrintReport("cannot keep the self-test's finding: no state folder (set HOME)");
+        return false;
+    }
+    return IniFile(*file).Write(Section, key, passed ? Passed : Failed);
+}

@@ -1,0 +1,198 @@
+// The clock: seconds since local midnight from the time-stamp counter, anchored to
+// CLOCK_REALTIME; or from CLOCK_REALTIME itself.
+#include "system/clock.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#if MIRDOVA_HAS_TSC
+#include <cpuid.h>
+#endif
+
+namespace {
+
+double SecondsOf(const timespec& t) {
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+std::int64_t NanosecondsOf(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+}  // namespace
+
+#if MIRDOVA_HAS_TSC
+std::uint64_t ReadTsc() {
+    return __rdtsc();
+}
+#endif
+
+timespec DayClock::RealTime() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+timespec DayClock::MonotonicTime() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+DayClock::Counter DayClock::InvariantCounter() {
+#if MIRDOVA_HAS_TSC
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(0x80000000u, &eax, &ebx, &ecx, &edx) && eax >= 0x80000007u &&
+        __get_cpuid(0x80000007u, &eax, &ebx, &ecx, &edx) && (edx & (1u << 8)) != 0)
+        return &ReadTsc;
+#endif
+    return nullptr;
+}
+
+void DayClock::LocalCalendar(std::time_t now, std::time_t& midnight, std::time_t& next) {
+    tm day{};
+    if (localtime_r(&now, &day) != nullptr) {
+        day.tm_hour = day.tm_min = day.tm_sec = 0;
+        day.tm_isdst = -1;
+        midnight = mktime(&day);
+        day.tm_mday += 1;
+        day.tm_hour = day.tm_min = day.tm_sec = 0;
+        day.tm_isdst = -1;
+        next = mktime(&day);
+        if (midnight != -1 && next != -1 && midnight <= now && now < next) return;
+    }
+    // A local time that cannot be had: days of UTC, so that the clock still runs.
+    midnight = now - ((now % 86400) + 86400) % 86400;
+    next = midnight + 86400;
+}
+
+namespace {
+bool counter_in_use = true;
+}  // namespace
+
+void DayClock::UseCounter(bool use) {
+    counter_in_use = use;
+}
+
+DayClock::Sources DayClock::SystemSources() {
+    return {RealTime, MonotonicTime, counter_in_use ? InvariantCounter() : nullptr, LocalCalendar};
+}
+
+DayClock::DayClock(Sources sources)
+    : sources_(sources), mode_(sources.counter ? Mode::Calibrating : Mode::System) {}
+
+const char* DayClock::SourceName() const {
+    return mode_ == Mode::System ? "clock_gettime" : "tsc";
+}
+
+double DayClock::DaySeconds(const timespec& now) {
+    double seconds = static_cast<double>(now.tv_sec - midnight_) + now.tv_nsec * 1e-9;
+    if (seconds < 0 || seconds >= day_length_) {
+        std::time_t next = 0;
+        sources_.calendar(now.tv_sec, midnight_, next);
+        day_length_ = static_cast<double>(next - midnight_);
+        seconds = static_cast<double>(now.tv_sec - midnight_) + now.tv_nsec * 1e-9;
+    }
+    return seconds;
+}
+
+float DayClock::SystemReading() {
+    const timespec now = sources_.real();
+    last_real_ = NanosecondsOf(now);
+    return static_cast<float>(DaySeconds(now));
+}
+
+double DayClock::ReadingSeconds() const {
+    if (mode_ == Mode::Counter) {
+        return anchor_monotonic_ +
+               static_cast<double>(static_cast<std::int64_t>(last_ - anchor_)) * seconds_per_count_;
+    }
+    return static_cast<double>(last_real_ + real_to_monotonic_) * 1e-9;
+}
+
+float DayClock::AnchorSystem() {
+    const timespec real = sources_.real();
+    const timespec monotonic = sources_.monotonic();
+    last_real_ = NanosecondsOf(real);
+    real_to_monotonic_ = NanosecondsOf(monotonic) - last_real_;
+    return static_cast<float>(DaySeconds(real));
+}
+
+float DayClock::CounterWentBack() {
+    FallBack();
+    return SystemReading();
+}
+
+float DayClock::ReadFromSystem() {
+    if (mode_ == Mode::System) return AnchorSystem();
+    // The counter on both sides of the kernel's readings; its middle stands for them. The
+    // thread may lose the processor in between (for milliseconds, on a busy machine), so the
+    // narrowest of a few tries is taken: at least two, more while both are much wider than the
+    // narrowest ever seen.
+    struct Sample {
+        std::uint64_t count, window;
+        timespec real;
+        double monotonic;
+        std::int64_t monotonicNs;
+    } sample{};
+    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+        const std::uint64_t before = Count();
+        const timespec real = sources_.real();
+        const timespec monotonic = sources_.monotonic();
+        const std::uint64_t after = Count();
+        if (after < before || before < last_) {
+            FallBack();
+            last_real_ = NanosecondsOf(real);
+            real_to_monotonic_ = NanosecondsOf(monotonic) - last_real_;
+            return static_cast<float>(DaySeconds(real));
+        }
+        last_ = after;
+        const std::uint64_t window = after - before;
+        if (attempt == 0 || window < sample.window)
+            sample = {before + window / 2, window, real, SecondsOf(monotonic),
+                      NanosecondsOf(monotonic)};
+        if (attempt >= 1 && sample.window <= 4 * narrowest_) break;
+    }
+    narrowest_ = std::min(narrowest_, sample.window);
+    const double seconds = DaySeconds(sample.real);
+    last_real_ = NanosecondsOf(sample.real);
+    real_to_monotonic_ = sample.monotonicNs - last_real_;
+    ++health_.anchors;
+
+    if (!started_) {
+        started_ = true;
+        start_count_ = sample.count;
+        start_monotonic_ = sample.monotonic;
+    } else {
+        const double since_start = sample.monotonic - start_monotonic_;
+        const double counted_since_start = static_cast<double>(sample.count - start_count_);
+        if (mode_ == Mode::Counter) {
+            const double kernel = sample.monotonic - anchor_monotonic_;
+            const double counted = static_cast<double>(sample.count - anchor_) * seconds_per_count_;
+            // Each anchor's count stands for its kernel readings within half its window.
+            const double uncertainty =
+                0.5 * static_cast<double>(sample.window + anchor_window_) * seconds_per_count_;
+            health_.largestDisagreement =
+                std::max(health_.largestDisagreement, std::fabs(counted - kernel));
+            if (std::fabs(counted - kernel) >
+                std::max(MaxDisagreement, SlewAllowance * kernel) + uncertainty) {
+                FallBack();
+                return static_cast<float>(seconds);
+            }
+        }
+        if (since_start >= CalibrationSeconds) {
+            // A counter that stands still, or a monotonic clock that does, has no rate to use.
+            if (counted_since_start <= 0 || since_start <= 0) {
+                FallBack();
+                return static_cast<float>(seconds);
+            }
+            seconds_per_count_ = since_start / counted_since_start;
+            mode_ = Mode::Counter;
+        }
+    }
+    anchor_ = sample.count;
+    anchor_window_ = sample.window;
+    anchor_seconds_ = seconds;
+    anchor_monotonic_ = sample.monotonic;
+    return static_cast<float>(seconds);
+}

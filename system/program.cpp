@@ -1,0 +1,86 @@
+// The program's version, its folder, and the choices it takes from its environment.
+#include "system/program.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "base/error.hpp"
+#include "raster/raster.hpp"
+
+// ---- The program's version ------------------------------------------------------------------
+
+// The build's version is major.minor.patch.tweak (0.0.0.1); the program reports it as
+// major.minor.revision with the tweak number as the revision (0.0.1), as a Windows file version
+// 0.0.0.1 belongs to a program version 0.0.1.
+VersionNumbers AppVersion() {
+    return {MIRDOVA_VERSION_MAJOR, MIRDOVA_VERSION_MINOR, MIRDOVA_VERSION_TWEAK};
+}
+
+// ---- Folders ----------------------------------------------------------------------------------
+
+std::string ProgramFolder() {
+    char* program = realpath("/proc/self/exe", nullptr);
+    if (program == nullptr) {
+        throw RunError(std::string("cannot find the program's folder from /proc/self/exe: ") +
+                       std::strerror(errno));
+    }
+    std::string folder(program);
+    std::free(program);
+    folder.erase(std::max<std::size_t>(folder.rfind('/'), 1));
+    return folder;
+}
+
+void ChangeFolder(const std::string& folder) {
+    if (chdir(folder.c_str()) != 0)
+        throw RunError("cannot change to the folder \"" + folder + "\": " + std::strerror(errno));
+}
+
+// ---- Drawing kernels ------------------------------------------------------------------------
+
+const char* DrawingKernelsInUse() {
+    return raster::IsaName(raster::ActiveIsa());
+}
+
+void UseKernelsFromEnvironment() {
+    const char* value = std::getenv("MIRDOVA_KERNELS");
+    if (value == nullptr || *value == '\0') return;
+    std::string here;
+    for (int isa = 0; isa <= static_cast<int>(raster::BestIsa()); ++isa)
+        here += std::string(isa ? ", " : "") + raster::IsaName(static_cast<raster::Isa>(isa));
+    const std::optional<raster::Isa> asked = raster::IsaNamed(value);
+    if (!asked)
+        throw RunError("MIRDOVA_KERNELS=" + QuoteValue(value) +
+                       " names no drawing kernel set (baseline, avx2 or avx512); this CPU has " +
+                       here);
+    if (*asked > raster::BestIsa())
+        throw RunError("MIRDOVA_KERNELS=" + QuoteValue(value) +
+                       " asks for a drawing kernel set that this CPU lacks; it has " + here);
+    raster::UseIsa(*asked);
+}
+
+// ---- The clock ------------------------------------------------------------------------------
+
+void UseClockFromEnvironment(DayClock::Counter invariant_counter) {
+    const char* value = std::getenv("MIRDOVA_CLOCK");
+    if (value == nullptr || *value == '\0') return;
+    std::string word = value;
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (word == "system") {
+        DayClock::UseCounter(false);
+    } else if (word == "tsc") {
+        if (invariant_counter == nullptr)
+            throw RunError("MIRDOVA_CLOCK=" + QuoteValue(value) +
+                           " asks for the time-stamp counter, which this CPU lacks or does not "
+                           "keep at a fixed rate (no invariant TSC); use system");
+        DayClock::UseCounter(true);
+    } else {
+        throw RunError("MIRDOVA_CLOCK=" + QuoteValue(value) + " names no clock (tsc or system)");
+    }
+}

@@ -1,0 +1,34 @@
+// The program's version, its folder, and the choices it takes from its environment (the
+// drawing kernels, the clock).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "system/clock.hpp"
+
+struct VersionNumbers {
+    std::int16_t Major;
+    std::int16_t Minor;
+    std::int16_t Revision;
+};
+VersionNumbers AppVersion();  // 0, 0, 1
+
+// The folder that holds the program's real file (from /proc/self/exe); a RunError when it cannot
+// be found.
+std::string ProgramFolder();
+// Makes the folder current; a RunError naming it and the reason when that fails.
+void ChangeFolder(const std::string& folder);
+
+// The drawing kernel set in use, by the word that MIRDOVA_KERNELS takes.
+const char* DrawingKernelsInUse();
+// When MIRDOVA_KERNELS is set (and not empty), uses the set it names ("baseline", "avx2",
+// "avx512", in any case). A word that names no set, or a set this CPU lacks, raises a RunError
+// naming the value and the sets this CPU has.
+void UseKernelsFromEnvironment();
+
+// When MIRDOVA_CLOCK is set (and not empty), the clocks made from now on read the time-stamp
+// counter ("tsc", the default where the CPU has an invariant one) or ask the kernel every time
+// ("system"), in any case. Another word, or "tsc" where invariant_counter is nullptr (a CPU
+// without an invariant counter), raises a RunError naming the value and the choices.
+void UseClockFromEnvironment(DayClock::Counter invariant_counter = DayClock::InvariantCounter());

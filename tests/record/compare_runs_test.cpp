@@ -1,0 +1,166 @@
+// --compare: two crafted records test by test, their warnings, and the arguments that name runs.
+#include "record/compare_runs.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "record/run_stats.hpp"
+
+namespace {
+
+// A run of eight tests whose slices count around 1000 (test 4 `factor` times as many).
+RunRecord Crafted(double factor, const char* time) {
+    RunRecord record;
+    record.time = time;
+    record.version = "0.0.1";
+    record.width = 640;
+    record.height = 480;
+    record.drawingKernels = "avx2";
+    record.clock = "tsc";
+    for (int k = 0; k < 8; ++k) {
+        std::vector<std::int32_t> counts;
+        for (int n = 0; n < 20; ++n) {
+            const double base = 1000 + 20 * ((n * 7) % 5);
+            counts.push_back(static_cast<std::int32_t>(k == 3 ? base * factor : base));
+        }
+        record.slices.push_back(counts);
+        record.sliceSeconds.push_back(std::vector<double>(20, 0.1015625));
+        std::int32_t count = 0;
+        for (std::int32_t c : counts) count += c;
+        record.counts.push_back(count);
+        record.total += count;
+    }
+    AddSliceStatistics(record, std::vector<bool>(8, true));
+    return record;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(ComparisonTable, TwiceAsFastInOneTestAndWithinNoiseInTheOthers) {
+    const std::string table = ComparisonTable(Crafted(1, "A"), "run 1", Crafted(2, "B"), "run 2");
+    const std::vector<std::string> lines = Lines(table);
+    ASSERT_GE(lines.size(), 12u) << table;
+    for (int k = 1; k <= 8; ++k) {
+        const std::string& line = lines[2 + k];
+        EXPECT_EQ(line.rfind(std::to_string(k) + " ", 0), 0u) << line;
+        if (k == 4) {
+            EXPECT_NE(line.find("  2.000  2.000 - 2.000"), std::string::npos) << line;
+            EXPECT_NE(line.find("faster"), std::string::npos) << line;
+        } else {
+            EXPECT_NE(line.find("  1.000  1.000 - 1.000"), std::string::npos) << line;
+            EXPECT_NE(line.find("within noise"), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(lines[11].rfind("total", 0), 0u) << lines[11];
+    EXPECT_EQ(table.find("warning"), std::string::npos) << table;
+}
+
+TEST(ComparisonTable, WarnsWhereTheRunsDiffer) {
+    RunRecord a = Crafted(1, "A");
+    RunRecord b = Crafted(1, "B");
+    b.width = 1920;
+    b.height = 1080;
+    b.drawingKernels = "baseline";
+    b.clock = "clock_gettime";
+    b.version = "0.0.2";
+    b.mode = "offscreen";
+    b.resized = true;
+    a.conditions = RunConditions{};
+    a.conditions->verdict = "busy";
+    const std::string table = ComparisonTable(a, "run 1", b, "run 2");
+    for (const char* warning :
+         {"warning: the two runs differ in screen size (640x480 and 1920x1080)",
+          "warning: the two runs differ in mode (window and offscreen)",
+          "warning: the two runs differ in drawing kernel set (avx2 and baseline)",
+          "warning: the two runs differ in clock source (tsc and clock_gettime)",
+          "warning: the two runs differ in program version (0.0.1 and 0.0.2)",
+          "warning: run A's conditions were busy", "warning: run B's window changed its size"}) {
+        EXPECT_NE(table.find(warning), std::string::npos) << warning << "\n" << table;
+    }
+}
+
+class CompareFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/compare_runs_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        own_ = root_ + "/own.jsonl";
+        other_ = root_ + "/other.jsonl";
+    }
+    void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+
+    std::tuple<int, std::string, std::string> Compare(std::vector<std::string> arguments) const {
+        std::ostringstream out, err;
+        const int status = CompareRecordedRuns(arguments, own_, out, err);
+        return {status, out.str(), err.str()};
+    }
+
+    std::string root_, own_, other_;
+};
+
+TEST_F(CompareFiles, RunsByNumberPathAndPathWithNumber) {
+    ASSERT_TRUE(AppendRecord(own_, RecordLine(Crafted(1, "own 1"))));
+    ASSERT_TRUE(AppendRecord(own_, RecordLine(Crafted(1.5, "own 2"))));
+    ASSERT_TRUE(AppendRecord(own_, RecordLine(Crafted(0.9, "own 3"))));
+    ASSERT_TRUE(AppendRecord(other_, RecordLine(Crafted(2, "other 1"))));
+    ASSERT_TRUE(AppendRecord(other_, RecordLine(Crafted(3, "other 2"))));
+    const struct {
+        std::vector<std::string> arguments;
+        const char* a;
+        const char* b;
+    } cases[] = {
+        // Neither: the newest against the best earlier run of the same size and mode.
+        {{}, "run 2 of", "run 3 of"},
+        {{"1"}, "(own 1,", "(own 3,"},
+        {{"1", "2"}, "(own 1,", "(own 2,"},
+        {{other_}, "(other 2,", "(own 3,"},
+        {{other_ + ":1", "2"}, "(other 1,", "(own 2,"},
+    };
+    for (const auto& c : cases) {
+        const auto [status, out, err] = Compare(c.arguments);
+        EXPECT_EQ(status, 0) << err;
+        const std::vector<std::string> lines = Lines(out);
+        ASSERT_GE(lines.size(), 2u) << out;
+        EXPECT_NE(lines[0].find(c.a), std::string::npos) << lines[0];
+        EXPECT_NE(lines[1].find(c.b), std::string::npos) << lines[1];
+    }
+}
+
+TEST_F(CompareFiles, ABadArgumentOrAFileThatCannotBeRead) {
+    ASSERT_TRUE(AppendRecord(own_, RecordLine(Crafted(1, "own 1"))));
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char* error;
+    } cases[] = {
+        {{"0"}, 2, "a run's number starts at 1"},
+        {{"-x"}, 2, "not a run: '-x'"},
+        {{"1", "2", "3"}, 2, "at most two runs"},
+        {{"5"}, 1, "holds no run 5 (it has 1)"},
+        {{root_ + "/missing.jsonl"}, 1, "cannot read the record of runs"},
+        {{root_}, 1, "is a directory"},
+    };
+    for (const auto& c : cases) {
+        const auto [status, out, err] = Compare(c.arguments);
+        EXPECT_EQ(status, c.status) << c.error;
+        EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    }
+    // One run only: nothing earlier to compare it with.
+    const auto [status, out, err] = Compare({});
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "No earlier run at 640x480 (window) to compare run 1 with.\n");
+}
+
+}  // namespace

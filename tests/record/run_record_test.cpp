@@ -1,0 +1,563 @@
+// The record of finished runs: where it is, its line, the append, and reading it back.
+#include "record/run_record.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "record/record_reader.hpp"
+#include "record/record_tables.hpp"
+
+namespace {
+
+RunRecord Sample() {
+    RunRecord record;
+    record.format = 1;
+    record.time = "2025-05-20T14:03:07+02:00";
+    record.version = "0.0.1";
+    record.counts = {1, 2, 3, 4, 5, 6, 7, 8};
+    record.total = 36;
+    record.width = 1024;
+    record.height = 768;
+    record.videoDriver = "x11";
+    record.processor = "Some CPU @ 2.00GHz";
+    record.logicalProcessors = 2;
+    record.kernel = "6.1.0-9-amd64";
+    record.drawingKernels = "avx2";
+    record.clock = "clock_gettime";
+    record.seconds = 16.5;
+    return record;
+}
+
+// A record of format 2: each test's slices, the statistics, the conditions and the machine.
+RunRecord SampleWithSlices() {
+    RunRecord record = Sample();
+    record.format = 2;
+    for (std::size_t k = 0; k < 8; ++k) {
+        record.slices.push_back(std::vector<std::int32_t>(20, static_cast<std::int32_t>(k)));
+        record.sliceSeconds.push_back(std::vector<double>(20, 0.1015625));
+        record.testSeconds.push_back(2.03125);
+        record.rates.push_back(k * 9.75);
+        record.spread.push_back(k == 2 ? std::nullopt : std::optional<double>(0.0125));
+    }
+    RunConditions c;
+    c.verdict = "busy";
+    c.causes = {
+        "busy: other programs used 93 % of a CPU during the run; scores are not comparable"};
+    c.othersCpu = 0.9312;
+    c.steal = 0;
+    c.loadStart = 0.5;
+    c.loadEnd = 2.25;
+    c.governor = "performance";
+    c.clockSource = "tsc";
+    c.clockAnchors = 181;
+    c.clockLargestDisagreement = 0.000002;
+    record.conditions = c;
+    MachineDescription m;
+    m.processor = "Some CPU Brand @ 2.00GHz";
+    m.cores = 1;
+    m.threads = 2;
+    m.l2Bytes = 1 << 20;
+    m.memoryBytes = 24LL << 30;
+    m.virtualisation = "kvm";
+    m.displayDriver = "x11";
+    m.xwayland = false;
+    m.refreshHz = 60;
+    m.compiler = "g++ 12.2.0";
+    m.buildType = "Release";
+    record.machine = m;
+    record.selfTest = "passed";
+    return record;
+}
+
+// The sample's line as the first version of the program wrote it: the format that readers of the
+// file rely on.
+const std::string SampleLine =
+    R"({"time":"2025-05-20T14:03:07+02:00","version":"0.0.1","counts":[1,2,3,4,5,6,7,8],)"
+    R"("total":36,"width":1024,"height":768,"video_driver":"x11",)"
+    R"("processor":"Some CPU @ 2.00GHz","logical_processors":2,"kernel":"6.1.0-9-amd64",)"
+    R"("drawing_kernels":"avx2","clock":"clock_gettime","seconds":16.500})"
+    "\n";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(RunsFilePath, FollowsXdgStateHomeThenHome) {
+    const struct {
+        const char *xdg, *home;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"/state", "/home/ann", "/state/mirdova/runs.jsonl"},
+        {"/state//", "/home/ann", "/state/mirdova/runs.jsonl"},
+        {nullptr, "/home/ann", "/home/ann/.local/state/mirdova/runs.jsonl"},
+        {"", "/home/ann/", "/home/ann/.local/state/mirdova/runs.jsonl"},
+        {"relative", "/home/ann", "/home/ann/.local/state/mirdova/runs.jsonl"},
+        {nullptr, nullptr, std::nullopt},
+        {"state", "home", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunsFilePath(c.xdg, c.home), c.expected)
+            << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+    }
+}
+
+TEST(RecordLine, EveryRecordReadsBackAsItWasAndWritesTheSameLine) {
+    for (const RunRecord& record : {Sample(), SampleWithSlices()}) {
+        const std::string line = RecordLine(record);
+        EXPECT_EQ(line.find('\n'), line.size() - 1);
+        std::string why;
+        const auto back = ParseRecordLine(line.substr(0, line.size() - 1), why);
+        ASSERT_TRUE(back.has_value()) << why << "\n" << line;
+        EXPECT_TRUE(*back == record) << line;
+        EXPECT_EQ(RecordLine(*back), line);
+    }
+    const std::string line = RecordLine(SampleWithSlices());
+    for (const char* field :
+         {R"("format":2)", R"("mode":"window")", R"("slices":[[0,0,)",
+          R"("slice_seconds":[[0.1015625,)", R"("test_seconds":[2.03125,)",
+          R"("spread":[0.0125,0.0125,null,)", R"("verdict":"busy")", R"("others_cpu":0.9312)",
+          R"("on_battery":null)", R"("clock":{"source":"tsc","anchors":181)",
+          R"("display":{"driver":"x11","xwayland":false,"refresh_hz":60})",
+          R"("self_test":"passed")"}) {
+        EXPECT_NE(line.find(field), std::string::npos) << field << "\n" << line;
+    }
+}
+
+TEST(RecordLine, AnEmptyTextIsEmptyAndAnUnknownOneNull) {
+    RunRecord record = Sample();
+    record.time = "";
+    record.version = "";
+    record.processor = "";
+    record.kernel.reset();
+    const std::string line = RecordLine(record);
+    EXPECT_NE(line.find(R"("time":"","version":"")"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("processor":"")"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("kernel":null)"), std::string::npos) << line;
+    std::string why;
+    const auto back = ParseRecordLine(line, why);
+    ASSERT_TRUE(back.has_value()) << why;
+    EXPECT_TRUE(*back == record);
+    // Records that an earlier version wrote with a null time or version still read.
+    const auto older = ParseRecordLine(
+        R"({"time":null,"version":null,"counts":[1],"total":1,"width":2,"height":3})", why);
+    ASSERT_TRUE(older.has_value()) << why;
+    EXPECT_EQ(older->time, "");
+}
+
+TEST(RecordLine, TextsAreEscapedAndBytesThatAreNoUtf8Replaced) {
+    RunRecord record = Sample();
+    record.processor = "a \"quoted\" \\ name\twith\x01 control, 日本, and a stray \xff byte";
+    record.counts = {INT32_MIN, 0, INT32_MAX, 0, 0, 0, 0, 0};
+    const std::string line = RecordLine(record);
+    EXPECT_NE(line.find(R"("processor":"a \"quoted\" \\ name\twith\u0001 control, 日本, )"
+                        "and a stray \xEF\xBF\xBD byte\""),
+              std::string::npos)
+        << line;
+    std::string why;
+    const auto back = ParseRecordLine(line, why);
+    ASSERT_TRUE(back.has_value()) << why;
+    EXPECT_EQ(back->processor,
+              "a \"quoted\" \\ name\twith\x01 control, 日本, and a stray \uFFFD byte");
+    EXPECT_EQ(back->counts, record.counts);
+    EXPECT_NE(RecordLine(record, true).find(R"(\u65e5\u672c)"), std::string::npos);
+}
+
+TEST(ParseRecordLine, ReadsTheFirstFormatOtherWritersAndLaterVersions) {
+    std::string why;
+    const auto first = ParseRecordLine(SampleLine.substr(0, SampleLine.size() - 1), why);
+    ASSERT_TRUE(first.has_value()) << why;
+    EXPECT_TRUE(*first == Sample());
+    EXPECT_EQ(first->mode, "window");
+    EXPECT_TRUE(first->slices.empty());
+
+    // Blanks, other field orders, escapes of every kind, fields of later versions, and a record
+    // of nine tests.
+    const std::string line =
+        R"( { "seconds" : 1e1, "total":45 , "counts":[1,2,3,4,5,6,7,8,9], "width":1,"height":2,)"
+        R"( "time":"t\u00e9\ud83d\ude00\/", "version":"9", "video_driver":null, "extra":[{}],)"
+        R"( "format":7, "mode":"offscreen", "new":{"a":[true,false]} } )";
+    const auto record = ParseRecordLine(line, why);
+    ASSERT_TRUE(record.has_value()) << why;
+    EXPECT_EQ(record->time, "t\u00e9\U0001F600/");
+    EXPECT_EQ(record->seconds, 10.0);
+    EXPECT_EQ(record->counts.size(), 9u);
+    EXPECT_EQ(record->format, 7);
+    EXPECT_EQ(record->mode, "offscreen");
+    EXPECT_FALSE(record->videoDriver.has_value());
+}
+
+TEST(ParseRecordLine, ADamagedLineIsNoRecordAndSaysWhy) {
+    const std::string whole = SampleLine.substr(0, SampleLine.size() - 1);
+    // A line cut off anywhere, as a full disk leaves it, is never a record.
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        std::string why;
+        EXPECT_FALSE(ParseRecordLine(whole.substr(0, length), why).has_value()) << length;
+        EXPECT_FALSE(why.empty()) << length;
+    }
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string line = whole;
+        line.replace(line.find(from), from.size(), to);
+        return line;
+    };
+    const auto added = [&](const std::string& fields) {
+        return whole.substr(0, whole.size() - 1) + "," + fields + "}";
+    };
+    const std::string twoTests = R"({"time":"t","version":"v","counts":[1,2],"total":3,)"
+                                 R"("width":1,"height":1,)";
+    const struct {
+        std::string line;
+        const char* why;
+    } cases[] = {
+        {"not json", "not JSON"},
+        {"[1,2]", "not a JSON object"},
+        {whole + "x", "not JSON"},
+        {whole + whole, "not JSON"},
+        {replaced("[1,2,3,4,5,6,7,8]", "[]"), "\"counts\""},
+        {replaced("[1,2,3,4,5,6,7,8]", "[1,2,3,4,5,6,7,8.5]"), "\"counts\""},
+        {replaced("[1,2,3,4,5,6,7,8]", "[1,2,3,4,5,6,7,2147483648]"), "\"counts\""},
+        {replaced("[1,2,3,4,5,6,7,8]", "\"1,2,3,4,5,6,7,8\""), "\"counts\""},
+        {replaced("\"total\":36,", ""), "\"total\""},
+        {replaced("\"total\":36", "\"total\":\"36\""), "\"total\""},
+        {replaced("\"width\":1024", "\"width\":01024"), "not JSON"},
+        {replaced("\"time\":\"2025", "\"time\":\"20\x01"), "not JSON"},
+        {replaced("\"time\":\"2025-05-20T14:03:07+02:00\",", ""), "\"time\""},
+        {replaced("\"video_driver\":\"x11\"", "\"video_driver\":11"), "\"video_driver\""},
+        {replaced("\"seconds\":16.500", "\"seconds\":\"16.5\""), "\"seconds\""},
+        {replaced("\"x11\"", "\"x\\ud800\""), "not JSON"},
+        {twoTests + R"("slices":[[1]]})", "\"slices\""},
+        {twoTests + R"("slices":[[1],[2]],"slice_seconds":[[0.1],[0.1,0.2]]})",
+         "\"slice_seconds\""},
+        {twoTests + R"("slices":[[1],[2]]})", "\"slice_seconds\""},
+        {twoTests + R"("rates":[1]})", "\"rates\""},
+        {added(R"("conditions":[])"), "\"conditions\""},
+        {added(R"("machine":{"cores":"two"})"), "\"cores\""},
+        {std::string(100000, '[') + std::string(100000, ']'), "not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(ParseRecordLine(c.line, why).has_value()) << c.line.substr(0, 200);
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.line.substr(0, 200) << ": " << why;
+    }
+}
+
+class RecordFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/run_record_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        path_ = root_ + "/state/mirdova/runs.jsonl";
+    }
+    void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+
+    // --results on the file: (exit status, standard output, standard error).
+    std::tuple<int, std::string, std::string> Results(ResultsOptions options = {}) const {
+        std::ostringstream out, err;
+        const int status = PrintRecordedRuns(path_, options, out, err);
+        return {status, out.str(), err.str()};
+    }
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::istringstream lines(text);
+        std::vector<std::string> rows;
+        for (std::string line; std::getline(lines, line);) rows.push_back(line);
+        return rows;
+    }
+
+    std::string root_;
+    std::string path_;
+};
+
+TEST_F(RecordFileTest, AppendsWholeLinesMakingThePrivateFolder) {
+    EXPECT_TRUE(AppendRecord(path_, SampleLine));
+    EXPECT_TRUE(AppendRecord(path_, SampleLine));
+    EXPECT_EQ(ReadAll(path_), SampleLine + SampleLine);
+    struct stat info {};
+    ASSERT_EQ(stat((root_ + "/state/mirdova").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(RecordFileTest, AFolderThatCannotBeMadeIsReportedAndNothingElseChanges) {
+    std::ofstream(root_ + "/state") << "a file where a folder should be";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(AppendRecord(path_, SampleLine));
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("mirdova: cannot record the run in \"" + path_ + "\""), std::string::npos)
+        << report;
+    EXPECT_EQ(ReadAll(root_ + "/state"), "a file where a folder should be");
+}
+
+// A write cut short (here by the file-size limit, as a full disk would) is reported; the next
+// record starts on a line of its own, so only the cut line is lost.
+TEST_F(RecordFileTest, ALineCutShortIsReportedAndTheNextRecordStaysWhole) {
+    ASSERT_TRUE(AppendRecord(path_, SampleLine));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = SampleLine.size() + 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStderr();
+    const bool cut = AppendRecord(path_, SampleLine);
+    const std::string report = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(cut);
+    EXPECT_NE(report.find("only 100 of"), std::string::npos) << report;
+
+    ASSERT_TRUE(AppendRecord(path_, SampleLine));
+    EXPECT_EQ(ReadAll(path_), SampleLine + SampleLine.substr(0, 100) + "\n" + SampleLine);
+    const auto [status, out, err] = Results();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(err.find("\"" + path_ + "\" line 2 skipped: "), std::string::npos) << err;
+    EXPECT_EQ(err.find("line 1 "), std::string::npos) << err;
+    EXPECT_EQ(err.find("line 3 "), std::string::npos) << err;
+}
+
+TEST_F(RecordFileTest, ResultsPrintTheRunsNewestLastMarkingTheBestAtEachScreenSize) {
+    const auto record = [](const char* time, std::int32_t total, std::int32_t width) {
+        RunRecord r = Sample();
+        r.time = time;
+        r.total = total;
+        r.width = width;
+        return RecordLine(r);
+    };
+    ASSERT_TRUE(AppendRecord(path_, record("day 1", 500, 1024)));
+    ASSERT_TRUE(AppendRecord(path_, "{\"time\":\"damaged\n"));
+    ASSERT_TRUE(AppendRecord(path_, record("day 2", 700, 1024)));
+    ASSERT_TRUE(AppendRecord(path_, record("day 3", 300, 640)));
+    ASSERT_TRUE(AppendRecord(path_, record("day 4", 600, 1024)));
+
+    const auto [status, out, err] = Results();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err, "mirdova: \"" + path_ + "\" line 2 skipped: not JSON\n");
+    const std::vector<std::string> rows = Lines(out);
+    ASSERT_EQ(rows.size(), 6u) << out;
+    EXPECT_NE(rows[0].find(path_), std::string::npos);
+    EXPECT_EQ(rows[1].rfind("#  time   screen    total     conditions  test 1", 0), 0u) << rows[1];
+    // The best at 1024 x 768 is day 2's, the only one at 640 x 768 day 3's.
+    const char* expected[] = {"1  day 1  1024x768    500     -", "2  day 2  1024x768    700  *  -",
+                              "3  day 3  640x768     300  *  -", "4  day 4  1024x768    600     -"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[2 + i].rfind(expected[i], 0), 0u) << rows[2 + i];
+        EXPECT_NE(rows[2 + i].find("Some CPU @ 2.00GHz"), std::string::npos) << rows[2 + i];
+    }
+}
+
+TEST_F(RecordFileTest, ResultsWithoutRecordsOrWithAnUnreadableFile) {
+    {
+        const auto [status, out, err] = Results();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(out, "No runs recorded yet in \"" + path_ + "\".\n");
+        EXPECT_EQ(err, "");
+    }
+    ASSERT_EQ(std::system(("mkdir -p '" + path_ + "'").c_str()), 0);
+    {
+        const auto [status, out, err] = Results();
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err,
+                  "mirdova: cannot read the record of runs \"" + path_ + "\": is a directory\n");
+    }
+    rmdir(path_.c_str());
+    ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);  // must not hold the program
+    {
+        const auto [status, out, err] = Results();
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+    }
+}
+
+// Four programs appending at once leave every record whole and no line empty: the look at the last
+// byte and the write are one under the lock.
+TEST_F(RecordFileTest, ProgramsAppendingAtOnceLeaveNoEmptyLines) {
+    constexpr int Writers = 4;
+    constexpr int Appends = 1000;
+    ASSERT_TRUE(AppendRecord(path_, SampleLine));
+    std::vector<pid_t> children;
+    for (int w = 0; w < Writers; ++w) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0; i < Appends; ++i) {
+                if (!AppendRecord(path_, SampleLine)) _exit(1);
+            }
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::vector<std::string> lines = Lines(ReadAll(path_));
+    EXPECT_EQ(lines.size(), 1u + Writers * Appends);
+    for (const std::string& line : lines) ASSERT_EQ(line + "\n", SampleLine);
+}
+
+// A line past the limit and the NUL bytes a crash leaves are reported and skipped; the records
+// around them still read.
+TEST_F(RecordFileTest, LongLinesAndNulBytesAreReportedAsDamage) {
+    ASSERT_TRUE(AppendRecord(path_, SampleLine));
+    {
+        std::ofstream file(path_, std::ios::app | std::ios::binary);
+        file << std::string(MaxRecordLine + 1, 'x') << "\n";
+        file << std::string(300000, '\0');
+        file << std::string(5, '\0') << SampleLine;  // NULs before a record on its line
+    }
+    std::vector<long> read;
+    std::vector<std::string> warnings;
+    const RecordFileReport report = ReadRecords(
+        path_, [&](long line, RunRecord&) { read.push_back(line); },
+        [&](const std::string& warning) { warnings.push_back(warning); });
+    EXPECT_EQ(report.state, RecordFile::Read);
+    EXPECT_EQ(read, (std::vector<long>{1, 3}));
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{"line 2 skipped: longer than 65536 bytes (65537 bytes)",
+                                        "line 3: 300005 NUL bytes skipped"}));
+    EXPECT_EQ(report.damaged, 2);
+}
+
+// Memory stays bounded whatever the file: a line of 200 MB and 200 MB of NULs are read under an
+// address-space limit that holding either would break.
+TEST_F(RecordFileTest, AHugeFileIsReadInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit";
+#else
+    ASSERT_TRUE(AppendRecord(path_, SampleLine));  // makes the folder
+    {
+        std::ofstream file(path_ + ".big", std::ios::binary);
+        const std::string block(1 << 20, 'y');
+        for (int i = 0; i < 200; ++i) file << block;
+        file << "\n";
+        const std::string nuls(1 << 20, '\0');
+        for (int i = 0; i < 200; ++i) file << nuls;
+        file << "\n" << SampleLine;
+    }
+    ASSERT_EQ(rename((path_ + ".big").c_str(), path_.c_str()), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        std::ifstream status("/proc/self/statm");
+        long pages = 0;
+        status >> pages;
+        limit.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64 << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        long records = 0, warnings = 0;
+        ReadRecords(
+            path_, [&](long, RunRecord&) { ++records; }, [&](const std::string&) { ++warnings; });
+        _exit(records == 1 && warnings == 2 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+#endif
+}
+
+TEST_F(RecordFileTest, ResultsShowTheNewestRunsThatFitAndEscapeForeignText) {
+    for (int i = 1; i <= 30; ++i) {
+        RunRecord record = Sample();
+        record.time = i == 30 ? "\x1b[1A\x1b[2K\xe2\x80\xae gone" : "run " + std::to_string(i);
+        ASSERT_TRUE(AppendRecord(path_, RecordLine(record)));
+    }
+    ResultsOptions options;
+    options.lines = 10;
+    const auto [status, out, err] = Results(options);
+    EXPECT_EQ(status, 0);
+    const std::vector<std::string> rows = Lines(out);
+    ASSERT_EQ(rows.size(), 13u) << out;
+    EXPECT_EQ(rows[2].rfind("21  run 21", 0), 0u) << rows[2];
+    EXPECT_EQ(rows[11].rfind("30  \\x1B[1A\\x1B[2K\\u202E gone", 0), 0u) << rows[11];
+    EXPECT_EQ(rows[12], "(20 older runs left out; --all shows every run)");
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+
+    options.lines = 0;
+    EXPECT_EQ(Lines(std::get<1>(Results(options))).size(), 32u);
+}
+
+TEST_F(RecordFileTest, ResultsAsJsonAndCsv) {
+    RunRecord record = Sample();
+    record.processor = "Name, with \"quotes\"";
+    ASSERT_TRUE(AppendRecord(path_, RecordLine(record)));
+    ASSERT_TRUE(AppendRecord(path_, "damaged\n"));
+    ASSERT_TRUE(AppendRecord(path_, RecordLine(Sample())));
+    ResultsOptions options;
+    options.format = ResultsOptions::Format::Json;
+    const auto [status, json, err] = Results(options);
+    EXPECT_EQ(status, 0);
+    std::string first = RecordLine(record, true);
+    std::string second = RecordLine(Sample(), true);
+    first.pop_back();
+    second.pop_back();
+    EXPECT_EQ(json, "[\n" + first + ",\n" + second + "\n]\n");
+    EXPECT_NE(err.find("line 2 skipped"), std::string::npos);
+
+    options.format = ResultsOptions::Format::Csv;
+    const std::vector<std::string> rows = Lines(std::get<1>(Results(options)));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].rfind("number,time,version,mode,width,height,resized,total,count1,", 0), 0u);
+    EXPECT_EQ(rows[1].rfind("1,2025-05-20T14:03:07+02:00,0.0.1,window,1024,768,false,36,1,2,", 0),
+              0u)
+        << rows[1];
+    EXPECT_NE(rows[1].find(",\"Name, with \"\"quotes\"\"\","), std::string::npos) << rows[1];
+}
+
+TEST(ProcessorModel, TakesTheModelNameOfTheFirstProcessor) {
+    const struct {
+        const char* cpuinfo;
+        const char* model;
+    } cases[] = {
+        {"processor\t: 0\nvendor_id\t: GenuineIntel\nmodel\t\t: 85\n"
+         "model name\t: Intel(R) Xeon(R) CPU @ 2.00GHz \nprocessor\t: 1\n"
+         "model name\t: Other\n",
+         "Intel(R) Xeon(R) CPU @ 2.00GHz"},
+        {"processor\t: 0\nBogoMIPS\t: 108.00\n\nHardware\t: BCM2835\n"
+         "Model\t\t: Raspberry Pi 4 Model B Rev 1.4\n",
+         "Raspberry Pi 4 Model B Rev 1.4"},
+        {"processor\t: 0\nmodel name\t: \n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProcessorModel(c.cpuinfo), c.model) << c.cpuinfo;
+}
+
+TEST(LocalTimeText, GivesTheLocalTimeWithItsOffset) {
+    const char* saved = std::getenv("TZ");
+    const std::string old = saved ? saved : "";
+    const struct {
+        const char* zone;
+        const char* text;
+    } cases[] = {
+        {"UTC0", "1970-01-02T10:17:36+00:00"},
+        {"IST-5:30", "1970-01-02T15:47:36+05:30"},
+        {"PST8", "1970-01-02T02:17:36-08:00"},
+    };
+    for (const auto& c : cases) {
+        setenv("TZ", c.zone, 1);
+        tzset();
+        EXPECT_EQ(LocalTimeText(123456), c.text) << c.zone;
+    }
+    if (saved) {
+        setenv("TZ", old.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The self-test's findings in the state folder: where the folder is, what a finding is kept
+// under, and what is read back.
+#include "record/self_test_state.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+TEST(SelfTestState, TheStateFolderFollowsXdgStateHomeThenHome) {
+    const struct {
+        const char* xdg;
+        const char* home;
+        std::optional<std::string> folder;
+    } cases[] = {
+        {"/state", "/home/u", "/state/mirdova"},
+        {"/state//", "/home/u", "/state/mirdova"},
+        {"relative", "/home/u/", "/home/u/.local/state/mirdova"},
+        {"", "/home/u", "/home/u/.local/state/mirdova"},
+        {nullptr, "/home/u", "/home/u/.local/state/mirdova"},
+        {nullptr, "home", std::nullopt},
+        {nullptr, nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StateFolder(c.xdg, c.home), c.folder)
+            << (c.xdg ? c.xdg : "(none)") << " " << (c.home ? c.home : "(none)");
+    }
+}
+
+TEST(SelfTestState, TheKeyNamesVersionProcessorAndSetsAsOneIniKey) {
+    const std::string key = SelfTestKey("Brand=X [v2]\tCPU");
+    EXPECT_EQ(key.rfind("0.0.1 Brand X  v2  CPU (baseline", 0), 0u) << key;
+    EXPECT_EQ(key.back(), ')');
+    EXPECT_EQ(SelfTestKey("").rfind("0.0.1 unknown processor (", 0), 0u);
+}
+
+TEST(SelfTestState, AFindingIsReadBackUnderItsKeyOnly) {
+    char pattern[] = "/tmp/self_test_state_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = std::string(pattern) + "/mirdova";
+    const std::string key = SelfTestKey("Some CPU");
+    EXPECT_EQ(SelfTestState(folder, key), "not run");  // no folder yet
+    EXPECT_EQ(SelfTestState(std::nullopt, key), "not run");
+
+    ASSERT_TRUE(StoreSelfTestState(folder, key, true));
+    EXPECT_EQ(SelfTestState(folder, key), "passed");
+    EXPECT_EQ(SelfTestState(folder, SelfTestKey("Other CPU")), "not run");
+    ASSERT_TRUE(StoreSelfTestState(folder, SelfTestKey("Other CPU"), false));
+    EXPECT_EQ(SelfTestState(folder, key), "passed");
+    EXPECT_EQ(SelfTestState(folder, SelfTestKey("Other CPU")), "failed");
+    ASSERT_TRUE(StoreSelfTestState(folder, key, false));
+    EXPECT_EQ(SelfTestState(folder, key), "failed");
+
+    // A value written by something else is no finding; a file that cannot be read keeps none.
+    std::ofstream(folder + "/" + SelfTestFileName) << "[self-test]\n" << key << "=maybe\n";
+    EXPECT_EQ(SelfTestState(folder, key), "not run");
+    const std::string blocked = std::string(pattern) + "/blocked";
+    ASSERT_TRUE(std::ofstream(blocked).good());  // a file where the folder should be
+    EXPECT_EQ(SelfTestState(blocked, key), "not run");
+    EXPECT_FALSE(StoreSelfTestState(blocked, key, true));
+    std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
+}
+
+}  // namespace

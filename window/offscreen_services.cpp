@@ -1,0 +1,56 @@
+// The services of runs that are never shown: stop requests, the runs' conditions and record.
+#include "window/offscreen_services.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "record/machine.hpp"
+
+volatile std::sig_atomic_t OffscreenServices::StopSignal = 0;
+
+namespace {
+
+void NoteStop(int signal) {
+    OffscreenServices::StopSignal = signal;
+}
+
+}  // namespace
+
+void OffscreenServices::CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = NoteStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+OffscreenServices::OffscreenServices() {
+    run_.mode = "offscreen";
+    run_.machine = DescribeMachine();
+}
+
+void OffscreenServices::PumpEvents(EventSink&) {
+    if (StopSignal != 0) EndProgram();
+    if (onPump) onPump();
+}
+
+void OffscreenServices::RunStarting() {
+    run_.start = TakeLoadSample();
+    run_.end = run_.start;
+    run_.selfTest = selfTest;
+}
+
+void OffscreenServices::RunEnded() {
+    run_.end = TakeLoadSample();
+}
+
+void OffscreenServices::RecordRun(const RunResult& run) {
+    records.push_back(RecordOfRun(run, run_, clock_));
+    if (beforeRecord) beforeRecord();
+    PrintAndRecord(records.back());
+}
+
+void OffscreenServices::EndProgram() {
+    std::fflush(nullptr);
+    std::_Exit(StopSignal != 0 ? 128 + StopSignal : 0);
+}

@@ -1,0 +1,67 @@
+// The services of runs that are never shown (mirdova --bench): the real clock, generator and
+// frame files; no screen, no events, no message box; the high score is left as it is, and every
+// finished run is recorded with its mode "offscreen".
+#pragma once
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "record/record_of_run.hpp"
+#include "system/bmp.hpp"
+#include "system/clock.hpp"
+#include "system/program.hpp"
+#include "system/random.hpp"
+#include "system/services.hpp"
+
+class OffscreenServices final : public Services {
+public:
+    // SIGINT and SIGTERM, once one arrives; the next pump between two slices ends the program
+    // with status 128 + the signal, recording nothing of the unfinished run.
+    static volatile std::sig_atomic_t StopSignal;
+    static void CatchStopSignals();
+
+    OffscreenServices();
+
+    float Clock() override { return clock_.Read(); }
+    float ClockFromSystem() override { return clock_.ReadFromSystem(); }
+    const char* ClockSource() const override { return clock_.SourceName(); }
+    double ReadingSeconds() override { return clock_.ReadingSeconds(); }
+    double RandomUnit() override { return random_.Unit(); }
+    void Reseed() override { random_.Reseed(Clock()); }
+
+    // Between two slices: a stop request ends the program; onPump shows the progress.
+    void PumpEvents(EventSink&) override;
+    BoxClosed MessageBox(std::string_view, unsigned) override { return BoxClosed::Dismissed; }
+    std::string ReadSetting(std::string_view, std::string_view, std::string_view,
+                            std::string_view fallback) override {
+        return std::string(fallback);
+    }
+    void WriteSetting(std::string_view, std::string_view, std::string_view,
+                      std::string_view) override {}
+    void RunStarting() override;
+    void RunEnded() override;
+    // Prints the run's table and appends it to the record; keeps it for the summary.
+    void RecordRun(const RunResult& run) override;
+
+    std::string AppDirectory() override { return ProgramFolder(); }
+    void ChangeDirectory(const std::string& directory) override { ChangeFolder(directory); }
+    void LoadPictureFile(const std::string& path, Picture& into) override {
+        LoadBmpFile(path, into);
+    }
+    [[noreturn]] void EndProgram() override;
+    void ShowSurface() override {}
+    void Present(const Picture&) override {}
+
+    std::function<void()> onPump;
+    std::function<void()> beforeRecord;  // runs before a finished run's table is printed
+    std::vector<RunRecord> records;      // the finished runs, in order
+    std::string selfTest = "not run";
+
+private:
+    DayClock clock_;
+    RandomGenerator random_;
+    RunContext run_;
+};
