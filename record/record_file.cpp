@@ -12,6 +12,7 @@
 
 #include "record/run_record.hpp"
 #include "record/self_test_state.hpp"
+#include "system/safe_file.hpp"
 #include "system/settings.hpp"
 
 // ---- The record file ------------------------------------------------------------------------

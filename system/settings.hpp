@@ -20,10 +20,6 @@ std::optional<std::string> SettingsFilePath(std::string_view app);
 // and rewriting it costs nothing to speak of.
 constexpr std::int64_t MaxSettingsFileBytes = std::int64_t{1} << 20;
 
-// Creates the folder and any missing folders above it, with mode 0700. Empty when it exists,
-// else the reason.
-std::string MakeFolders(const std::string& folder);
-
 // An INI file: "[section]" lines, each followed by "key=value" lines. Sections and keys match
 // without regard to case, blanks around names and values do not count, CRLF line ends are
 // read as LF, and a UTF-8 byte-order mark at the start is skipped (and kept when the file is
