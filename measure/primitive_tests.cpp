@@ -7,7 +7,7 @@
 #include "platform/services.hpp"
 
 void frmMain::TestHorizontalLines(float& Deadline) {
-    RunSlice(run_state::HorizontalLines, Deadline, [this] {
+    RunSlice(Deadline, [this] {
         const std::uint32_t colour = ColourOf(DrawRandom());
         const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight(*this));
         DrawLine(0, y, SurfaceWidth(*this), y, colour);
@@ -15,7 +15,7 @@ void frmMain::TestHorizontalLines(float& Deadline) {
 }
 
 void frmMain::TestVerticalLines(float& Deadline) {
-    RunSlice(run_state::VerticalLines, Deadline, [this] {
+    RunSlice(Deadline, [this] {
         const std::uint32_t colour = ColourOf(DrawRandom());
         const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth(*this));
         DrawLine(x, 0, x, SurfaceHeight(*this), colour);
@@ -24,7 +24,7 @@ void frmMain::TestVerticalLines(float& Deadline) {
 
 void frmMain::TestPoints(float& Deadline) {
     // Each slice draws with the pen width of its number (PenWidthOfSlice).
-    RunSlice(run_state::Points, Deadline, [this] {
+    RunSlice(Deadline, [this] {
         const std::uint32_t colour = ColourOf(DrawRandom());
         const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight(*this));
         const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth(*this));
@@ -33,7 +33,7 @@ void frmMain::TestPoints(float& Deadline) {
 }
 
 void frmMain::PenWidthOfSlice() {
-    PenWidth = SliceCount[run_state::Points] + 1;
+    PenWidth = SliceCount[StateCode(State)] + 1;
 }
 
 // The pen width holds only inside the points' slices: everything else draws with width 1.
@@ -42,7 +42,7 @@ void frmMain::PenWidthToOne() {
 }
 
 void frmMain::TestBoxes(float& Deadline) {
-    RunSlice(run_state::Boxes, Deadline, [this] {
+    RunSlice(Deadline, [this] {
         const std::uint32_t colour = ColourOf(DrawRandom());
         const std::int32_t y1 = RoundToLong(DrawRandom() * SurfaceHeight(*this));
         const std::int32_t x1 = RoundToLong(DrawRandom() * SurfaceWidth(*this));
@@ -55,7 +55,7 @@ void frmMain::TestBoxes(float& Deadline) {
 void frmMain::TestCircles(float& Deadline) {
     // The outline takes InkColor, which no test sets: the results panel leaves it as
     // PanelLeavesBehind says (white).
-    RunSlice(run_state::Circles, Deadline, [this] {
+    RunSlice(Deadline, [this] {
         const std::uint32_t fill = ColourOf(DrawRandom());
         const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight(*this));
         const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth(*this));
