@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/frm_main.hpp"
+#include "measure/measuring_tests.hpp"
 #include "measure/self_test.hpp"
 #include "raster/raster.hpp"
 #include "record/record_tables.hpp"
@@ -19,8 +20,12 @@
 
 namespace {
 
+// A run's slices in whole seconds, and a second more for its start and its end.
+constexpr int RunSeconds =
+    static_cast<int>(frmMain::TestCount * frmMain::SlicesPerTest * frmMain::SliceSeconds + 0.5) + 1;
+
 // One whole run as START begins it: the click arrives in a menu wait, which ends at its
-// deadline; the menu and the panel are drawn once more, then the passes run the 160 slices and
+// deadline; the menu and the panel are drawn once more, then the passes run every test's slices and
 // the end of the run, whose box nobody sees and whose record the services keep.
 void OneRun(OffscreenServices& services, BenchOptions::Size size, const frmMain*& active) {
     frmMain window(services, size.width, size.height);
@@ -32,7 +37,7 @@ void OneRun(OffscreenServices& services, BenchOptions::Size size, const frmMain*
     window.DrawMenu();
     window.DrawResultsPanel();
     services.Present(window.Image());
-    while (window.State != run_state::Menu) window.RunPass();
+    while (window.State != RunState::Menu) window.RunPass();
     active = nullptr;
 }
 
@@ -122,28 +127,26 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) 
         const frmMain* window = nullptr;
         auto lastShown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
         // One line on standard error, written over, when it is a terminal: the size, the run,
-        // the test and the time left (a run is 16 s of slices).
+        // the test and the time left (a run is its tests' slices).
         services.onPump = [&] {
             const auto now = std::chrono::steady_clock::now();
             if (!progress || now - lastShown < std::chrono::milliseconds(250)) return;
             lastShown = now;
+            const int tests = static_cast<int>(frmMain::TestCount);
             const int test =
-                window != nullptr
-                    ? std::clamp<int>(window->State, run_state::FirstTest, run_state::LastTest)
-                    : run_state::FirstTest;
-            const int slicesLeft =
-                (runs - runNumber) * static_cast<int>(frmMain::TestCount) * frmMain::SlicesPerTest +
-                (run_state::LastTest - test + 1) * frmMain::SlicesPerTest;
-            std::fprintf(stderr, "\r%dx%d  run %d of %d  test %d of %zu  about %d s left\x1b[K",
+                window != nullptr ? std::clamp<int>(StateCode(window->State), 1, tests) : 1;
+            const int slicesLeft = (runs - runNumber) * tests * frmMain::SlicesPerTest +
+                                   (tests - test + 1) * frmMain::SlicesPerTest;
+            std::fprintf(stderr, "\r%dx%d  run %d of %d  test %d of %d  about %d s left\x1b[K",
                          current.width, current.height, (runNumber - 1) % options.repeat + 1,
-                         options.repeat, test, frmMain::TestCount,
+                         options.repeat, test, tests,
                          static_cast<int>(slicesLeft * frmMain::SliceSeconds + 0.5));
         };
         services.beforeRecord = [&] {
             if (progress) std::fputs("\r\x1b[K", stderr);
         };
         out << "mirdova --bench: " << runs << " run" << (runs == 1 ? "" : "s")
-            << " off the screen, about " << runs * 17 << " s; drawing kernels "
+            << " off the screen, about " << runs * RunSeconds << " s; drawing kernels "
             << DrawingKernelsInUse() << "\n";
         out.flush();
         for (const BenchOptions::Size size : sizes) {

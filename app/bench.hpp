@@ -1,4 +1,4 @@
-// mirdova --bench: whole runs of the eight tests into a picture that is never shown, at sizes
+// mirdova --bench: whole runs of the measuring tests into a picture that is never shown, at sizes
 // chosen on the command line, recorded with their mode "offscreen".
 #pragma once
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "app/frm_main.hpp"
+#include "measure/measuring_tests.hpp"
 #include "measure/self_test.hpp"
 #include "record/compare_runs.hpp"
 #include "record/html_report.hpp"
@@ -51,6 +53,9 @@ constexpr const char* Help =
     "  --version         print the program's name and version and exit\n"
     "\n"
     "See mirdova(1).\n";
+// The help and mirdova(1) give the number of tests and their length in words.
+static_assert(frmMain::TestCount == 8 && frmMain::SlicesPerTest * frmMain::SliceSeconds == 2.0,
+              "say the number of tests and their length anew in Help and in mirdova(1)");
 
 const char* OptionName(Command command) {
     switch (command) {
@@ -222,6 +227,7 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
                                               : 20;
             const std::optional<std::string> path =
                 line.operands.empty() ? RunsFilePath() : std::optional(line.operands[0]);
+            options.tests = frmMain::TestCount;
             return PrintRecordedRuns(path, options, out, err);
         }
         case Command::Compare: {
@@ -236,7 +242,8 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
         case Command::Report:
             return WriteReport(
                 line.from.empty() ? std::nullopt : std::optional(line.from),
-                line.operands.empty() ? std::nullopt : std::optional(line.operands[0]), out, err);
+                line.operands.empty() ? std::nullopt : std::optional(line.operands[0]),
+                ProgramTestNames(), out, err);
         case Command::UsageError:
             err << "mirdova: " << line.error << "\n" << Usage << "Try 'mirdova --help'.\n";
             return 2;

@@ -1,15 +1,42 @@
 // The window object's start-up, the main loop with its run-state dispatch, and the menu wait.
 #include "app/frm_main.hpp"
 
+#include <stdexcept>
+#include <string>
+
 #include "assets/pictures.hpp"
 #include "measure/measuring_tests.hpp"
 
 frmMain::frmMain(Services& platform, int width, int height)
+    : frmMain(platform, width, height, MeasuringTests) {}
+
+frmMain::frmMain(Services& platform, int width, int height, std::span<const MeasuringTest> tests)
     : Surface(width, height),
+      Tests(tests),
       picLogo(LogoPicture()),
       picmenu(MenuPicture()),
       picSprite(SpritePicture()),
-      services(platform) {}
+      SliceSamples(tests.size()),
+      services(platform) {
+    // A table out of the order of its states would run its tests under the wrong counters.
+    if (tests.empty() || tests.size() > MaxTests)
+        throw std::invalid_argument("a run measures 1 to " + std::to_string(MaxTests) + " tests");
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+        if (StateCode(tests[i].State) != static_cast<std::int32_t>(i) + 1)
+            throw std::invalid_argument("the tests are not in the order of their states");
+    }
+}
+
+const frmMain::MeasuringTest* frmMain::TestOfState(RunState state) const {
+    const std::int32_t k = StateCode(state);
+    if (k < 1 || static_cast<std::size_t>(k) > Tests.size()) return nullptr;
+    return &Tests[static_cast<std::size_t>(k - 1)];
+}
+
+RunState frmMain::NextState(RunState state) const {
+    const std::int32_t k = StateCode(state);
+    return static_cast<std::size_t>(k) < Tests.size() ? TestState(k + 1) : RunState::RunFinished;
+}
 
 void frmMain::StartUp() {
     services.ShowSurface();
@@ -27,27 +54,15 @@ void frmMain::Load() {
 
 void frmMain::RunPass() {
     services.PumpEvents(*this);
-    switch (State) {
-        case run_state::Menu:
-            MenuWait();
-            DrawMenu();
-            break;
-        case run_state::HorizontalLines:
-        case run_state::VerticalLines:
-        case run_state::Points:
-        case run_state::Boxes:
-        case run_state::Circles:
-        case run_state::LogoBlit:
-        case run_state::SpriteBlit:
-        case run_state::Animation:
-            (this->*MeasuringTestOf(State).Slice)(MainLoop.Deadline);  // one slice of the test
-            break;
-        case run_state::RunFinished:
-            FinishRun();
-            break;
-        default:
-            break;  // no state sets another code; the panel and the present still run
+    if (State == RunState::Menu) {
+        MenuWait();
+        DrawMenu();
+    } else if (State == RunState::RunFinished) {
+        FinishRun();
+    } else if (const MeasuringTest* test = TestOfState(State)) {
+        (this->*test->Slice)(MainLoop.Deadline);  // one slice of the test
     }
+    // No state sets another code; in one the panel and the present still run.
     DrawResultsPanel();
     services.Present(Image());
 }
@@ -63,12 +78,13 @@ void frmMain::MenuWait() {
 }
 
 void frmMain::BeginRun() {
-    for (std::int32_t i = 1; i <= 15; ++i) {
+    // Every counter of a test, also those that no test of this program uses.
+    for (std::size_t i = 1; i < CounterSlots; ++i) {
         OpCount[i] = 0;
         SliceCount[i] = 0;
     }
-    SliceSamples = {};
-    State = run_state::FirstTest;
+    SliceSamples.assign(Tests.size(), {});
+    State = Tests.front().State;
     // The last reading is that of the menu wait in (or just after) which the press arrived: the
     // time of START, for the run's length.
     RunStartSeconds = services.ReadingSeconds();
@@ -80,7 +96,7 @@ void frmMain::BeginRun() {
 
 void frmMain::Resized(int width, int height) {
     // A run measured on two sizes compares with neither: its record says so.
-    if (State != run_state::Menu && State != run_state::RunFinished &&
+    if (State != RunState::Menu && State != RunState::RunFinished &&
         (width != SurfaceWidth(*this) || height != SurfaceHeight(*this))) {
         RunResized = true;
     }

@@ -5,29 +5,38 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "assets/art/picture_layout.hpp"
 #include "raster/colours.hpp"
 #include "raster/surface.hpp"
 #include "system/services.hpp"
 
-// The run states: the codes that State holds. Test k runs in state k, which is also the index of
-// its counters; a pass in a state outside this list runs no step.
-namespace run_state {
-inline constexpr std::int32_t Menu = 0;
-inline constexpr std::int32_t HorizontalLines = 1;
-inline constexpr std::int32_t VerticalLines = 2;
-inline constexpr std::int32_t Points = 3;
-inline constexpr std::int32_t Boxes = 4;
-inline constexpr std::int32_t Circles = 5;
-inline constexpr std::int32_t LogoBlit = 6;
-inline constexpr std::int32_t SpriteBlit = 7;
-inline constexpr std::int32_t Animation = 8;
-inline constexpr std::int32_t RunFinished = 99;
+// The run states: the codes that State holds, stored and shown as these numbers. Test k of the
+// table of measuring tests runs in state k, whose code is also the index of its counters; a pass
+// in a state that is neither the menu, a test of the table nor the end of a run runs no step.
+enum class RunState : std::int32_t {
+    Menu = 0,
+    HorizontalLines = 1,
+    VerticalLines = 2,
+    Points = 3,
+    Boxes = 4,
+    Circles = 5,
+    LogoBlit = 6,
+    SpriteBlit = 7,
+    Animation = 8,
+    RunFinished = 99,
+};
 
-inline constexpr std::int32_t FirstTest = HorizontalLines;
-inline constexpr std::int32_t LastTest = Animation;
-}  // namespace run_state
+// The code of a state as it is stored and shown; test k's state has code k.
+constexpr std::int32_t StateCode(RunState state) {
+    return static_cast<std::int32_t>(state);
+}
+// The state of test k.
+constexpr RunState TestState(std::int32_t k) {
+    return static_cast<RunState>(k);
+}
 
 // A hit rectangle of a menu item; all four bounds belong to it.
 struct MenuItemRect {
@@ -41,8 +50,28 @@ struct MenuItemRect {
 // pointer events.
 class frmMain : public Surface, public EventSink {
 public:
-    // The size is the window's; the services are the platform's (or a test's fake).
+    // One measuring test: the state it runs in (test k in state k, whose code is also the index
+    // of its counters), its name, its slice procedure, what each of its slices sets up before its
+    // first operation and restores after its last (none where null), and whether every slice
+    // draws alike, so that the slices' rates are samples of one rate (test 3's pen grows). After
+    // its last slice a test moves State on to the next test's state, the last test to RunFinished.
+    struct MeasuringTest {
+        RunState State;
+        const char* Name;
+        void (frmMain::*Slice)(float& Deadline);
+        void (frmMain::*SetUp)();
+        void (frmMain::*Restore)();
+        bool SlicesAlike;
+    };
+    // The counters have room for tests 1 to 15; index 0 of OpCount belongs to no test.
+    static constexpr std::size_t CounterSlots = 16;
+    static constexpr std::size_t MaxTests = CounterSlots - 1;
+
+    // The size is the window's; the services are the platform's (or a test's fake). The run
+    // measures the program's tests (MeasuringTests), or the tests given, which must be 1 to
+    // MaxTests in the order of their states from state 1 on and outlive the window.
     frmMain(Services& platform, int width, int height);
+    frmMain(Services& platform, int width, int height, std::span<const MeasuringTest> tests);
 
     // ---- app/: start-up and the main loop --------------------------------------------------
     static constexpr double StartDelaySeconds = 0.1;
@@ -57,27 +86,20 @@ public:
     void BeginRun();
     void Resized(int width, int height) override;
 
-    // ---- measure/: the slice protocol and the eight slice procedures -----------------------
+    // ---- measure/: the slice protocol and the program's slice procedures -------------------
     static constexpr double SliceSeconds = 0.1;
     static constexpr std::int32_t SlicesPerTest = 20;
-    static constexpr std::size_t TestCount =
-        static_cast<std::size_t>(run_state::LastTest - run_state::FirstTest + 1);
+    // The program's tests in the order of their states, and how many they are; both defined
+    // in measure/measuring_tests.hpp.
+    static const MeasuringTest MeasuringTests[];
+    static const std::size_t TestCount;
 
-    // One measuring test: the state it runs in (also the index of its counters), its slice
-    // procedure, the state after its last slice, what each of its slices sets up before its
-    // first operation and restores after its last (none where null), and whether every slice
-    // draws alike, so that the slices' rates are samples of one rate (test 3's pen grows).
-    struct MeasuringTest {
-        std::int32_t State;
-        void (frmMain::*Slice)(float& Deadline);
-        std::int32_t Next;
-        void (frmMain::*SetUp)();
-        void (frmMain::*Restore)();
-        bool SlicesAlike;
-    };
-    // The eight tests in the order of their states; defined in measure/measuring_tests.hpp.
-    static const std::array<MeasuringTest, TestCount> MeasuringTests;
-    static const MeasuringTest& MeasuringTestOf(std::int32_t state);
+    // The tests that this window's runs measure.
+    std::span<const MeasuringTest> Tests;
+    // The test of the state in Tests; null for a state that is no test of them.
+    const MeasuringTest* TestOfState(RunState state) const;
+    // The state after the last slice of the test of the state.
+    RunState NextState(RunState state) const;
 
     void TestHorizontalLines(float& Deadline);
     void TestVerticalLines(float& Deadline);
@@ -115,11 +137,11 @@ public:
     void ReadHighScore();  // the start-up read of the stored high score
 
     // ---- State -----------------------------------------------------------------------------
-    std::int32_t State = run_state::Menu;  // one of run_state's codes
+    RunState State = RunState::Menu;
     std::int32_t HoverItem = 0;
     std::array<MenuItemRect, pictures::MenuItems> MenuRects{};
-    std::array<std::int32_t, 16> OpCount{};     // indexes 0..15, index k for test k
-    std::array<std::int32_t, 16> SliceCount{};  // indexes 1..15 used, 0 unused
+    std::array<std::int32_t, CounterSlots> OpCount{};     // index k for test k
+    std::array<std::int32_t, CounterSlots> SliceCount{};  // index k for test k, 0 unused
     std::int32_t HighScore = 0;
 
     // The hidden pictures.
@@ -137,12 +159,12 @@ public:
 
     // ---- What the record of a run keeps beside the counts -----------------------------------
     // Each slice's count and real length (ReadingSeconds from the reading that set its deadline
-    // to the reading that found it passed), by test (entry k - FirstTest) and slice.
+    // to the reading that found it passed), by test (entry k - 1 for test k) and slice.
     struct SliceSample {
         std::int32_t Count = 0;
         double Seconds = 0;
     };
-    std::array<std::array<SliceSample, SlicesPerTest>, TestCount> SliceSamples{};
+    std::vector<std::array<SliceSample, SlicesPerTest>> SliceSamples;  // one entry per test
     // START's reading on the clock that does not step, for the run's real length; the window's
     // size then, and whether it changed before the run ended.
     double RunStartSeconds = 0;
@@ -153,12 +175,12 @@ public:
     Services& services;
 
 private:
-    // ---- measure/: the slice protocol, shared by the eight tests ---------------------------
-    // One slice of the test of state k: its set-up, the operation until the clock passes
+    // ---- measure/: the slice protocol, shared by the tests -------------------------------
+    // One slice of the test of State: its set-up, the operation until the clock passes
     // Deadline, its restore, and the step to its next state after its last slice; defined in
     // measure/slice_protocol.hpp.
     template <class Operation>
-    void RunSlice(std::int32_t k, float& Deadline, Operation operation);
+    void RunSlice(float& Deadline, Operation operation);
     // One random value r in [0, 1), the generator reseeded at once.
     double DrawRandom();
     // The set-ups and restores of MeasuringTests.

@@ -18,6 +18,7 @@
 #include "assets/art/picture_layout.hpp"
 #include "base/error.hpp"
 #include "bench/headless_services.hpp"
+#include "measure/measuring_tests.hpp"
 #include "raster/colours.hpp"
 #include "raster/surface.hpp"
 #include "system/clock.hpp"
@@ -327,11 +328,13 @@ BENCHMARK(BM_DrawSpriteBlit);
 
 // ---- The panel, the clock and the generator ----------------------------------------------------
 
-// Counts as they stand in the menu after a run: the same numbers on every pass.
+// Counts as they stand in the menu after a run (those of a typical run, again from the first for
+// a test past them): the same numbers on every pass.
 void BM_DrawResultsPanel(benchmark::State& state) {
     frmMain& w = TheWindow();
-    const std::int32_t counts[9] = {0, 310000, 95000, 1200000, 21000, 52000, 160000, 240000, 1900};
-    for (int k = 1; k <= 8; ++k) w.OpCount[k] = counts[k];
+    const std::int32_t counts[] = {310000, 95000, 1200000, 21000, 52000, 160000, 240000, 1900};
+    for (std::size_t k = 1; k <= frmMain::TestCount; ++k)
+        w.OpCount[k] = counts[(k - 1) % std::size(counts)];
     w.TextSize = 10;
     for (auto _ : state) w.DrawResultsPanel();
     benchmark::DoNotOptimize(w.MainLoop.Total);
@@ -341,7 +344,7 @@ void BM_DrawResultsPanel(benchmark::State& state) {
 // Counts as they grow during a run: a test's count and the total are new numbers on every pass.
 void BM_DrawResultsPanelGrowingCount(benchmark::State& state) {
     frmMain& w = TheWindow();
-    for (int k = 1; k <= 8; ++k) w.OpCount[k] = 0;
+    for (std::size_t k = 1; k <= frmMain::TestCount; ++k) w.OpCount[k] = 0;
     w.TextSize = 10;
     for (auto _ : state) {
         w.OpCount[1] += 1234;

@@ -1,11 +1,11 @@
-// A headless measuring run of the real window: the eight tests' 160 slices with the results
+// A headless measuring run of the real window: every test's 20 slices with the results
 // panel between them, on an off-screen back image, timed by the real clock and loading the
 // frame files that the build writes beside the program. Nothing is shown: Present, the event
 // pump and the message box do nothing, so the counts are those of the drawing alone.
 //
 //   whole_run [--runs N] [--sizes 1920x1080,1024x768] [--test K] [--frames DIR] [--csv FILE]
 //
-// Prints each run's eight counts and total, then per size the median and the spread
+// Prints each run's counts and total, then per size the median and the spread
 // (lowest to highest, and that range as a share of the median). The cpu column is the share of
 // the run's time that it had the processor: below 100 % other work slowed it. With --test K a
 // run is test K's 20 slices alone. The drawing kernels are those that MIRDOVA_KERNELS names, or
@@ -34,6 +34,7 @@
 #include "bench/headless_services.hpp"
 #include "bench/median.hpp"
 #include "bench/window_sizes.hpp"
+#include "measure/measuring_tests.hpp"
 #include "system/bmp.hpp"
 #include "system/clock.hpp"
 #include "system/program.hpp"
@@ -45,7 +46,8 @@
 
 namespace {
 
-using Counts = std::array<std::int64_t, 9>;  // tests 1 to 8, then the total
+constexpr int Tests = static_cast<int>(frmMain::TestCount);
+using Counts = std::array<std::int64_t, Tests + 1>;  // each test's count, then the total
 
 // The process's processor time.
 double CpuSeconds() {
@@ -55,34 +57,34 @@ double CpuSeconds() {
 }
 
 // One run as START begins it: the click arrives during a menu wait, which ends at its deadline;
-// the menu and the panel are drawn once more, then the passes run the 160 slices.
+// the menu and the panel are drawn once more, then the passes run every test's slices.
 // seconds: the run's wall time; cpuShare: the share of it that the run had the processor, below
 // 1 when other work on the machine took some of it and the counts are low.
 Counts OneRun(HeadlessServices& services, int width, int height, int only, double& seconds,
               double& cpuShare) {
     frmMain window(services, width, height);
     window.StartUp();
-    for (int k = 1; k <= 15; ++k) {
+    for (std::size_t k = 1; k < frmMain::CounterSlots; ++k) {
         window.OpCount[k] = 0;
         window.SliceCount[k] = 0;
     }
-    window.State = only > 0 ? only : run_state::FirstTest;
+    window.State = TestState(only > 0 ? only : 1);
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = CpuSeconds();
     window.MenuWait();
     window.DrawMenu();
     window.DrawResultsPanel();
     services.Present(window.Image());
-    while (window.State != run_state::RunFinished && (only == 0 || window.State == only))
+    while (window.State != RunState::RunFinished && (only == 0 || StateCode(window.State) == only))
         window.RunPass();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpuShare = (CpuSeconds() - cpuStart) / seconds;
     Counts counts{};
-    for (int k = 1; k <= 8; ++k) {
+    for (int k = 1; k <= Tests; ++k) {
         counts[k - 1] = window.OpCount[k];
-        counts[8] += window.OpCount[k];
+        counts[Tests] += window.OpCount[k];
     }
-    if (counts[8] != window.MainLoop.Total)
+    if (counts[Tests] != window.MainLoop.Total)
         throw std::runtime_error("the panel's total differs from the sum of the counts");
     return counts;
 }
@@ -116,7 +118,8 @@ int Main(int argc, char** argv) {
             csvPath = argv[++i];
         else if (arg == "--test" && hasValue) {
             only = std::atoi(argv[++i]);
-            if (only < 1 || only > 8) throw std::runtime_error("--test: a test from 1 to 8");
+            if (only < 1 || only > Tests)
+                throw std::runtime_error("--test: a test from 1 to " + std::to_string(Tests));
         } else if (arg == "--sizes" && hasValue) {
             sizes = ParseSizes(argv[++i], "--sizes");
         } else {
@@ -129,8 +132,9 @@ int Main(int argc, char** argv) {
     if (!csvPath.empty()) {
         csv.open(csvPath);
         if (!csv) throw std::runtime_error("cannot write " + csvPath);
-        csv << "size,run,test1,test2,test3,test4,test5,test6,test7,test8,total,seconds,cpu_share,"
-               "clock_source,kernels,clock_gettime_ns\n";
+        csv << "size,run";
+        for (int k = 1; k <= Tests; ++k) csv << ",test" << k;
+        csv << ",total,seconds,cpu_share,clock_source,kernels,clock_gettime_ns\n";
     }
 
     UseKernelsFromEnvironment();
@@ -146,7 +150,7 @@ int Main(int argc, char** argv) {
     for (const auto& [W, H] : sizes) {
         const std::string size = SizeName({W, H});
         std::printf("\n== %s\n%-6s", size.c_str(), "run");
-        for (int k = 1; k <= 8; ++k) std::printf(" %9s%d", "test", k);
+        for (int k = 1; k <= Tests; ++k) std::printf(" %9s%d", "test", k);
         std::printf(" %11s %8s %5s\n", "total", "seconds", "cpu");
         std::vector<Counts> all;
         for (int run = 1; run <= runs; ++run) {
@@ -154,9 +158,9 @@ int Main(int argc, char** argv) {
             const Counts c = OneRun(services, W, H, only, seconds, cpuShare);
             all.push_back(c);
             std::printf("%-6d", run);
-            for (int k = 0; k < 8; ++k) std::printf(" %10lld", static_cast<long long>(c[k]));
-            std::printf(" %11lld %8.2f %4.0f%%  clock %s\n", static_cast<long long>(c[8]), seconds,
-                        100 * cpuShare, services.ClockSource());
+            for (int k = 0; k < Tests; ++k) std::printf(" %10lld", static_cast<long long>(c[k]));
+            std::printf(" %11lld %8.2f %4.0f%%  clock %s\n", static_cast<long long>(c[Tests]),
+                        seconds, 100 * cpuShare, services.ClockSource());
             std::fflush(stdout);
             if (csv) {
                 csv << size << "," << run;
@@ -165,8 +169,8 @@ int Main(int argc, char** argv) {
                     << DrawingKernelsInUse() << "," << clockGettimeNs << "\n";
             }
         }
-        std::array<std::int64_t, 9> med{}, lo{}, hi{};
-        for (int k = 0; k < 9; ++k) {
+        Counts med{}, lo{}, hi{};
+        for (int k = 0; k <= Tests; ++k) {
             std::vector<std::int64_t> v;
             for (const Counts& c : all) v.push_back(c[k]);
             med[k] = Median(v);
@@ -174,10 +178,10 @@ int Main(int argc, char** argv) {
             hi[k] = *std::max_element(v.begin(), v.end());
         }
         std::printf("%-6s", "median");
-        for (int k = 0; k < 8; ++k) std::printf(" %10lld", static_cast<long long>(med[k]));
-        std::printf(" %11lld\n%-6s", static_cast<long long>(med[8]), "spread");
-        for (int k = 0; k < 9; ++k)
-            std::printf(k == 8 ? " %10.1f%%" : " %9.1f%%",
+        for (int k = 0; k < Tests; ++k) std::printf(" %10lld", static_cast<long long>(med[k]));
+        std::printf(" %11lld\n%-6s", static_cast<long long>(med[Tests]), "spread");
+        for (int k = 0; k <= Tests; ++k)
+            std::printf(k == Tests ? " %10.1f%%" : " %9.1f%%",
                         med[k] ? 100.0 * (hi[k] - lo[k]) / med[k] : 0.0);
         std::printf("   (highest - lowest, as a share of the median)\n");
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/frm_main.hpp"
+#include "measure/measuring_tests.hpp"
 #include "window/sdl_services.hpp"
 
 namespace {
@@ -58,14 +59,15 @@ int Main(int argc, char** argv) {
     frmMain window(services, services.Width(), services.Height());
     services.ShowSurface();
     window.TextSize = 10;
-    for (int k = 1; k <= 8; ++k) window.OpCount[k] = 100000 * k;
+    for (std::size_t k = 1; k <= frmMain::TestCount; ++k)
+        window.OpCount[k] = 100000 * static_cast<std::int32_t>(k);
     std::printf("window %d x %d, SDL video driver %s\n", services.Width(), services.Height(),
                 SDL_GetCurrentVideoDriver());
 
     std::vector<double> panel, present, pump, between;
     for (int pass = 0; pass < passes + 50; ++pass) {
         // A count and the total change on every pass, as during a run.
-        window.OpCount[1 + pass % 8] += 12345;
+        window.OpCount[1 + static_cast<std::size_t>(pass) % frmMain::TestCount] += 12345;
         const auto t0 = Clock::now();
         window.DrawResultsPanel();
         const auto t1 = Clock::now();

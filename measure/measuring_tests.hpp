@@ -1,48 +1,56 @@
-// The table of the eight measuring tests: the state of each, its slice procedure, the state
-// after its last slice, and what its slices set up and restore.
+// The table of the program's measuring tests: the state and name of each, its slice procedure,
+// and what its slices set up and restore. The number of tests, the run's states, the counters
+// the panel shows and the record's lists all follow from it.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "app/frm_main.hpp"
 
 // One test to two lines, in columns.
 // clang-format off
-inline constexpr std::array<frmMain::MeasuringTest, frmMain::TestCount> frmMain::MeasuringTests = {{
-    // State                     Slice procedure                Next state
+inline constexpr frmMain::MeasuringTest frmMain::MeasuringTests[] = {
+    // State                     Name                Slice procedure
     //     Set-up                         Restore                  Slices alike
-    {run_state::HorizontalLines, &frmMain::TestHorizontalLines, run_state::VerticalLines,
+    {RunState::HorizontalLines, "horizontal lines", &frmMain::TestHorizontalLines,
          nullptr,                       nullptr,               true},
-    {run_state::VerticalLines,   &frmMain::TestVerticalLines,   run_state::Points,
+    {RunState::VerticalLines,   "vertical lines",   &frmMain::TestVerticalLines,
          nullptr,                       nullptr,               true},
-    {run_state::Points,          &frmMain::TestPoints,          run_state::Boxes,
+    {RunState::Points,          "points",           &frmMain::TestPoints,
          &frmMain::PenWidthOfSlice,     &frmMain::PenWidthToOne, false},
-    {run_state::Boxes,           &frmMain::TestBoxes,           run_state::Circles,
+    {RunState::Boxes,           "boxes",            &frmMain::TestBoxes,
          nullptr,                       nullptr,               true},
-    {run_state::Circles,         &frmMain::TestCircles,         run_state::LogoBlit,
+    {RunState::Circles,         "circles",          &frmMain::TestCircles,
          &frmMain::BrushSolidOn,        nullptr,               true},
-    {run_state::LogoBlit,        &frmMain::TestLogoBlit,        run_state::SpriteBlit,
+    {RunState::LogoBlit,        "logo",             &frmMain::TestLogoBlit,
          nullptr,                       nullptr,               true},
-    {run_state::SpriteBlit,      &frmMain::TestSpriteBlit,      run_state::Animation,
+    {RunState::SpriteBlit,      "sprite",           &frmMain::TestSpriteBlit,
          nullptr,                       nullptr,               true},
-    {run_state::Animation,       &frmMain::TestAnimation,       run_state::RunFinished,
+    {RunState::Animation,       "animation",        &frmMain::TestAnimation,
          &frmMain::LoadFrameOfSlice,    nullptr,               true},
-}};
+};
 // clang-format on
 
-// The table is in the order of the states, so that the test of state k is entry k - FirstTest.
+inline constexpr std::size_t frmMain::TestCount = std::size(frmMain::MeasuringTests);
+
+// The table is in the order of the states from state 1 on, so that the test of state k is entry
+// k - 1, and fits the counters.
 static_assert([] {
-    for (std::size_t i = 0; i < frmMain::MeasuringTests.size(); ++i) {
-        if (frmMain::MeasuringTests[i].State !=
-            run_state::FirstTest + static_cast<std::int32_t>(i)) {
+    for (std::size_t i = 0; i < frmMain::TestCount; ++i) {
+        if (StateCode(frmMain::MeasuringTests[i].State) != static_cast<std::int32_t>(i) + 1)
             return false;
-        }
     }
-    return frmMain::MeasuringTests.back().State == run_state::LastTest;
+    return frmMain::TestCount >= 1 && frmMain::TestCount <= frmMain::MaxTests;
 }());
 
-inline const frmMain::MeasuringTest& frmMain::MeasuringTestOf(std::int32_t state) {
-    return MeasuringTests[static_cast<std::size_t>(state - run_state::FirstTest)];
+// The names of the program's tests, test 1's first, as the record's readers title them.
+inline std::vector<std::string> ProgramTestNames() {
+    std::vector<std::string> names;
+    for (const frmMain::MeasuringTest& test : frmMain::MeasuringTests)
+        names.emplace_back(test.Name);
+    return names;
 }

@@ -13,7 +13,7 @@ using namespace pictures;
 
 void frmMain::TestLogoBlit(float& Deadline) {
     // The logo's top-left corner lies up to half its size beyond the window's top and left.
-    RunSlice(run_state::LogoBlit, Deadline, [this] {
+    RunSlice(Deadline, [this] {
         const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight(*this) - LogoSize / 2);
         const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth(*this) - LogoSize / 2);
         BitBlt(DeviceContext(*this), x, y, LogoSize, LogoSize, DeviceContext(picLogo), 0, 0,
@@ -26,7 +26,7 @@ void frmMain::TestSpriteBlit(float& Deadline) {
     // half its width left of it. The mask first: OR whitens the letters' place, then AND gives
     // them the image's colours and leaves the screen as it was under the image's white
     // background.
-    RunSlice(run_state::SpriteBlit, Deadline, [this] {
+    RunSlice(Deadline, [this] {
         const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight(*this) - SpriteHalfHeight);
         const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth(*this) - SpriteWidth / 2);
         BitBlt(DeviceContext(*this), x, y, SpriteWidth, SpriteHalfHeight, DeviceContext(picSprite),
@@ -37,7 +37,7 @@ void frmMain::TestSpriteBlit(float& Deadline) {
 }
 
 void frmMain::TestAnimation(float& Deadline) {
-    RunSlice(run_state::Animation, Deadline, [this] {
+    RunSlice(Deadline, [this] {
         StretchPicture(picanim, 0, 0, SurfaceWidth(*this), SurfaceHeight(*this), 0, 0,
                        FrameUsedWidth, FrameUsedHeight, SRCCOPY);
     });
@@ -48,6 +48,6 @@ void frmMain::TestAnimation(float& Deadline) {
 void frmMain::LoadFrameOfSlice() {
     services.ChangeDirectory(services.AppDirectory());
     const std::string name =
-        "anim" + FormatDigits(SliceCount[run_state::Animation] + 1, "000") + ".bmp";
+        "anim" + FormatDigits(SliceCount[StateCode(State)] + 1, "000") + ".bmp";
     services.LoadPictureFile(name, picanim);
 }

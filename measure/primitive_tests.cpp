@@ -8,7 +8,7 @@
 #include "system/services.hpp"
 
 void frmMain::TestHorizontalLines(float& Deadline) {
-    RunSlice(run_state::HorizontalLines, Deadline, [this] {
+    RunSlice(Deadline, [this] {
         const std::uint32_t colour = ColourOf(DrawRandom());
         const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight(*this));
         DrawLine(0, y, SurfaceWidth(*this), y, colour);
@@ -16,7 +16,7 @@ void frmMain::TestHorizontalLines(float& Deadline) {
 }
 
 void frmMain::TestVerticalLines(float& Deadline) {
-    RunSlice(run_state::VerticalLines, Deadline, [this] {
+    RunSlice(Deadline, [this] {
         const std::uint32_t colour = ColourOf(DrawRandom());
         const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth(*this));
         DrawLine(x, 0, x, SurfaceHeight(*this), colour);
@@ -25,7 +25,7 @@ void frmMain::TestVerticalLines(float& Deadline) {
 
 void frmMain::TestPoints(float& Deadline) {
     // Each slice draws with the pen width of its number (PenWidthOfSlice).
-    RunSlice(run_state::Points, Deadline, [this] {
+    RunSlice(Deadline, [this] {
         const std::uint32_t colour = ColourOf(DrawRandom());
         const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight(*this));
         const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth(*this));
@@ -34,7 +34,7 @@ void frmMain::TestPoints(float& Deadline) {
 }
 
 void frmMain::PenWidthOfSlice() {
-    PenWidth = SliceCount[run_state::Points] + 1;
+    PenWidth = SliceCount[StateCode(State)] + 1;
 }
 
 // The pen width holds only inside the points' slices: everything else draws with width 1.
@@ -43,7 +43,7 @@ void frmMain::PenWidthToOne() {
 }
 
 void frmMain::TestBoxes(float& Deadline) {
-    RunSlice(run_state::Boxes, Deadline, [this] {
+    RunSlice(Deadline, [this] {
         const std::uint32_t colour = ColourOf(DrawRandom());
         const std::int32_t y1 = RoundToLong(DrawRandom() * SurfaceHeight(*this));
         const std::int32_t x1 = RoundToLong(DrawRandom() * SurfaceWidth(*this));
@@ -56,7 +56,7 @@ void frmMain::TestBoxes(float& Deadline) {
 void frmMain::TestCircles(float& Deadline) {
     // The outline takes InkColor, which no test sets: the results panel leaves it as
     // PanelLeavesBehind says (white).
-    RunSlice(run_state::Circles, Deadline, [this] {
+    RunSlice(Deadline, [this] {
         const std::uint32_t fill = ColourOf(DrawRandom());
         const std::int32_t y = RoundToLong(DrawRandom() * SurfaceHeight(*this));
         const std::int32_t x = RoundToLong(DrawRandom() * SurfaceWidth(*this));

@@ -1,4 +1,4 @@
-// The slice protocol that the eight tests share: one slice of a test, counted against Deadline.
+// The slice protocol that the measuring tests share: one slice of a test, counted against Deadline.
 #pragma once
 
 #include <string>
@@ -17,14 +17,20 @@ inline double frmMain::DrawRandom() {
 
 // The operation is inlined into the loop; the loop does nothing else but read the clock and
 // count. The operation during which the clock passes Deadline is drawn but not counted, so a
-// slice entered with Deadline already passed draws one operation and counts none. What a test
-// sets up and restores around its slices, and its next state, come from its MeasuringTests entry.
+// slice entered with Deadline already passed draws one operation and counts none. The test is
+// that of State in the run's table, which says what it sets up and restores around its slices;
+// its counters are those of its state's code.
 template <class Operation>
-void frmMain::RunSlice(std::int32_t k, float& Deadline, Operation operation) {
-    const MeasuringTest& test = MeasuringTestOf(k);
+void frmMain::RunSlice(float& Deadline, Operation operation) {
+    const MeasuringTest* const test = TestOfState(State);
+    if (test == nullptr) {
+        throw RunError("A slice procedure ran in state " + IntegerText(StateCode(State)) +
+                       ", which is no test of the run.");
+    }
+    const std::int32_t k = StateCode(State);
     const double began = DeadlineSetSeconds;  // the reading that set this slice's deadline
     const std::int32_t countBefore = OpCount[k];
-    if (test.SetUp != nullptr) (this->*test.SetUp)();
+    if (test->SetUp != nullptr) (this->*test->SetUp)();
     for (;;) {
         operation();
         if (ClockPassed(Deadline)) break;  // a reading equal to Deadline has not passed it
@@ -41,10 +47,10 @@ void frmMain::RunSlice(std::int32_t k, float& Deadline, Operation operation) {
     Deadline = static_cast<float>(static_cast<double>(ReadClock()) + SliceSeconds);
     const std::int32_t slice = SliceCount[k];
     if (slice >= 0 && slice < SlicesPerTest) {
-        SliceSamples[static_cast<std::size_t>(k - run_state::FirstTest)]
-                    [static_cast<std::size_t>(slice)] = {OpCount[k] - countBefore, passed - began};
+        SliceSamples[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(slice)] = {
+            OpCount[k] - countBefore, passed - began};
     }
     SliceCount[k] += 1;
-    if (test.Restore != nullptr) (this->*test.Restore)();
-    if (SliceCount[k] >= SlicesPerTest) State = test.Next;
+    if (test->Restore != nullptr) (this->*test->Restore)();
+    if (SliceCount[k] >= SlicesPerTest) State = NextState(State);
 }

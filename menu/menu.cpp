@@ -81,7 +81,7 @@ void frmMain::MouseMove(int /*Button*/, int /*Shift*/, float X, float Y) {
 void frmMain::MouseDown(int Button, int Shift, float X, float Y) {
     // Any button: the press acts on the item under the pointer even with no move reported.
     MouseMove(Button, Shift, X, Y);
-    if (State != run_state::Menu) return;  // during a run a press only moves the highlight
+    if (State != RunState::Menu) return;  // during a run a press only moves the highlight
 
     switch (HoverItem) {
         case StartItem:

@@ -119,7 +119,9 @@ std::string ComparisonTable(const RunRecord& a, const std::string& nameA, const 
         const auto rateOf = [&](const RunRecord& r) -> std::optional<double> {
             return k < r.rates.size() ? r.rates[k] : std::nullopt;
         };
-        std::string ratio = "-", interval = "-", word = "not in both runs";
+        // A test of one run only (a record of another version) is shown, not compared.
+        std::string ratio = "-", interval = "-",
+                    word = k < a.counts.size() ? "only in run A" : "only in run B";
         if (k < a.counts.size() && k < b.counts.size()) {
             const bool samples = k < a.slices.size() && k < b.slices.size();
             if (samples) {
@@ -163,8 +165,16 @@ std::string ComparisonTable(const RunRecord& a, const std::string& nameA, const 
     differ("drawing kernel set", a.drawingKernels.value_or("-"), b.drawingKernels.value_or("-"));
     differ("clock source", a.clock.value_or("-"), b.clock.value_or("-"));
     differ("program version", a.version, b.version);
-    if (a.counts.size() != b.counts.size())
-        differ("number of tests", std::to_string(a.counts.size()), std::to_string(b.counts.size()));
+    if (a.counts.size() != b.counts.size()) {
+        const std::size_t both = std::min(a.counts.size(), b.counts.size());
+        const std::string only = tests == both + 1 ? "test " + std::to_string(tests)
+                                                   : "tests " + std::to_string(both + 1) + " to " +
+                                                         std::to_string(tests);
+        warn("the two runs differ in number of tests (" + std::to_string(a.counts.size()) +
+             " and " + std::to_string(b.counts.size()) + "): " + only + " only in run " +
+             (a.counts.size() > b.counts.size() ? "A" : "B") +
+             ", so their totals do not compare; the tests that both have do");
+    }
     if (a.Busy()) warn("run A's conditions were busy: its scores are not comparable");
     if (b.Busy()) warn("run B's conditions were busy: its scores are not comparable");
     if (a.resized) warn("run A's window changed its size during the run");

@@ -143,7 +143,8 @@ std::optional<std::string> ReportFilePath() {
 }
 
 int WriteReport(const std::optional<std::string>& recordPath,
-                const std::optional<std::string>& pagePath, std::ostream& out, std::ostream& err) {
+                const std::optional<std::string>& pagePath,
+                const std::vector<std::string>& testNames, std::ostream& out, std::ostream& err) {
     const std::optional<std::string> record = recordPath ? recordPath : RunsFilePath();
     const std::optional<std::string> page = pagePath ? pagePath : ReportFilePath();
     if (!record || !page) {
@@ -192,7 +193,8 @@ int WriteReport(const std::optional<std::string>& recordPath,
             part.remove_prefix(static_cast<std::size_t>(n));
         }
     };
-    ReportPage(runs, {*record, LocalTimeText(std::time(nullptr)), read.damaged}, write_part);
+    ReportPage(runs, {*record, LocalTimeText(std::time(nullptr)), read.damaged, testNames},
+               write_part);
     if (!failure.empty()) {
         close(fd);
         return fail(failure);

@@ -90,6 +90,8 @@ struct ReportSource {
     std::string recordPath;
     std::string madeAt;  // the local time the page was made
     long damagedLines = 0;
+    // The program's names of its tests, test 1's first; a test past them is titled by its number.
+    std::vector<std::string> testNames;
 };
 
 // The whole page, given to write a part at a time (a screen size and mode each), so that the page
@@ -105,7 +107,9 @@ std::optional<std::string> ReportFilePath();
 // --report: reads the record at recordPath (the user's own when none is given; a missing own
 // record gives a page that says so, a missing named one is an error), writes the page to
 // pagePath (the default's folders are made when missing) and prints the path written on out.
-// Damaged lines are skipped with a warning on err. The exit status: 0, or 1 when the record
-// cannot be read or the page cannot be written (a "mirdova:" line on err says why).
+// Damaged lines are skipped with a warning on err. The charts title the tests by testNames. The
+// exit status: 0, or 1 when the record cannot be read or the page cannot be written (a
+// "mirdova:" line on err says why).
 int WriteReport(const std::optional<std::string>& recordPath,
-                const std::optional<std::string>& pagePath, std::ostream& out, std::ostream& err);
+                const std::optional<std::string>& pagePath,
+                const std::vector<std::string>& testNames, std::ostream& out, std::ostream& err);

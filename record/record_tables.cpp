@@ -233,7 +233,7 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
     // The first pass: how many runs, how many tests, the best total of each screen size and mode,
     // and the newest runs that fit (or the widths of every row's cells).
     long records = 0;
-    std::size_t tests = 0;
+    std::size_t tests = options.tests;
     std::map<std::string, std::int32_t> best;
     std::deque<std::pair<long, RunRecord>> newest;
     const bool table = options.format == ResultsOptions::Format::Table;
@@ -266,7 +266,7 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
         else if (options.format == ResultsOptions::Format::Json)
             out << "[]\n";
         else
-            out << Joined(CsvHead(8), ",") << "\n";
+            out << Joined(CsvHead(options.tests), ",") << "\n";
         return 0;
     }
     if (report.state == RecordFile::Unreadable) {

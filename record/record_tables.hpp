@@ -24,6 +24,9 @@ struct ResultsOptions {
     // The table shows the newest runs that fit this many lines (0: every run); JSON and CSV
     // always give every run.
     std::size_t lines = 0;
+    // The program's number of tests: the table and the CSV have a column for each of them, and
+    // for every further test that a recorded run has. A run without a test shows a blank.
+    std::size_t tests = 0;
 };
 
 // --results: prints the runs recorded in the file on out; each damaged line is skipped with a

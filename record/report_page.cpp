@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr const char* TestTitles[] = {"horizontal lines", "vertical lines", "points", "boxes",
-                                      "circles",          "logo",           "sprite", "animation"};
-
 // The charts' colours; the legend and the style sheet name the same.
 constexpr const char* NewestColour = "#2563eb";
 constexpr const char* BestColour = "#f59e0b";
@@ -70,8 +67,8 @@ std::string Number(double value, int decimals = 0) {
     return text;
 }
 
-std::string TestTitle(std::size_t k) {
-    return k < std::size(TestTitles) ? TestTitles[k] : "test " + std::to_string(k + 1);
+std::string TestTitle(const std::vector<std::string>& names, std::size_t k) {
+    return k < names.size() ? HtmlText(names[k]) : "test " + std::to_string(k + 1);
 }
 
 std::optional<double> RateOf(const ReportRun& run, std::size_t k) {
@@ -128,7 +125,7 @@ void Bar(std::string& svg, double rate, const std::optional<Whisker>& whisker, d
 
 // Each test's rate of the newest run (the wide bar), of the best run (the narrow bar) and of the
 // earlier runs (ticks), each test on its own scale from 0.
-std::string RatesChart(const ReportGroup& group) {
+std::string RatesChart(const ReportGroup& group, const std::vector<std::string>& names) {
     const ReportRun& newest = group.newest.back();
     std::size_t tests = 0;
     for (const ReportRun& run : group.newest) tests = std::max(tests, run.record.counts.size());
@@ -151,7 +148,7 @@ std::string RatesChart(const ReportGroup& group) {
         if (group.best) widen(*group.best);
         scale *= 1.04;
         svg += "<text x=\"0\" y=\"" + std::to_string(top + 22) + "\" font-size=\"15\">" +
-               std::to_string(k + 1) + " " + TestTitle(k) + "</text>";
+               std::to_string(k + 1) + " " + TestTitle(names, k) + "</text>";
         svg += "<rect x=\"" + std::to_string(TrackLeft) + "\" y=\"" + std::to_string(top + 2) +
                "\" width=\"" + std::to_string(TrackRight - TrackLeft) + "\" height=\"" +
                std::to_string(RateRowHeight - 6) + "\" fill=\"#f3f4f6\"/>";
@@ -344,7 +341,7 @@ std::string Swatch(const char* colour, const char* words) {
            words + "</span>";
 }
 
-std::string GroupSection(const ReportGroup& group) {
+std::string GroupSection(const ReportGroup& group, const std::vector<std::string>& names) {
     const ReportRun& newest = group.newest.back();
     std::string html = "<section><h2>" + std::to_string(group.width) + " × " +
                        std::to_string(group.height) + " · " + HtmlText(group.mode) + "</h2>";
@@ -362,7 +359,7 @@ std::string GroupSection(const ReportGroup& group) {
     html += "<div class=\"chart\"><h3>Rates, operations per second</h3><p class=\"legend\">" +
             Swatch(NewestColour, "newest run") + Swatch(BestColour, "best run") +
             Swatch(EarlierColour, "earlier runs") + Swatch(BusyColour, "busy") +
-            Swatch(InkColour, "slices' interquartile range") + "</p>" + RatesChart(group) +
+            Swatch(InkColour, "slices' interquartile range") + "</p>" + RatesChart(group, names) +
             "</div>";
     html += "<div class=\"chart\"><h3>Totals over time</h3><p class=\"legend\">" +
             Swatch(NewestColour, "quiet run") + Swatch(BusyColour, "busy run") +
@@ -398,7 +395,7 @@ void ReportPage(const ReportCollector& runs, const ReportSource& source,
     }
     if (runs.Groups().empty()) html += "<p>No runs recorded yet.</p>";
     write(html);
-    for (const ReportGroup& group : runs.Groups()) write(GroupSection(group));
+    for (const ReportGroup& group : runs.Groups()) write(GroupSection(group, source.testNames));
     write("</main></body></html>\n");
 }
 

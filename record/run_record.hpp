@@ -56,7 +56,7 @@ struct RunRecord {
     std::string time;         // local date and time with its UTC offset: 2025-05-20T14:03:07+02:00
     std::string version;      // the program's version, 0.0.1
     std::string mode = "window";       // "window", or "offscreen" for a run without a screen
-    std::vector<std::int32_t> counts;  // one per test, tests 1 to 8 in this program
+    std::vector<std::int32_t> counts;  // one per test, in the order of the tests
     std::int32_t total = 0;
     std::int32_t width = 0;  // the window's size in pixels (at the run's end)
     std::int32_t height = 0;

@@ -71,7 +71,9 @@ void frmMain::DrawResultsPanel() {
     InkColor = PanelLeavesBehind.InkColor;
     PrintText("Your Result");
 
-    for (std::int32_t i = 1; i <= 8; ++i) {
+    // A row per test of the run, in the order of their states.
+    for (const MeasuringTest& test : Tests) {
+        const std::int32_t i = StateCode(test.State);
         DrawRow(*this, "Test(" + IntegerText(i) + "):", FirstRowTop + RowPitch * (i - 1),
                 OpCount[i], OpsPerPixel);
         std::int32_t sum;
@@ -100,7 +102,7 @@ void frmMain::FinishRun() {
     // dismisses the box, and the total is stored before the program ends.
     services.RunBeforeEnd();
     HighScore = MainLoop.Total;
-    State = run_state::Menu;
+    State = RunState::Menu;
     if (closed == BoxClosed::CloseRequested) services.EndProgram();
 }
 
@@ -108,10 +110,10 @@ void frmMain::StoreRunResult() {
     services.WriteSetting(SettingsApp, SettingsSection, SettingsKey, IntegerText(MainLoop.Total));
 
     RunResult run;
-    for (const MeasuringTest& test : MeasuringTests) {
-        run.Counts.push_back(OpCount[static_cast<std::size_t>(test.State)]);
-        const auto& samples =
-            SliceSamples[static_cast<std::size_t>(test.State - run_state::FirstTest)];
+    for (const MeasuringTest& test : Tests) {
+        const std::int32_t k = StateCode(test.State);
+        run.Counts.push_back(OpCount[static_cast<std::size_t>(k)]);
+        const auto& samples = SliceSamples[static_cast<std::size_t>(k - 1)];
         run.SlicesAlike.push_back(test.SlicesAlike);
         run.SliceCounts.emplace_back();
         run.SliceSeconds.emplace_back();

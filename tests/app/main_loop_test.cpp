@@ -38,7 +38,7 @@ TEST(StartUp, ShowsTheWindowAndSetsTheFirstDeadlineTheHoverAndTheHighScore) {
     EXPECT_EQ(window.MainLoop.Deadline, 100.0999984741210937500f);
     EXPECT_EQ(window.HighScore, 42);
     EXPECT_EQ(window.MainLoop.Total, 0);
-    EXPECT_EQ(window.State, run_state::Menu);
+    EXPECT_EQ(window.State, RunState::Menu);
     EXPECT_EQ(fake.presents, 0);
 }
 
@@ -127,13 +127,13 @@ TEST(MainLoop, AClockJumpingAnHourForwardEndsTheMenuWaitAndTheNextWaitKeepsItsSt
 
 TEST(MainLoop, EveryPassEndsWithThePanelAndAPresentAndAnUnknownStateRunsNoStep) {
     struct Case {
-        std::int32_t state;
+        RunState state;
         int clockReadings;  // what the step read
     };
-    constexpr std::int32_t Unknown = 7777;  // in no row of the run states
-    for (const Case c : {Case{run_state::Menu, 2}, Case{run_state::HorizontalLines, 2},
-                         Case{run_state::RunFinished, 0}, Case{Unknown, 0}}) {
-        SCOPED_TRACE(c.state);
+    constexpr RunState Unknown = static_cast<RunState>(7777);  // in no row of the run states
+    for (const Case c : {Case{RunState::Menu, 2}, Case{RunState::HorizontalLines, 2},
+                         Case{RunState::RunFinished, 0}, Case{Unknown, 0}}) {
+        SCOPED_TRACE(StateCode(c.state));
         FakeServices fake;
         frmMain window(fake, 300, 300);
         window.Image().Fill(0x123456);
@@ -152,7 +152,7 @@ TEST(MainLoop, EveryPassEndsWithThePanelAndAPresentAndAnUnknownStateRunsNoStep) 
         window.RunPass();
 
         EXPECT_EQ(fake.presents, 1);
-        EXPECT_EQ(fake.pumps, c.state == run_state::Menu ? 2 : 1);
+        EXPECT_EQ(fake.pumps, c.state == RunState::Menu ? 2 : 1);
         EXPECT_EQ(fake.clockReadings, c.clockReadings);
         ASSERT_EQ(atPresent.size(), 2u);
         EXPECT_EQ(atPresent[0], TitleBar);
@@ -176,7 +176,7 @@ TEST(MainLoop, StartDuringAMenuWaitGivesOneMoreMenuFrameThenAShortFirstSlice) {
     ASSERT_EQ(fake.pumps, 5);
 
     fake.QueueDown(RightButton, 200, 260, 7);  // the first pump of the next menu wait
-    std::int32_t stateAtPresent = -1;
+    RunState stateAtPresent = RunState::Menu;
     Pixel highlightAtPresent = 0;
     fake.onPresent = [&](const Picture& back) {
         stateAtPresent = window.State;
@@ -184,7 +184,7 @@ TEST(MainLoop, StartDuringAMenuWaitGivesOneMoreMenuFrameThenAShortFirstSlice) {
     };
     window.RunPass();
 
-    EXPECT_EQ(stateAtPresent, run_state::HorizontalLines);
+    EXPECT_EQ(stateAtPresent, RunState::HorizontalLines);
     // The menu was drawn once more, with START highlighted: strip column 300, row 20.
     EXPECT_EQ(highlightAtPresent, 0x400000u | 300u << 8 | 20u);
     // The wait ended at reading 100.1875; the closing reading 100.21875 + 0.001 to the
@@ -194,7 +194,7 @@ TEST(MainLoop, StartDuringAMenuWaitGivesOneMoreMenuFrameThenAShortFirstSlice) {
     window.RunPass();  // test 1's first slice: its first reading, 100.25, has passed
     EXPECT_EQ(window.OpCount[1], 0);
     EXPECT_EQ(window.SliceCount[1], 1);
-    EXPECT_EQ(window.State, run_state::HorizontalLines);
+    EXPECT_EQ(window.State, RunState::HorizontalLines);
 }
 
 TEST(MainLoop, APressAtTheOriginBeforeTheFirstMenuFrameIsExit) {
@@ -230,33 +230,31 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
     window.SliceCount.fill(5);
     window.OpCount[0] = 7;
     window.MouseDown(LeftButton, 0, 100, 170);  // START: anchor (0, -50), START rows 150 to 190
-    ASSERT_EQ(window.State, run_state::HorizontalLines);
+    ASSERT_EQ(window.State, RunState::HorizontalLines);
     // As a menu wait could leave it: readings 64.03125, 64.0625 and 64.09375 count. From then
     // on each slice's deadline is its closing reading + 0.1, so each slice counts three readings
     // (+1/32, +2/32, +3/32) and the fourth (+4/32) ends it.
     window.MainLoop.Deadline = 64.09375f;
 
-    std::vector<std::int32_t> states;
+    std::vector<RunState> states;
     std::int32_t totalAtFinishedPresent = -1;
     fake.onPresent = [&](const Picture&) {
         EXPECT_EQ(window.PenWidth, 1);
-        if (window.State == run_state::RunFinished) totalAtFinishedPresent = window.MainLoop.Total;
+        if (window.State == RunState::RunFinished) totalAtFinishedPresent = window.MainLoop.Total;
     };
     fake.onMessage = [&](const FakeServices::Message&) {
         EXPECT_TRUE(fake.settingWrites.empty());
         EXPECT_TRUE(fake.runs.empty());
         EXPECT_EQ(window.MainLoop.Total, 480);
     };
-    while (window.State != run_state::Menu && states.size() < 200) {
+    while (window.State != RunState::Menu && states.size() < 200) {
         states.push_back(window.State);
         window.RunPass();
     }
 
-    std::vector<std::int32_t> expected;
-    for (std::int32_t k = run_state::FirstTest; k <= run_state::LastTest; ++k) {
-        expected.insert(expected.end(), 20, k);
-    }
-    expected.push_back(run_state::RunFinished);
+    std::vector<RunState> expected;
+    for (std::int32_t k = 1; k <= 8; ++k) expected.insert(expected.end(), 20, TestState(k));
+    expected.push_back(RunState::RunFinished);
     EXPECT_EQ(states, expected);
     for (std::int32_t k = 1; k <= 8; ++k) {
         EXPECT_EQ(window.SliceCount[k], 20) << k;
@@ -325,7 +323,7 @@ TEST(MainLoop, TheRecordedLengthsFollowTheClockThatDoesNotStep) {
         window.StartUp();
         window.DrawMenu();
         window.MouseDown(LeftButton, 0, 100, 170);  // START
-        ASSERT_EQ(window.State, run_state::HorizontalLines) << c.name;
+        ASSERT_EQ(window.State, RunState::HorizontalLines) << c.name;
         fake.onPump = [&](int pump) {
             if (pump == 50) fake.clockNow += c.jump;
         };
@@ -381,7 +379,7 @@ TEST(MainLoop, ARunEndedByACloseRequestStoresAndRecordsNothing) {
     window.StartUp();
     window.DrawMenu();
     window.MouseDown(LeftButton, 0, 100, 170);  // START
-    ASSERT_EQ(window.State, run_state::HorizontalLines);
+    ASSERT_EQ(window.State, RunState::HorizontalLines);
     // The close request arrives in the pump of the 30th pass (test 2), which ends the program.
     fake.onPump = [&](int pump) {
         if (pump == 30) fake.EndProgram();
@@ -390,7 +388,7 @@ TEST(MainLoop, ARunEndedByACloseRequestStoresAndRecordsNothing) {
         for (int pass = 0; pass < 200; ++pass) window.RunPass();
     };
     EXPECT_THROW(runPasses(), ProgramEnded);
-    EXPECT_EQ(window.State, run_state::VerticalLines);
+    EXPECT_EQ(window.State, RunState::VerticalLines);
     EXPECT_TRUE(fake.messages.empty());
     EXPECT_TRUE(fake.settingWrites.empty());
     EXPECT_TRUE(fake.runs.empty());

@@ -44,7 +44,7 @@ TEST(PictureTests, LogoLandsAtItsRandomPlaceAndCountsAlsoWhenClipped) {
         frmMain window(fake, 400, 200);
         window.picLogo = Pattern(pictures::LogoSize, pictures::LogoSize, 0);
         window.Image().Fill(Background);
-        window.State = run_state::LogoBlit;
+        window.State = RunState::LogoBlit;
         fake.randomScript = c.randoms;
         fake.clockNow = 10.0;
         fake.clockStep = 1.0;
@@ -95,7 +95,7 @@ TEST(PictureTests, SpriteShowsItsLettersOverTheBackgroundAtItsRandomPlace) {
         frmMain window(fake, 400, 200);
         window.picSprite = TinySprite();
         window.Image().Fill(Background);
-        window.State = run_state::SpriteBlit;
+        window.State = RunState::SpriteBlit;
         fake.randomScript = c.randoms;
         fake.clockNow = 10.0;
         fake.clockStep = 1.0;
@@ -118,7 +118,7 @@ protected:
     Animation() {
         fake.clockNow = 10.0;
         fake.clockStep = 1.0;
-        window.State = run_state::Animation;
+        window.State = RunState::Animation;
     }
     // One slice that draws one frame and counts none.
     void Slice() {
@@ -149,7 +149,7 @@ TEST_F(Animation, EachSliceLoadsItsFrameOnceFromTheProgramsDirectory) {
     EXPECT_EQ(fake.loads[19].name, "anim020.bmp");
     EXPECT_EQ(fake.currentDirectory, "/opt/mirdova");  // stays current after the test
     EXPECT_EQ(window.SliceCount[8], 20);
-    EXPECT_EQ(window.State, run_state::RunFinished);
+    EXPECT_EQ(window.State, RunState::RunFinished);
 }
 
 TEST_F(Animation, ShowsOnlyTheTopLeft160By120OfALargerFrame) {
@@ -185,7 +185,7 @@ TEST_F(Animation, AMissingFrameEndsTheRunAtItsSlice) {
     }
     EXPECT_EQ(window.SliceCount[8], 9);
     EXPECT_EQ(window.OpCount[8], counted);
-    EXPECT_EQ(window.State, run_state::Animation);
+    EXPECT_EQ(window.State, RunState::Animation);
     EXPECT_TRUE(fake.settingWrites.empty());
 }
 

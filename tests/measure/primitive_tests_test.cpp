@@ -17,7 +17,7 @@ constexpr Pixel Background = 0x123456;
 struct PrimitiveCase {
     const char* name;
     void (frmMain::*slice)(float&);
-    std::int32_t k;
+    RunState k;
     std::deque<double> randoms;  // the values of every operation drawn, in order
     int operations;              // drawn in the slice; all but the last are counted
     // The pixel expected at (x, y) of the 16 x 8 window over the background.
@@ -30,43 +30,43 @@ struct PrimitiveCase {
 const PrimitiveCase primitiveCases[] = {
     {"horizontal line: colour, then row 0.5 x 8 = 4",
      &frmMain::TestHorizontalLines,
-     run_state::HorizontalLines,
+     RunState::HorizontalLines,
      {0.5, 0.5},
      1,
      [](int, int y) { return y == 4 ? Pixel{0x000080} : Background; }},
     {"horizontal line at r = 0: black row 0",
      &frmMain::TestHorizontalLines,
-     run_state::HorizontalLines,
+     RunState::HorizontalLines,
      {0.0, 0.0},
      1,
      [](int, int y) { return y == 0 ? Pixel{0x000000} : Background; }},
     {"horizontal line at row H, below the window, still counted",
      &frmMain::TestHorizontalLines,
-     run_state::HorizontalLines,
+     RunState::HorizontalLines,
      {0.5, 0.99999, 0.5, 0.99999, 0.5, 0.99999},
      3,
      [](int, int) { return Background; }},
     {"vertical line: colour, then column 0.75 x 16 = 12",
      &frmMain::TestVerticalLines,
-     run_state::VerticalLines,
+     RunState::VerticalLines,
      {0.25, 0.75},
      1,
      [](int x, int) { return x == 12 ? Pixel{0x000040} : Background; }},
     {"vertical line at column W, right of the window, still counted",
      &frmMain::TestVerticalLines,
-     run_state::VerticalLines,
+     RunState::VerticalLines,
      {0.25, 0.99999, 0.25, 0.99999},
      2,
      [](int, int) { return Background; }},
     {"point: colour, row 0.5 x 8 = 4, column 0.125 x 16 = 2",
      &frmMain::TestPoints,
-     run_state::Points,
+     RunState::Points,
      {0.75, 0.5, 0.125},
      1,
      [](int x, int y) { return x == 2 && y == 4 ? Pixel{0xFFFFBF} : Background; }},
     {"box: colour, y1 = 1, x1 = 12, y2 = 4, x2 = 10",
      &frmMain::TestBoxes,
-     run_state::Boxes,
+     RunState::Boxes,
      {0.75, 0.125, 0.75, 0.5, 0.625},
      1,
      [](int x, int y) {
@@ -90,7 +90,7 @@ TEST(PrimitiveTests, DrawTheirRandomValuesInOrderAndCountEveryOperation) {
 
         (window.*c.slice)(deadline);
 
-        EXPECT_EQ(window.OpCount[c.k], c.operations - 1);
+        EXPECT_EQ(window.OpCount[StateCode(c.k)], c.operations - 1);
         EXPECT_TRUE(fake.randomScript.empty());
         EXPECT_EQ(WrongPixels(window.Image(), c.expected), 0);
     }
@@ -103,7 +103,7 @@ TEST(PrimitiveTests, CirclesAreFilledWithTheirRandomColourAndOutlinedInThePanels
     window.InkColor = colours::Red.Colorref();
     window.DrawResultsPanel();
     window.Image().Fill(Background);
-    window.State = run_state::Circles;
+    window.State = RunState::Circles;
     window.BrushSolid = false;
     // Fill 0.25 -> blue 64; row 0.5 x 8 = 4; column 0.375 x 16 = 6; radius 0.02 x 100 = 2.
     fake.randomScript = {0.25, 0.5, 0.375, 0.02};
@@ -127,7 +127,7 @@ TEST(PrimitiveTests, CirclesAreFilledWithTheirRandomColourAndOutlinedInThePanels
 TEST(PrimitiveTests, PointsDrawTheNthSliceWithPenWidthNAndWidthOneBetweenSlices) {
     FakeServices fake;
     frmMain window(fake, 16, 8);
-    window.State = run_state::Points;
+    window.State = RunState::Points;
     std::vector<int> widths;
     fake.onRandom = [&] { widths.push_back(window.PenWidth); };
     // Readings 1, 2, 3, ...: each slice counts two points against a deadline one step ahead
@@ -141,7 +141,7 @@ TEST(PrimitiveTests, PointsDrawTheNthSliceWithPenWidthNAndWidthOneBetweenSlices)
         window.TestPoints(deadline);
         EXPECT_EQ(widths, std::vector<int>(9, n));
         EXPECT_EQ(window.PenWidth, 1);
-        EXPECT_EQ(window.State, n < 20 ? run_state::Points : run_state::Boxes);
+        EXPECT_EQ(window.State, n < 20 ? RunState::Points : RunState::Boxes);
     }
     EXPECT_EQ(window.OpCount[3], 40);
 }

@@ -53,7 +53,7 @@ TEST_F(SliceProtocol, CountsExactlyTheOperationsBeforeTheDeadlinePassed) {
         SCOPED_TRACE(c.name);
         FakeServices services;
         frmMain w(services, 16, 8);
-        w.State = run_state::HorizontalLines;
+        w.State = RunState::HorizontalLines;
         services.clockNow = c.start;
         services.clockStep = c.step;
         float deadline = c.deadline;
@@ -67,7 +67,7 @@ TEST_F(SliceProtocol, CountsExactlyTheOperationsBeforeTheDeadlinePassed) {
         EXPECT_EQ(services.calls, LineSliceCalls(c.counted + 1));
         // Only the closing reading, outside the counted loop, asks the system clock itself.
         EXPECT_EQ(services.systemClockReadings, 1);
-        EXPECT_EQ(w.State, run_state::HorizontalLines);
+        EXPECT_EQ(w.State, RunState::HorizontalLines);
     }
 }
 
@@ -75,7 +75,7 @@ TEST_F(SliceProtocol, CountsExactlyTheOperationsBeforeTheDeadlinePassed) {
 // steps on, and the first reading past it 14 steps, so a slice lasts 0.109375 s of real time.
 // The record keeps that real length beside the count.
 TEST_F(SliceProtocol, EachSliceKeepsItsCountAndItsRealLength) {
-    window.State = run_state::VerticalLines;
+    window.State = RunState::VerticalLines;
     fake.clockNow = 70000;
     fake.clockStep = 1.0 / 128;
     fake.realNow = 500;
@@ -93,7 +93,7 @@ TEST_F(SliceProtocol, EachSliceKeepsItsCountAndItsRealLength) {
 }
 
 TEST_F(SliceProtocol, ClockGoingBackInsideASliceEndsIt) {
-    window.State = run_state::HorizontalLines;
+    window.State = RunState::HorizontalLines;
     float deadline = 300.0f;  // far ahead: only the jump back can end the slice
     fake.clockScript = {100.0f, 100.5f, 3.0f};
     fake.clockNow = 3.25;
@@ -109,7 +109,7 @@ TEST_F(SliceProtocol, ClockGoingBackInsideASliceEndsIt) {
 }
 
 TEST_F(SliceProtocol, ClockWrappingAtMidnightBetweenSlicesEndsTheNextSlice) {
-    window.State = run_state::HorizontalLines;
+    window.State = RunState::HorizontalLines;
     float deadline = 86399.5f;
     fake.clockNow = 86399.75;
     fake.clockStep = 0.125;
@@ -127,7 +127,7 @@ TEST_F(SliceProtocol, ClockWrappingAtMidnightBetweenSlicesEndsTheNextSlice) {
 }
 
 TEST_F(SliceProtocol, ClockJumpingAnHourForwardEndsTheSliceAndTheNextLastsOneSlice) {
-    window.State = run_state::HorizontalLines;
+    window.State = RunState::HorizontalLines;
     float deadline = 100.125f;
     fake.clockScript = {100.0f, 100.0625f};
     fake.clockNow = 3700.0;  // the clock set an hour ahead in the middle of the slice
@@ -143,27 +143,27 @@ TEST_F(SliceProtocol, ClockJumpingAnHourForwardEndsTheSliceAndTheNextLastsOneSli
     // An ordinary slice: 3700.0625, 3700.09375 and 3700.125 count, 3700.15625 passes.
     EXPECT_EQ(window.OpCount[1], 5);
     EXPECT_EQ(window.SliceCount[1], 2);
-    EXPECT_EQ(window.State, run_state::HorizontalLines);
+    EXPECT_EQ(window.State, RunState::HorizontalLines);
 }
 
 // Each test's own counters, its next state, and its random values per operation.
 struct TestWiring {
     const char* name;
     void (frmMain::*slice)(float&);
-    std::int32_t k, next;
+    RunState k, next;
     int randomsPerOperation;
 };
 
 const TestWiring wirings[] = {
-    {"horizontal lines", &frmMain::TestHorizontalLines, run_state::HorizontalLines,
-     run_state::VerticalLines, 2},
-    {"vertical lines", &frmMain::TestVerticalLines, run_state::VerticalLines, run_state::Points, 2},
-    {"points", &frmMain::TestPoints, run_state::Points, run_state::Boxes, 3},
-    {"boxes", &frmMain::TestBoxes, run_state::Boxes, run_state::Circles, 5},
-    {"circles", &frmMain::TestCircles, run_state::Circles, run_state::LogoBlit, 4},
-    {"logo", &frmMain::TestLogoBlit, run_state::LogoBlit, run_state::SpriteBlit, 2},
-    {"sprite", &frmMain::TestSpriteBlit, run_state::SpriteBlit, run_state::Animation, 2},
-    {"animation", &frmMain::TestAnimation, run_state::Animation, run_state::RunFinished, 0},
+    {"horizontal lines", &frmMain::TestHorizontalLines, RunState::HorizontalLines,
+     RunState::VerticalLines, 2},
+    {"vertical lines", &frmMain::TestVerticalLines, RunState::VerticalLines, RunState::Points, 2},
+    {"points", &frmMain::TestPoints, RunState::Points, RunState::Boxes, 3},
+    {"boxes", &frmMain::TestBoxes, RunState::Boxes, RunState::Circles, 5},
+    {"circles", &frmMain::TestCircles, RunState::Circles, RunState::LogoBlit, 4},
+    {"logo", &frmMain::TestLogoBlit, RunState::LogoBlit, RunState::SpriteBlit, 2},
+    {"sprite", &frmMain::TestSpriteBlit, RunState::SpriteBlit, RunState::Animation, 2},
+    {"animation", &frmMain::TestAnimation, RunState::Animation, RunState::RunFinished, 0},
 };
 
 TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiethSlice) {
@@ -177,7 +177,7 @@ TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiet
             frmMain w(services, 16, 8);
             w.OpCount.fill(7);
             w.SliceCount.fill(9);
-            w.SliceCount[t.k] = slicesBefore;
+            w.SliceCount[StateCode(t.k)] = slicesBefore;
             w.State = t.k;
             // Three readings up to the deadline count, the fourth passes it.
             services.clockNow = 20.0;
@@ -188,10 +188,10 @@ TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiet
 
             std::array<std::int32_t, 16> ops;
             ops.fill(7);
-            ops[t.k] = 7 + 3;
+            ops[StateCode(t.k)] = 7 + 3;
             std::array<std::int32_t, 16> slices;
             slices.fill(9);
-            slices[t.k] = slicesBefore + 1;
+            slices[StateCode(t.k)] = slicesBefore + 1;
             EXPECT_EQ(w.OpCount, ops);
             EXPECT_EQ(w.SliceCount, slices);
             EXPECT_EQ(w.State, slicesBefore + 1 >= 20 ? t.next : t.k);
@@ -208,7 +208,7 @@ TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiet
 }
 
 TEST_F(SliceProtocol, ACountBeyondTheIntegerRangeIsAnError) {
-    window.State = run_state::HorizontalLines;
+    window.State = RunState::HorizontalLines;
     window.OpCount[1] = std::numeric_limits<std::int32_t>::max();
     fake.clockNow = 1.0;
     fake.clockStep = 1.0;

@@ -99,7 +99,7 @@ TEST(MenuPointer, HoverFollowsTheRectanglesAndPressesDoToo) {
     FakeServices fake;
     frmMain window(fake, 1024, 768);
     window.DrawMenu();
-    window.State = run_state::Circles;  // a run: presses only move the highlight
+    window.State = RunState::Circles;  // a run: presses only move the highlight
     for (const HitCase& c : hitCases) {
         SCOPED_TRACE(c.name);
         window.HoverItem = 7;
@@ -109,7 +109,7 @@ TEST(MenuPointer, HoverFollowsTheRectanglesAndPressesDoToo) {
         window.MouseDown(LeftButton, 0, c.x, c.y);
         EXPECT_EQ(window.HoverItem, c.hover);
     }
-    EXPECT_EQ(window.State, run_state::Circles);
+    EXPECT_EQ(window.State, RunState::Circles);
     EXPECT_TRUE(fake.messages.empty());
 }
 
@@ -139,11 +139,11 @@ protected:
 TEST_F(MenuCommands, StartByAnyButtonClearsTheCountersAndBeginsARun) {
     for (const int button : {LeftButton, MiddleButton, RightButton}) {
         SCOPED_TRACE(button);
-        window.State = run_state::Menu;
+        window.State = RunState::Menu;
         window.OpCount.fill(3);
         window.SliceCount.fill(4);
         window.MouseDown(button, 0, 500, 440);
-        EXPECT_EQ(window.State, run_state::HorizontalLines);
+        EXPECT_EQ(window.State, RunState::HorizontalLines);
         EXPECT_EQ(window.HoverItem, 0);
         std::array<std::int32_t, 16> ops{};
         ops[0] = 3;
@@ -155,16 +155,16 @@ TEST_F(MenuCommands, StartByAnyButtonClearsTheCountersAndBeginsARun) {
 }
 
 TEST_F(MenuCommands, APressDuringARunOnlyMovesTheHighlightWhichTheNextMenuShows) {
-    window.State = run_state::Boxes;
+    window.State = RunState::Boxes;
     window.MouseDown(LeftButton, 0, 500, 440);  // START
     window.MouseDown(LeftButton, 0, 500, 480);  // VERSION
-    EXPECT_EQ(window.State, run_state::Boxes);
+    EXPECT_EQ(window.State, RunState::Boxes);
     EXPECT_EQ(window.OpCount[1], 3);
     EXPECT_TRUE(fake.messages.empty());
     EXPECT_EQ(window.HoverItem, 1);
 
     window.picmenu = Pattern(pictures::MenuStripWidth, pictures::MenuStripHeight, StripTag);
-    window.State = run_state::Menu;  // the run ended
+    window.State = RunState::Menu;  // the run ended
     window.DrawMenu();
     // VERSION's row in the strip's right column: strip (300, 60) lands at (512, 484).
     EXPECT_EQ(window.Image().At(512, 484), StripTag | 300u << 8 | 60u);
@@ -176,7 +176,7 @@ TEST_F(MenuCommands, VersionShowsTheVersionWithoutIcon) {
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0].text, "MIRDOVA VERSION 0.0.1");
     EXPECT_EQ(fake.messages[0].style, MB_OK);
-    EXPECT_EQ(window.State, run_state::Menu);
+    EXPECT_EQ(window.State, RunState::Menu);
     EXPECT_EQ(fake.endCalls, 0);
 
     // Closing the window while the box is open ends the program, as EXIT does.
@@ -189,7 +189,7 @@ TEST_F(MenuCommands, VersionShowsTheVersionWithoutIcon) {
 TEST_F(MenuCommands, ExitEndsTheProgramAndAPressOutsideDoesNothing) {
     window.MouseDown(LeftButton, 0, 100, 100);
     EXPECT_EQ(window.HoverItem, -1);
-    EXPECT_EQ(window.State, run_state::Menu);
+    EXPECT_EQ(window.State, RunState::Menu);
     EXPECT_EQ(window.OpCount[1], 3);
     EXPECT_TRUE(fake.messages.empty());
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -87,6 +88,60 @@ TEST(ComparisonTable, WarnsWhereTheRunsDiffer) {
           "warning: the two runs differ in program version (0.0.1 and 0.0.2)",
           "warning: run A's conditions were busy", "warning: run B's window changed its size"}) {
         EXPECT_NE(table.find(warning), std::string::npos) << warning << "\n" << table;
+    }
+}
+
+// A record of another version may hold fewer or more tests: the tests that both runs have are
+// compared, the others shown as one run's only and named in a warning.
+TEST(ComparisonTable, RunsOfDifferentNumbersOfTestsCompareTheTestsBothHave) {
+    const auto withTests = [](RunRecord record, std::size_t tests) {
+        while (record.counts.size() < tests) {  // a further test like test 1
+            record.counts.push_back(record.counts[0]);
+            record.slices.push_back(record.slices[0]);
+            record.sliceSeconds.push_back(record.sliceSeconds[0]);
+            record.testSeconds.push_back(record.testSeconds[0]);
+            record.rates.push_back(record.rates[0]);
+            record.spread.push_back(record.spread[0]);
+        }
+        record.counts.resize(tests);
+        record.slices.resize(tests);
+        record.sliceSeconds.resize(tests);
+        record.testSeconds.resize(tests);
+        record.rates.resize(tests);
+        record.spread.resize(tests);
+        return record;
+    };
+    const struct {
+        std::size_t testsA, testsB;
+        const char* warning;
+        const char* onlyIn;
+    } cases[] = {
+        {7, 9, "(7 and 9): tests 8 to 9 only in run B", "only in run B"},
+        {9, 8, "(9 and 8): test 9 only in run A", "only in run A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        const std::string table = ComparisonTable(withTests(Crafted(1, "A"), c.testsA), "run 1",
+                                                  withTests(Crafted(2, "B"), c.testsB), "run 2");
+        const std::vector<std::string> lines = Lines(table);
+        const std::size_t both = std::min(c.testsA, c.testsB);
+        const std::size_t tests = std::max(c.testsA, c.testsB);
+        ASSERT_GT(lines.size(), 3 + tests);
+        for (std::size_t k = 1; k <= tests; ++k) {
+            const std::string& row = lines[2 + k];
+            EXPECT_EQ(row.rfind(std::to_string(k) + " ", 0), 0u) << row;
+            if (k > both) {
+                EXPECT_NE(row.find(c.onlyIn), std::string::npos) << row;
+            } else {
+                // Test 4 drew twice as fast in run B; the others alike.
+                EXPECT_NE(row.find(k == 4 ? "faster" : "within noise"), std::string::npos) << row;
+            }
+        }
+        EXPECT_EQ(lines[3 + tests].rfind("total", 0), 0u) << lines[3 + tests];
+        EXPECT_NE(table.find("warning: the two runs differ in number of tests " +
+                             std::string(c.warning) + ", so their totals do not compare"),
+                  std::string::npos)
+            << table;
     }
 }
 

@@ -48,7 +48,7 @@ RunRecord RunWithSlices(std::int32_t total) {
 std::string Page(const std::vector<RunRecord>& records) {
     ReportCollector runs;
     for (const RunRecord& record : records) runs.Add(runs.Runs() + 1, record);
-    return ReportPage(runs, {"/home/u/runs.jsonl", "2026-01-02T10:00:00+00:00", 0});
+    return ReportPage(runs, {"/home/u/runs.jsonl", "2026-01-02T10:00:00+00:00", 0, {}});
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
@@ -200,7 +200,7 @@ TEST(ReportCollector, KeepsPerScreenAndModeTheNewestRunsTheBestAndTheTotals) {
     EXPECT_EQ(kept.processor, std::string(ReportTextBytes, '<') + "…");
     EXPECT_LT(kept.processor->capacity(), 1000u);
 
-    const std::string page = ReportPage(runs, {"r", "t", 2});
+    const std::string page = ReportPage(runs, {"r", "t", 2, {}});
     EXPECT_NE(page.find("120 runs; the rates and the table show the newest 50."),
               std::string::npos);
     EXPECT_NE(page.find("2 damaged line(s)"), std::string::npos);
@@ -218,7 +218,7 @@ protected:
 
     int Write(const std::optional<std::string>& record, const std::optional<std::string>& page) {
         std::ostringstream out, err;
-        const int status = WriteReport(record, page, out, err);
+        const int status = WriteReport(record, page, {"lines", "<b>"}, out, err);
         out_ = out.str();
         err_ = err.str();
         return status;
@@ -241,6 +241,9 @@ TEST_F(WriteReportTest, WritesThePageFromARecordAndPrintsItsPath) {
     EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_NE(html.find("2 runs from"), std::string::npos);
     EXPECT_NE(html.find("1 damaged line(s)"), std::string::npos);
+    // The charts title the tests by the names given, escaped, and a test past them by its number.
+    for (const char* title : {">1 lines</text>", ">2 &lt;b&gt;</text>", ">3 test 3</text>"})
+        EXPECT_NE(html.find(title), std::string::npos) << title;
 }
 
 TEST_F(WriteReportTest, TheDefaultPageSitsBesideTheUsersRecord) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -516,6 +517,62 @@ TEST_F(RecordFileTest, ResultsAsJsonAndCsv) {
               0u)
         << rows[1];
     EXPECT_NE(rows[1].find(",\"Name, with \"\"quotes\"\"\","), std::string::npos) << rows[1];
+}
+
+// Records of other versions with fewer or more tests than the program's eight read as they are:
+// every test has its column, and a run without it shows a blank there.
+TEST_F(RecordFileTest, ResultsOfRunsWithFewerAndMoreTestsShowABlankForAMissingTest) {
+    const auto withCounts = [](std::vector<std::int32_t> counts) {
+        RunRecord r = Sample();
+        r.counts = std::move(counts);
+        return RecordLine(r);
+    };
+    ASSERT_TRUE(AppendRecord(path_, withCounts({1, 2, 3, 4, 5, 6, 7})));
+    ASSERT_TRUE(AppendRecord(path_, withCounts({1, 2, 3, 4, 5, 6, 7, 8, 9})));
+    struct Column {
+        const char* head;
+        char seven, nine;  // the last character of the two runs' cells (counts to the right)
+    };
+    const struct {
+        std::size_t programTests;
+        std::vector<Column> columns;
+        const char* csvSeven;
+    } cases[] = {
+        {8, {{"test 7", '7', '7'}, {"test 8", '-', '8'}, {"test 9", '-', '9'}}, ",5,6,7,,,"},
+        {10, {{"test 9", '-', '9'}, {"test 10", '-', '-'}}, ",5,6,7,,,,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.programTests);
+        ResultsOptions options;
+        options.tests = c.programTests;
+        const auto [status, out, err] = Results(options);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(err, "");
+        const std::vector<std::string> rows = Lines(out);
+        ASSERT_EQ(rows.size(), 4u) << out;
+        for (const Column& column : c.columns) {
+            const std::size_t at = rows[1].find(std::string(column.head) + " ");
+            ASSERT_NE(at, std::string::npos) << rows[1];
+            const std::size_t end = at + std::string(column.head).size() - 1;
+            ASSERT_LT(end, std::min(rows[2].size(), rows[3].size()));
+            EXPECT_EQ(rows[2][end], column.seven) << column.head << "\n" << out;
+            EXPECT_EQ(rows[3][end], column.nine) << column.head << "\n" << out;
+        }
+
+        options.format = ResultsOptions::Format::Csv;
+        const std::vector<std::string> csv = Lines(std::get<1>(Results(options)));
+        ASSERT_EQ(csv.size(), 3u);
+        const std::size_t columns = std::max<std::size_t>(9, c.programTests);
+        EXPECT_NE(csv[0].find("count" + std::to_string(columns) + ",rate1,"), std::string::npos)
+            << csv[0];
+        EXPECT_NE(csv[1].find(c.csvSeven), std::string::npos) << csv[1];
+    }
+    // With no record yet the CSV's head has a column for each of the program's tests.
+    ASSERT_EQ(unlink(path_.c_str()), 0);
+    ResultsOptions options;
+    options.format = ResultsOptions::Format::Csv;
+    options.tests = 8;
+    EXPECT_NE(std::get<1>(Results(options)).find("count8,rate1,"), std::string::npos);
 }
 
 TEST(ProcessorModel, TakesTheModelNameOfTheFirstProcessor) {

@@ -40,7 +40,7 @@ TEST(FinishRun, ReportsStoresTheTotalAndReturnsToTheMenuOrEnds) {
             frmMain window(fake, 300, 240);
             window.StartUp();
             // The total as the panel of the pass before left it; the counts are not summed again.
-            window.State = run_state::RunFinished;
+            window.State = RunState::RunFinished;
             window.MainLoop.Total = c.total;
             fake.boxClosing = closing;
             fake.onMessage = [&](const FakeServices::Message&) {
@@ -68,7 +68,7 @@ TEST(FinishRun, ReportsStoresTheTotalAndReturnsToTheMenuOrEnds) {
             ASSERT_EQ(fake.runs.size(), 1u);
             EXPECT_EQ(fake.runs[0].Total, c.total);
             EXPECT_EQ(window.HighScore, c.total);
-            EXPECT_EQ(window.State, run_state::Menu);
+            EXPECT_EQ(window.State, RunState::Menu);
             EXPECT_EQ(window.MainLoop.Total, c.total);
         }
     }
@@ -83,7 +83,7 @@ TEST(FinishRun, AnEndForcedWhileTheBoxIsOpenStoresAndRecordsTheRunFirst) {
         FakeServices fake;
         frmMain window(fake, 300, 240);
         window.StartUp();
-        window.State = run_state::RunFinished;
+        window.State = RunState::RunFinished;
         window.MainLoop.Total = 4321;
         fake.onMessage = [&](const FakeServices::Message&) {
             fake.RunBeforeEnd();  // what the lost display's handler does before it reports
@@ -98,7 +98,7 @@ TEST(FinishRun, AnEndForcedWhileTheBoxIsOpenStoresAndRecordsTheRunFirst) {
 
         if (returns) {
             window.FinishRun();
-            EXPECT_EQ(window.State, run_state::Menu);
+            EXPECT_EQ(window.State, RunState::Menu);
             EXPECT_EQ(window.HighScore, 4321);
         } else {
             EXPECT_THROW(window.FinishRun(), ProgramEnded);

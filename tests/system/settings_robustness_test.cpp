@@ -307,11 +307,11 @@ std::string EndRun(std::int32_t total) {
     frmMain window(services, 64, 48);
     window.HighScore = 5;
     window.MainLoop.Total = total;
-    window.State = run_state::RunFinished;
+    window.State = RunState::RunFinished;
     testing::internal::CaptureStderr();
     window.FinishRun();
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(window.State, run_state::Menu);
+    EXPECT_EQ(window.State, RunState::Menu);
     EXPECT_EQ(window.HighScore, total);
     return errors;
 }

@@ -1,0 +1,173 @@
+// The table of measuring tests drives the run: a copy of it with a ninth test runs the ninth test
+// through the states, the counters, the panel and the record of the run.
+#include "measure/measuring_tests.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/frm_main.hpp"
+#include "assets/art/picture_layout.hpp"
+#include "record/run_record.hpp"
+#include "record/run_stats.hpp"
+#include "support/fake_services.hpp"
+#include "support/picture_checks.hpp"
+
+namespace {
+
+// The program's tests and a ninth that draws boxes again, counted under its own state.
+std::array<frmMain::MeasuringTest, frmMain::TestCount + 1> NineTests() {
+    std::array<frmMain::MeasuringTest, frmMain::TestCount + 1> tests{};
+    std::copy(std::begin(frmMain::MeasuringTests), std::end(frmMain::MeasuringTests),
+              tests.begin());
+    tests.back() = {TestState(9), "boxes again", &frmMain::TestBoxes, nullptr, nullptr, true};
+    return tests;
+}
+
+void AddFrames(FakeServices& fake) {
+    for (int n = 1; n <= frmMain::SlicesPerTest; ++n) {
+        const std::string digits = std::to_string(n);
+        fake.AddFile(fake.appDirectory,
+                     "anim" + std::string(3 - digits.size(), '0') + digits + ".bmp",
+                     Picture(pictures::FrameUsedWidth, pictures::FrameUsedHeight, 0x102030));
+    }
+}
+
+TEST(MeasuringTests, TheProgramsTableHoldsItsEightTestsInTheOrderOfTheirStates) {
+    ASSERT_EQ(frmMain::TestCount, 8u);
+    const std::vector<std::string> names = ProgramTestNames();
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(names.front(), "horizontal lines");
+    EXPECT_EQ(names.back(), "animation");
+    FakeServices fake;
+    const frmMain window(fake, 16, 8);
+    EXPECT_EQ(window.Tests.data(), frmMain::MeasuringTests);
+    EXPECT_EQ(window.Tests.size(), 8u);
+    EXPECT_EQ(window.TestOfState(RunState::Menu), nullptr);
+    EXPECT_EQ(window.TestOfState(TestState(9)), nullptr);
+    EXPECT_EQ(window.TestOfState(RunState::RunFinished), nullptr);
+    EXPECT_EQ(window.TestOfState(RunState::Points)->Slice, &frmMain::TestPoints);
+    EXPECT_EQ(window.NextState(RunState::SpriteBlit), RunState::Animation);
+    EXPECT_EQ(window.NextState(RunState::Animation), RunState::RunFinished);
+}
+
+TEST(MeasuringTests, ATableOutOfTheOrderOfItsStatesOrPastTheCountersIsRefused) {
+    FakeServices fake;
+    std::array<frmMain::MeasuringTest, frmMain::TestCount + 1> tests = NineTests();
+    tests.back().State = TestState(10);  // a gap: state 9 would have no test
+    EXPECT_THROW(frmMain(fake, 16, 8, tests), std::invalid_argument);
+    std::vector<frmMain::MeasuringTest> many;
+    for (std::size_t k = 1; k <= frmMain::MaxTests + 1; ++k) {
+        many.push_back(tests[0]);
+        many.back().State = TestState(static_cast<std::int32_t>(k));
+    }
+    EXPECT_THROW(frmMain(fake, 16, 8, many), std::invalid_argument);
+    many.pop_back();
+    EXPECT_NO_THROW(frmMain(fake, 16, 8, many));
+    EXPECT_THROW(frmMain(fake, 16, 8, std::span<const frmMain::MeasuringTest>()),
+                 std::invalid_argument);
+}
+
+// A whole run of nine tests on a scripted clock: START, 180 slices, the end of the run, and the
+// record of it.
+TEST(MeasuringTests, ANinthTestInACopyOfTheTableRunsThroughTheWholeRun) {
+    const auto tests = NineTests();
+    FakeServices fake;
+    fake.settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")] = "1000";
+    AddFrames(fake);
+    fake.clockNow = 64.0;
+    fake.clockStep = 0.03125;
+    frmMain window(fake, 200, 220, tests);
+    window.StartUp();
+    window.OpCount.fill(5);
+    window.SliceCount.fill(5);
+    window.BeginRun();
+    ASSERT_EQ(window.State, RunState::HorizontalLines);
+    // Each slice counts three readings (+1/32 to +3/32 after the one that set its deadline) and
+    // the fourth ends it.
+    window.MainLoop.Deadline = 64.09375f;
+
+    std::vector<RunState> states;
+    while (window.State != RunState::Menu && states.size() < 400) {
+        states.push_back(window.State);
+        window.RunPass();
+    }
+
+    std::vector<RunState> expected;
+    for (std::int32_t k = 1; k <= 9; ++k) expected.insert(expected.end(), 20, TestState(k));
+    expected.push_back(RunState::RunFinished);
+    EXPECT_EQ(states, expected);
+    for (std::size_t k = 1; k <= 9; ++k) {
+        EXPECT_EQ(window.OpCount[k], 60) << k;
+        EXPECT_EQ(window.SliceCount[k], 20) << k;
+    }
+    for (std::size_t k = 10; k < frmMain::CounterSlots; ++k) {
+        EXPECT_EQ(window.OpCount[k], 0) << k;
+        EXPECT_EQ(window.SliceCount[k], 0) << k;
+    }
+    EXPECT_EQ(window.OpCount[0], 5);  // no test's
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "Total Score:540");
+    EXPECT_EQ(window.HighScore, 540);
+
+    // What goes to the record: nine tests' counts and slices, which the record's line keeps.
+    ASSERT_EQ(fake.runs.size(), 1u);
+    const RunResult& run = fake.runs[0];
+    EXPECT_EQ(run.Counts, std::vector<std::int32_t>(9, 60));
+    EXPECT_EQ(run.Total, 540);
+    ASSERT_EQ(run.SliceCounts.size(), 9u);
+    EXPECT_EQ(run.SliceCounts[8], std::vector<std::int32_t>(20, 3));
+    EXPECT_EQ(run.SliceSeconds[8], std::vector<double>(20, 0.125));
+    ASSERT_EQ(run.SlicesAlike.size(), 9u);
+    EXPECT_FALSE(run.SlicesAlike[2]);
+    EXPECT_TRUE(run.SlicesAlike[8]);
+    RunRecord record;
+    record.counts = run.Counts;
+    record.total = run.Total;
+    record.slices = run.SliceCounts;
+    record.sliceSeconds = run.SliceSeconds;
+    AddSliceStatistics(record, run.SlicesAlike);
+    const std::string line = RecordLine(record);
+    EXPECT_NE(line.find(R"("counts":[60,60,60,60,60,60,60,60,60],"total":540)"), std::string::npos)
+        << line;
+    std::string why;
+    const std::optional<RunRecord> back = ParseRecordLine(line.substr(0, line.size() - 1), why);
+    ASSERT_TRUE(back.has_value()) << why;
+    EXPECT_EQ(back->slices, record.slices);
+    ASSERT_EQ(back->rates.size(), 9u);
+    EXPECT_DOUBLE_EQ(*back->rates[8], 60 / 2.5);
+}
+
+// The panel has a row for each test of the run's table: test 9's bar, under test 8's, is drawn
+// only where the table has a ninth test, and its count is in the total.
+TEST(MeasuringTests, ThePanelHasARowForEachTestOfTheTable) {
+    const auto nine = NineTests();
+    constexpr Pixel Black = colours::Black.ToPixel();
+    constexpr Pixel White = colours::White.ToPixel();
+    const struct {
+        std::span<const frmMain::MeasuringTest> tests;
+        Pixel atRowNine;  // on test 9's bar: 50000 operations end it at x = 110, y 132 to 138
+        std::int32_t total;
+    } cases[] = {{frmMain::MeasuringTests, Black, 8000}, {nine, White, 58000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tests.size());
+        FakeServices fake;
+        frmMain window(fake, 300, 300, c.tests);
+        for (std::size_t k = 1; k <= 8; ++k) window.OpCount[k] = 1000;
+        window.OpCount[9] = 50000;
+        window.DrawResultsPanel();
+        EXPECT_EQ(window.Image().At(85, 135), c.atRowNine);
+        EXPECT_EQ(window.Image().At(85, 145), Black);  // no tenth row
+        EXPECT_EQ(window.MainLoop.Total, c.total);
+    }
+}
+
+}  // namespace
