@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/frm_main.hpp"
+#include "base/error.hpp"
 #include "measure/measuring_tests.hpp"
 #include "measure/self_test.hpp"
 #include "raster/raster.hpp"
@@ -96,10 +97,10 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) 
         if (!options.kernels.empty()) {
             const std::optional<raster::Isa> asked = raster::IsaNamed(options.kernels.c_str());
             if (!asked || *asked > raster::BestIsa()) {
-                err << "mirdova: --kernels " << options.kernels
-                    << (asked ? " asks for a drawing kernel set that this CPU lacks"
-                              : " names no drawing kernel set (baseline, avx2 or avx512)")
-                    << "\n";
+                PrintReport(err, "--kernels " + options.kernels +
+                                     (asked ? " asks for a drawing kernel set that this CPU lacks"
+                                            : " names no drawing kernel set (baseline, avx2 or "
+                                              "avx512)"));
                 return 1;
             }
             raster::UseIsa(*asked);
@@ -109,9 +110,10 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) 
         // A kernel set that draws wrong pictures on this processor would time the wrong work.
         std::ostringstream report;
         if (!SelfTestPasses(raster::ActiveIsa(), &report)) {
-            err << report.str() << "mirdova: the drawing kernel set " << DrawingKernelsInUse()
-                << " fails the self-test on this processor; it is not timed (mirdova --self-test "
-                   "tells which sets pass)\n";
+            err << report.str();
+            PrintReport(err, std::string("the drawing kernel set ") + DrawingKernelsInUse() +
+                                 " fails the self-test on this processor; it is not timed "
+                                 "(mirdova --self-test tells which sets pass)");
             return 1;
         }
         const std::vector<BenchOptions::Size> sizes =
@@ -163,7 +165,7 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) 
         if (progress) std::fputs("\r\x1b[K", stderr);
         return 0;
     } catch (const std::exception& error) {
-        err << "mirdova: " << error.what() << "\n";
+        PrintReport(err, error.what());
         return 1;
     }
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/frm_main.hpp"
+#include "base/error.hpp"
 #include "measure/measuring_tests.hpp"
 #include "measure/self_test.hpp"
 #include "record/compare_runs.hpp"
@@ -245,7 +246,8 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
                 line.operands.empty() ? std::nullopt : std::optional(line.operands[0]),
                 ProgramTestNames(), out, err);
         case Command::UsageError:
-            err << "mirdova: " << line.error << "\n" << Usage << "Try 'mirdova --help'.\n";
+            PrintReport(err, line.error);
+            err << Usage << "Try 'mirdova --help'.\n";
             return 2;
         case Command::Run:
             break;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -98,10 +99,22 @@ std::string QuoteValue(std::string_view text) {
     return out;
 }
 
+namespace {
+
+std::string ReportLine(std::string_view message) {
+    return "mirdova: " + EscapeControls(message) + "\n";
+}
+
+}  // namespace
+
 void PrintReport(std::string_view message) {
-    const std::string line = "mirdova: " + EscapeControls(message) + "\n";
+    const std::string line = ReportLine(message);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
+}
+
+void PrintReport(std::ostream& to, std::string_view message) {
+    to << ReportLine(message);
 }
 
 namespace {

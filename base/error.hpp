@@ -2,6 +2,7 @@
 // forms in which a report shows outside text.
 #pragma once
 
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,8 +30,10 @@ std::string EscapeControls(std::string_view text);
 std::string QuoteValue(std::string_view text);
 constexpr std::size_t QuotedCharacters = 40;
 
-// Prints "mirdova: " and the message, escaped as above, as one line on standard error.
+// Every report of the program goes through these: "mirdova: " and the message, escaped as
+// above, as one line on standard error, or on the stream given (a command's error stream).
 void PrintReport(std::string_view message);
+void PrintReport(std::ostream& to, std::string_view message);
 
 // When starting something failed (the display, a font) and the process has run out of a
 // resource, which one, as a clause to add to the report: "the program has no free file

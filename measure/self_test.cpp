@@ -14,6 +14,7 @@
 #include "assets/art/art.hpp"
 #include "assets/art/picture_layout.hpp"
 #include "assets/pictures.hpp"
+#include "base/error.hpp"
 #include "measure/test_values.hpp"
 #include "raster/reference_raster.hpp"
 #include "record/self_test_state.hpp"
@@ -359,7 +360,7 @@ int RunSelfTestCommand(std::ostream& out, std::ostream& err) {
     try {
         findings = RunSelfTest(KernelSetsHere());
     } catch (const std::exception& error) {
-        err << "mirdova: the self-test cannot run: " << error.what() << "\n";
+        PrintReport(err, std::string("the self-test cannot run: ") + error.what());
         return 1;
     }
     bool passed = !findings.empty();
@@ -373,10 +374,11 @@ int RunSelfTestCommand(std::ostream& out, std::ostream& err) {
     }
     StoreSelfTestState(StateFolder(), SelfTestKey(), passed);
     if (!passed) {
-        err << "mirdova: some drawing differs from the reference on this processor; "
-            << (passing.empty() ? "no kernel set draws right"
-                                : "MIRDOVA_KERNELS can choose a set that draws right: " + passing)
-            << "\n";
+        PrintReport(err,
+                    "some drawing differs from the reference on this processor; " +
+                        (passing.empty()
+                             ? std::string("no kernel set draws right")
+                             : "MIRDOVA_KERNELS can choose a set that draws right: " + passing));
     }
     return passed ? 0 : 1;
 }

@@ -46,23 +46,19 @@ std::optional<FoundRun> FindRun(const RunReference& ref, std::ostream& err, int&
             if (ref.number == 0 || number == ref.number)
                 found = FoundRun{std::move(record), number};
         },
-        [&](const std::string& warning) {
-            err << "mirdova: \"" << EscapeControls(ref.path) << "\" " << EscapeControls(warning)
-                << "\n";
-        });
+        [&](const std::string& warning) { PrintReport(err, "\"" + ref.path + "\" " + warning); });
     if (report.state != RecordFile::Read) {
-        err << "mirdova: cannot read the record of runs \"" << EscapeControls(ref.path)
-            << "\": " << (report.state == RecordFile::Missing ? "no such file" : report.reason)
-            << "\n";
+        PrintReport(err,
+                    "cannot read the record of runs \"" + ref.path + "\": " +
+                        (report.state == RecordFile::Missing ? "no such file" : report.reason));
         status = 1;
         return std::nullopt;
     }
     if (!found) {
-        err << "mirdova: \"" << EscapeControls(ref.path) << "\" holds "
-            << (ref.number == 0 ? "no whole run"
-                                : "no run " + std::to_string(ref.number) + " (it has " +
-                                      std::to_string(number) + ")")
-            << "\n";
+        PrintReport(err, "\"" + ref.path + "\" holds " +
+                             (ref.number == 0 ? "no whole run"
+                                              : "no run " + std::to_string(ref.number) +
+                                                    " (it has " + std::to_string(number) + ")"));
         status = 1;
     }
     return found;
@@ -186,7 +182,7 @@ int CompareRecordedRuns(const std::vector<std::string>& arguments,
                         const std::optional<std::string>& ownPath, std::ostream& out,
                         std::ostream& err) {
     if (arguments.size() > 2) {
-        err << "mirdova: --compare takes at most two runs\n";
+        PrintReport(err, "--compare takes at most two runs");
         return 2;
     }
     std::vector<RunReference> refs;
@@ -194,14 +190,15 @@ int CompareRecordedRuns(const std::vector<std::string>& arguments,
         std::string why;
         const std::optional<RunReference> ref = ParseReference(argument, ownPath, why);
         if (!ref) {
-            err << "mirdova: " << EscapeControls(why) << "\n";
+            PrintReport(err, why);
             return 2;
         }
         refs.push_back(*ref);
     }
     if (!ownPath && refs.size() < 2) {
-        err << "mirdova: no record of runs: no home folder is known (HOME and XDG_STATE_HOME hold "
-               "no absolute path)\n";
+        PrintReport(err,
+                    "no record of runs: no home folder is known (HOME and XDG_STATE_HOME hold "
+                    "no absolute path)");
         return 1;
     }
     int status = 0;
@@ -215,14 +212,12 @@ int CompareRecordedRuns(const std::vector<std::string>& arguments,
                 newest = FoundRun{std::move(record), number};
             },
             [&](const std::string& warning) {
-                err << "mirdova: \"" << EscapeControls(*ownPath) << "\" " << EscapeControls(warning)
-                    << "\n";
+                PrintReport(err, "\"" + *ownPath + "\" " + warning);
             });
         if (report.state != RecordFile::Read) {
-            err << "mirdova: cannot read the record of runs \"" << EscapeControls(*ownPath)
-                << "\": "
-                << (report.state == RecordFile::Missing ? "no runs recorded yet" : report.reason)
-                << "\n";
+            PrintReport(err, "cannot read the record of runs \"" + *ownPath + "\": " +
+                                 (report.state == RecordFile::Missing ? "no runs recorded yet"
+                                                                      : report.reason));
             return 1;
         }
         if (!newest) {

@@ -148,28 +148,29 @@ int WriteReport(const std::optional<std::string>& recordPath,
     const std::optional<std::string> record = recordPath ? recordPath : RunsFilePath();
     const std::optional<std::string> page = pagePath ? pagePath : ReportFilePath();
     if (!record || !page) {
-        err << "mirdova: no record of runs: no home folder is known (HOME and XDG_STATE_HOME hold "
-               "no absolute path)\n";
+        PrintReport(err,
+                    "no record of runs: no home folder is known (HOME and XDG_STATE_HOME hold "
+                    "no absolute path)");
         return 1;
     }
-    const std::string shownRecord = EscapeControls(*record);
-    const std::string shownPage = EscapeControls(*page);
+    const std::string& shownRecord = *record;
+    const std::string& shownPage = *page;
 
     ReportCollector runs;
     const RecordFileReport read = ReadRecords(
         *record, [&](long, RunRecord& run) { runs.Add(runs.Runs() + 1, run); },
         [&](const std::string& warning) {
-            err << "mirdova: \"" << shownRecord << "\" " << EscapeControls(warning) << "\n";
+            PrintReport(err, "\"" + shownRecord + "\" " + warning);
         });
     if (read.state == RecordFile::Unreadable || (read.state == RecordFile::Missing && recordPath)) {
-        err << "mirdova: cannot read the record of runs \"" << shownRecord << "\": "
-            << (read.state == RecordFile::Missing ? "No such file or directory" : read.reason)
-            << "\n";
+        PrintReport(err, "cannot read the record of runs \"" + shownRecord + "\": " +
+                             (read.state == RecordFile::Missing ? "No such file or directory"
+                                                                : read.reason));
         return 1;
     }
 
     const auto fail = [&](const std::string& reason) {
-        err << "mirdova: cannot write the report \"" << shownPage << "\": " << reason << "\n";
+        PrintReport(err, "cannot write the report \"" + shownPage + "\": " + reason);
         return 1;
     };
     if (!pagePath) {

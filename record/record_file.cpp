@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error.hpp"
 #include "record/run_record.hpp"
 #include "record/self_test_state.hpp"
 #include "system/safe_file.hpp"
@@ -31,8 +32,7 @@ std::optional<std::string> RunsFilePath() {
 
 bool AppendRecord(const std::string& path, const std::string& line) {
     const auto fail = [&](const std::string& reason) {
-        std::fprintf(stderr, "mirdova: cannot record the run in \"%s\": %s\n", path.c_str(),
-                     reason.c_str());
+        PrintReport("cannot record the run in \"" + path + "\": " + reason);
         return false;
     };
     const std::string folder = path.substr(0, path.rfind('/'));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/error.hpp"
 #include "record/machine.hpp"
 #include "record/record_tables.hpp"
 #include "record/run_stats.hpp"
@@ -61,8 +62,8 @@ void PrintAndRecord(const RunRecord& record) {
     if (const std::optional<std::string> path = RunsFilePath()) {
         AppendRecord(*path, RecordLine(record));
     } else {
-        std::fprintf(stderr,
-                     "mirdova: cannot record the run: no home folder is known "
-                     "(HOME and XDG_STATE_HOME hold no absolute path)\n");
+        PrintReport(
+            "cannot record the run: no home folder is known (HOME and XDG_STATE_HOME hold no "
+            "absolute path)");
     }
 }

@@ -220,13 +220,14 @@ std::string RunTable(const RunRecord& record) {
 int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptions& options,
                       std::ostream& out, std::ostream& err) {
     if (!path) {
-        err << "mirdova: no record of runs: no home folder is known (HOME and XDG_STATE_HOME hold "
-               "no absolute path)\n";
+        PrintReport(err,
+                    "no record of runs: no home folder is known (HOME and XDG_STATE_HOME hold "
+                    "no absolute path)");
         return 1;
     }
-    const std::string shownPath = EscapeControls(*path);
+    const std::string& shownPath = *path;
     const auto warn = [&](const std::string& warning) {
-        err << "mirdova: \"" << shownPath << "\" " << EscapeControls(warning) << "\n";
+        PrintReport(err, "\"" + shownPath + "\" " + warning);
     };
     const auto silent = [](const std::string&) {};
 
@@ -270,8 +271,7 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
         return 0;
     }
     if (report.state == RecordFile::Unreadable) {
-        err << "mirdova: cannot read the record of runs \"" << shownPath << "\": " << report.reason
-            << "\n";
+        PrintReport(err, "cannot read the record of runs \"" + shownPath + "\": " + report.reason);
         return 1;
     }
     const auto isBest = [&](const RunRecord& record) {
@@ -332,8 +332,8 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
     const RecordFileReport again = ReadRecords(*path, printRun, silent);
     if (options.format == ResultsOptions::Format::Json) out << (number > 0 ? "\n]\n" : "]\n");
     if (again.state != RecordFile::Read) {
-        err << "mirdova: cannot read the record of runs \"" << shownPath
-            << "\" again: " << again.reason << "\n";
+        PrintReport(err,
+                    "cannot read the record of runs \"" + shownPath + "\" again: " + again.reason);
         return 1;
     }
     return 0;

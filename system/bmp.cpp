@@ -208,7 +208,9 @@ PixelLayout CheckHeaders(int fd, std::int64_t file_size) {
     return layout;
 }
 
-// One colour channel of a bit-field pixel: its bits scaled to 0 to 255, to the nearest.
+// One colour channel of a bit-field pixel as 0 to 255: a channel of at most 8 bits scaled to
+// the nearest; a wider one cut to its top 8 bits (truncated, not rounded: 0x3FF of a 10-bit
+// channel is 255, and so is 0x3FC).
 class Channel {
 public:
     explicit Channel(std::uint32_t mask) : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0) {

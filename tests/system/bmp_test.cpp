@@ -218,7 +218,8 @@ TEST_F(BmpTest, DecodesAsSdlsOwnDecoderDoes) {
     EXPECT_GT(pictures, 50);
 }
 
-// A channel of n bits becomes 0 to 255 to the nearest; one of more than 8 bits keeps its top 8.
+// A channel of n bits becomes 0 to 255 to the nearest; one of more than 8 bits keeps its top 8
+// (cut, not rounded).
 TEST_F(BmpTest, ScalesBitFieldChannelsToTheNearest) {
     const struct {
         const char* name;
@@ -232,6 +233,8 @@ TEST_F(BmpTest, ScalesBitFieldChannelsToTheNearest) {
         {"5-5-5, 1 of 31 is 8.2", 16, 0, 0, 0, 0x0421, 0x080808},
         {"5-6-5 green, 32 of 63 is 129.5", 16, 0xF800, 0x07E0, 0x001F, 0x0400, 0x008200},
         {"10 bits a channel", 32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0x20080201, 0x808080},
+        {"10 bits cut, not rounded: 3 of 1023 is 0.75", 32, 0x3FF00000, 0x000FFC00, 0x000003FF,
+         0x3FF00DFF, 0xFF007F},
         {"4 bits, and a channel without bits", 32, 0xF00, 0x0F0, 0, 0xF8F, 0xFF8800},
     };
     for (const auto& c : cases) {
