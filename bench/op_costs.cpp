@@ -34,6 +34,7 @@
 #include "assets/art/picture_layout.hpp"
 #include "bench/headless_services.hpp"
 #include "bench/median.hpp"
+#include "bench/sample_frame.hpp"
 #include "raster/surface.hpp"
 #include "system/numbers.hpp"
 #include "system/random.hpp"
@@ -284,10 +285,7 @@ int Main(int argc, char** argv) {
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         for (double& r : table) r = unit(engine);
     }
-    Picture frame(160, 120);
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x)
-            frame.At(x, y) = static_cast<Pixel>((x * 1601 + y * 0x0100A0) & 0xFFFFFF);
+    const Picture frame = SampleFrame();
     window.BrushSolid = true;
 
     std::array<Costs, 9> costs{};

@@ -18,6 +18,7 @@
 #include "assets/art/picture_layout.hpp"
 #include "base/error.hpp"
 #include "bench/headless_services.hpp"
+#include "bench/sample_frame.hpp"
 #include "measure/measuring_tests.hpp"
 #include "raster/colours.hpp"
 #include "raster/surface.hpp"
@@ -57,15 +58,8 @@ frmMain& TheWindow() {
     return window;
 }
 
-// A frame like the animation's: 160 x 120 with some content.
 const Picture& TheFrame() {
-    static const Picture frame = [] {
-        Picture p(160, 120);
-        for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 160; ++x)
-                p.At(x, y) = static_cast<Pixel>((x * 1601 + y * 0x0100A0) & 0xFFFFFF);
-        return p;
-    }();
+    static const Picture frame = SampleFrame();
     return frame;
 }
 

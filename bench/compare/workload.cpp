@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "bench/sample_frame.hpp"
 #include "raster/surface.hpp"
 
 const char* OpName(Op op) {
@@ -129,6 +130,5 @@ Sources::Sources()
             spriteAlpha[y * SpriteWidth + x] = letter ? 0xFF000000u | image : 0;
         }
     for (int y = 0; y < FrameHeight; ++y)
-        for (int x = 0; x < FrameWidth; ++x)
-            frame[y * FrameWidth + x] = static_cast<Pixel>((x * 1601 + y * 0x0100A0) & 0xFFFFFF);
+        for (int x = 0; x < FrameWidth; ++x) frame[y * FrameWidth + x] = SampleFramePixel(x, y);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "record/run_record.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -139,9 +140,8 @@ TEST(CommandLine, HelpVersionAndAUsageError) {
 }
 
 TEST(CommandLine, ResultsReadTheRecordUnderXdgStateHome) {
-    char pattern[] = "/tmp/command_line_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
+    const TempFolder folder("command_line_test");
+    const std::string& root = folder.Path();
     const char* saved = std::getenv("XDG_STATE_HOME");
     const std::string old = saved ? saved : "";
     setenv("XDG_STATE_HOME", root.c_str(), 1);
@@ -161,7 +161,6 @@ TEST(CommandLine, ResultsReadTheRecordUnderXdgStateHome) {
     } else {
         unsetenv("XDG_STATE_HOME");
     }
-    std::system(("rm -rf '" + root + "'").c_str());
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find(root + "/mirdova/runs.jsonl"), std::string::npos) << out;
     EXPECT_NE(out.find("1  2025-05-20T14:03:07+02:00  800x600   4242  *"), std::string::npos)

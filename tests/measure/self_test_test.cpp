@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "record/self_test_state.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -29,26 +30,24 @@ public:
 class StateHome {
 public:
     StateHome() {
-        char pattern[] = "/tmp/self_test_test.XXXXXX";
-        root_ = mkdtemp(pattern) != nullptr ? pattern : "";
         const char* saved = std::getenv("XDG_STATE_HOME");
         had_ = saved != nullptr;
         if (had_) old_ = saved;
-        setenv("XDG_STATE_HOME", root_.c_str(), 1);
+        setenv("XDG_STATE_HOME", folder_.Path().c_str(), 1);
     }
     ~StateHome() {
         if (had_)
             setenv("XDG_STATE_HOME", old_.c_str(), 1);
         else
             unsetenv("XDG_STATE_HOME");
-        std::system(("rm -rf '" + root_ + "'").c_str());
     }
     StateHome(const StateHome&) = delete;
     StateHome& operator=(const StateHome&) = delete;
-    const std::string& Root() const { return root_; }
+    const std::string& Root() const { return folder_.Path(); }
 
 private:
-    std::string root_, old_;
+    const TempFolder folder_{"self_test_test"};
+    std::string old_;
     bool had_ = false;
 };
 

@@ -1,6 +1,6 @@
 // The kernels' preconditions: where assertions are on, a call that breaks one stops at its start
 // instead of writing outside the rows it was given. (Every kernel set's pixels are checked against
-// plain loops in surface_test.cpp.)
+// plain loops in kernel_sets_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <functional>

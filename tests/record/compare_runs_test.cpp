@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "record/run_stats.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -147,22 +148,16 @@ TEST(ComparisonTable, RunsOfDifferentNumbersOfTestsCompareTheTestsBothHave) {
 
 class CompareFiles : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/compare_runs_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        own_ = root_ + "/own.jsonl";
-        other_ = root_ + "/other.jsonl";
-    }
-    void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
-
     std::tuple<int, std::string, std::string> Compare(std::vector<std::string> arguments) const {
         std::ostringstream out, err;
         const int status = CompareRecordedRuns(arguments, own_, out, err);
         return {status, out.str(), err.str()};
     }
 
-    std::string root_, own_, other_;
+    const TempFolder folder_{"compare_runs_test"};
+    const std::string root_ = folder_.Path();
+    const std::string own_ = folder_.Path("own.jsonl");
+    const std::string other_ = folder_.Path("other.jsonl");
 };
 
 TEST_F(CompareFiles, RunsByNumberPathAndPathWithNumber) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.hpp"
+
 namespace {
 
 // A run of eight tests at 1024 x 768 with rates and no slices.
@@ -209,13 +211,6 @@ TEST(ReportCollector, KeepsPerScreenAndModeTheNewestRunsTheBestAndTheTotals) {
 
 class WriteReportTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/html_report_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
-
     int Write(const std::optional<std::string>& record, const std::optional<std::string>& page) {
         std::ostringstream out, err;
         const int status = WriteReport(record, page, {"lines", "<b>"}, out, err);
@@ -224,7 +219,8 @@ protected:
         return status;
     }
 
-    std::string root_;
+    const TempFolder folder_{"html_report_test"};
+    const std::string root_ = folder_.Path();
     std::string out_;
     std::string err_;
 };

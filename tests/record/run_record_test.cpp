@@ -18,6 +18,7 @@
 
 #include "record/record_reader.hpp"
 #include "record/record_tables.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -257,14 +258,6 @@ TEST(ParseRecordLine, ADamagedLineIsNoRecordAndSaysWhy) {
 
 class RecordFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/run_record_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        path_ = root_ + "/state/mirdova/runs.jsonl";
-    }
-    void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
-
     // --results on the file: (exit status, standard output, standard error).
     std::tuple<int, std::string, std::string> Results(ResultsOptions options = {}) const {
         std::ostringstream out, err;
@@ -278,8 +271,9 @@ protected:
         return rows;
     }
 
-    std::string root_;
-    std::string path_;
+    const TempFolder folder_{"run_record_test"};
+    const std::string root_ = folder_.Path();
+    const std::string path_ = folder_.Path("state/mirdova/runs.jsonl");
 };
 
 TEST_F(RecordFileTest, AppendsWholeLinesMakingThePrivateFolder) {

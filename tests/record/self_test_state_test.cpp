@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_folder.hpp"
+
 namespace {
 
 TEST(SelfTestState, TheStateFolderFollowsXdgStateHomeThenHome) {
@@ -39,9 +41,8 @@ TEST(SelfTestState, TheKeyNamesVersionProcessorAndSetsAsOneIniKey) {
 }
 
 TEST(SelfTestState, AFindingIsReadBackUnderItsKeyOnly) {
-    char pattern[] = "/tmp/self_test_state_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = std::string(pattern) + "/mirdova";
+    const TempFolder temp("self_test_state_test");
+    const std::string folder = temp.Path("mirdova");
     const std::string key = SelfTestKey("Some CPU");
     EXPECT_EQ(SelfTestState(folder, key), "not run");  // no folder yet
     EXPECT_EQ(SelfTestState(std::nullopt, key), "not run");
@@ -58,11 +59,10 @@ TEST(SelfTestState, AFindingIsReadBackUnderItsKeyOnly) {
     // A value written by something else is no finding; a file that cannot be read keeps none.
     std::ofstream(folder + "/" + SelfTestFileName) << "[self-test]\n" << key << "=maybe\n";
     EXPECT_EQ(SelfTestState(folder, key), "not run");
-    const std::string blocked = std::string(pattern) + "/blocked";
+    const std::string blocked = temp.Path("blocked");
     ASSERT_TRUE(std::ofstream(blocked).good());  // a file where the folder should be
     EXPECT_EQ(SelfTestState(blocked, key), "not run");
     EXPECT_FALSE(StoreSelfTestState(blocked, key, true));
-    std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "base/error.hpp"
 #include "raster/surface.hpp"
+#include "support/temp_folder.hpp"
 #include "system/bmp.hpp"
 
 namespace {
@@ -262,16 +263,9 @@ std::vector<FileShape> Corpus() {
 
 class BmpParityTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/bmp_parity.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
-
     // The loader's picture; empty when it refuses the file, with its reason.
     Picture Loaded(const Bytes& bytes, std::string& reason) {
-        const std::string path = folder_ + "/corpus.bmp";
+        const std::string path = folder_.Path("corpus.bmp");
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
@@ -285,7 +279,7 @@ protected:
         return picture;
     }
 
-    std::string folder_;
+    const TempFolder folder_{"bmp_parity"};
 };
 
 // SDL rounds channels of fewer than 8 bits by repeating their bits where the loader takes the

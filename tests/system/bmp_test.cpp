@@ -17,6 +17,7 @@
 
 #include "base/error.hpp"
 #include "raster/surface.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -60,13 +61,6 @@ Bytes Bmp24() {
 
 class BmpTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/bmp_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
-
     std::string Write(const std::string& name, const Bytes& bytes) {
         const std::string path = folder_ + "/" + name;
         std::ofstream(path, std::ios::binary)
@@ -90,7 +84,8 @@ protected:
         return {};
     }
 
-    std::string folder_;
+    const TempFolder temp_{"bmp_test"};
+    const std::string folder_ = temp_.Path();
 };
 
 TEST_F(BmpTest, Loads24BitBottomUp) {

@@ -30,6 +30,7 @@
 #include "app/frm_main.hpp"
 #include "base/error.hpp"
 #include "support/fake_services.hpp"
+#include "support/temp_folder.hpp"
 #include "system/settings.hpp"
 
 namespace {
@@ -129,14 +130,8 @@ std::string AsUnprivilegedUser(const std::function<std::string()>& step) {
 class SettingsFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/settings_robustness.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
         // Others may pass through: a child process may run as nobody.
         chmod(root_.c_str(), 0755);
-        home_ = root_ + "/home";
-        folder_ = home_ + "/.config/mirdova";
-        path_ = folder_ + "/settings.ini";
         for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
             const char* value = std::getenv(name);
             saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
@@ -153,7 +148,6 @@ protected:
                 unsetenv(name.c_str());
             }
         }
-        std::system(("rm -rf '" + root_ + "'").c_str());
     }
 
     // A small file system of its own at the folder, which then can be made read-only or be
@@ -168,7 +162,12 @@ protected:
         return {};
     }
 
-    std::string root_, home_, folder_, path_;
+    // Removed after TearDown has taken away the file systems mounted in it.
+    const TempFolder temp_{"settings_robustness"};
+    const std::string root_ = temp_.Path();
+    const std::string home_ = temp_.Path("home");
+    const std::string folder_ = home_ + "/.config/mirdova";
+    const std::string path_ = folder_ + "/settings.ini";
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
     std::vector<std::string> mounts_;
 };

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "base/error.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -73,16 +74,10 @@ std::set<std::string> FolderEntries(const std::string& folder) {
 
 class IniFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/settings_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        folder_ = root_ + "/config/mirdova";
-        path_ = folder_ + "/settings.ini";
-    }
-    void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
-
-    std::string root_, folder_, path_;
+    const TempFolder temp_{"settings_test"};
+    const std::string root_ = temp_.Path();
+    const std::string folder_ = temp_.Path("config/mirdova");
+    const std::string path_ = folder_ + "/settings.ini";
 };
 
 TEST_F(IniFileTest, AMissingFileGivesTheFallbackAndCreatesNothing) {
