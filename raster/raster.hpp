@@ -16,12 +16,13 @@
 
 namespace raster {
 
-// The instruction sets that the kernels have versions for. The best that the CPU and the
-// system support is used from the start; the tests switch to each one below it in turn.
+// The instruction sets that the kernels have versions for, each a set in a file of its own
+// (raster/kernel_set.hpp), in the order of preference. The best that the CPU and the system
+// support is used from the start; the tests switch to each one below it in turn.
 enum class Isa { Baseline, Avx2, Avx512 };
 Isa BestIsa();
 Isa ActiveIsa();
-void UseIsa(Isa isa);  // one above BestIsa() counts as BestIsa()
+void UseIsa(Isa isa);  // one that this machine does not run counts as BestIsa()
 // "baseline", "avx2", "avx512"; and back, in any case (nothing for another word).
 const char* IsaName(Isa isa);
 std::optional<Isa> IsaNamed(std::string_view name);

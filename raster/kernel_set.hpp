@@ -1,0 +1,64 @@
+// What a set of row kernels provides. Each set lives in a file of its own
+// (raster/kernels_<name>.cpp) and defines its row, a KernelSet; raster/kernels.cpp holds the
+// table of the rows in the order of Isa (raster.hpp), chooses the best one that runs here, and
+// calls the active set's kernels from the public entries of raster.hpp.
+#pragma once
+
+#include <cstddef>
+
+#include "raster/raster.hpp"
+
+namespace raster {
+
+// One set's kernels. Each takes the arguments, and requires what, raster.hpp states for the
+// entry that calls it: fill_rows FillRect, fill_down FillColumn, copy_rows CopyRect, or_rows
+// OrRect, and_rows AndRect, gather GatherRow, fill_span FillSpan, fill_spans FillSpans,
+// fill_runs FillRuns, fill_disc FillDisc.
+struct Kernels {
+    void (*fill_rows)(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value, RowStore store);
+    void (*fill_down)(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value);
+    void (*copy_rows)(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src,
+                      std::ptrdiff_t src_stride, int w, int h);
+    void (*or_rows)(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src,
+                    std::ptrdiff_t src_stride, int w, int h);
+    void (*and_rows)(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src,
+                     std::ptrdiff_t src_stride, int w, int h);
+    void (*gather)(Pixel* dst, const Pixel* src, int src_width, const int* columns, int n);
+    void (*fill_span)(Pixel* dst, int n, Pixel value);
+    void (*fill_spans)(const Span* spans, int n, Pixel value);
+    void (*fill_runs)(Pixel* dst, const Pixel* src, const Run* runs, int n);
+    void (*fill_disc)(Pixel* centre, std::ptrdiff_t stride, const int* halves, int rows, int e,
+                      Pixel value);
+};
+
+// A set's row in the table. Rows are constant-initialised (constinit), so the choice made
+// while the program's statics are initialised can read them.
+struct KernelSet {
+    const char* name;     // lower case; what IsaName gives and IsaNamed reads
+    int vector_pixels;    // pixels in one of the set's vectors
+    bool (*available)();  // whether this processor and system run the set
+    Kernels kernels;      // every entry set where the set is built
+};
+
+// The rows, one for each Isa.
+extern const KernelSet BaselineSet;
+extern const KernelSet Avx2Set;
+extern const KernelSet Avx512Set;
+
+// The row of a set that this compiler does not build (it is for another processor family):
+// named, never available, no kernels.
+inline bool NeverAvailable() {
+    return false;
+}
+constexpr KernelSet UnbuiltSet(const char* name, int vector_pixels) {
+    return {name, vector_pixels, NeverAvailable, {}};
+}
+
+// The baseline's kernels that a wider set takes where it has nothing better of its own.
+namespace baseline {
+void FillDown(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value);
+void CopyRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
+              int w, int h);
+}  // namespace baseline
+
+}  // namespace raster
