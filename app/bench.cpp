@@ -96,11 +96,11 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) 
     try {
         if (!options.kernels.empty()) {
             const std::optional<raster::Isa> asked = raster::IsaNamed(options.kernels.c_str());
-            if (!asked || *asked > raster::BestIsa()) {
+            if (!asked || !raster::IsaAvailable(*asked)) {
                 PrintReport(err, "--kernels " + options.kernels +
                                      (asked ? " asks for a drawing kernel set that this CPU lacks"
-                                            : " names no drawing kernel set (baseline, avx2 or "
-                                              "avx512)"));
+                                            : " names no drawing kernel set (" +
+                                                  raster::IsaNameList() + ")"));
                 return 1;
             }
             raster::UseIsa(*asked);

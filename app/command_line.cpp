@@ -9,6 +9,7 @@
 #include "base/error.hpp"
 #include "measure/measuring_tests.hpp"
 #include "measure/self_test.hpp"
+#include "raster/raster.hpp"
 #include "record/compare_runs.hpp"
 #include "record/html_report.hpp"
 #include "record/record_tables.hpp"
@@ -152,7 +153,7 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
             } else if (named("--kernels")) {
                 const std::optional<std::string> text = value("--kernels");
                 if (!text || text->empty()) {
-                    fault("--kernels takes baseline, avx2 or avx512");
+                    fault("--kernels takes " + raster::IsaNameList());
                     continue;
                 }
                 line.bench.kernels = *text;

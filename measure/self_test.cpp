@@ -283,16 +283,13 @@ std::string HexPixel(Pixel pixel) {
 }  // namespace
 
 std::vector<raster::Isa> KernelSetsHere() {
-    std::vector<raster::Isa> isas;
-    for (int isa = 0; isa <= static_cast<int>(raster::BestIsa()); ++isa)
-        isas.push_back(static_cast<raster::Isa>(isa));
-    return isas;
+    return raster::IsasAvailable();
 }
 
 std::vector<SelfTestFinding> RunSelfTest(const std::vector<raster::Isa>& isas) {
     std::vector<SelfTestFinding> findings;
     for (const raster::Isa isa : isas)
-        if (isa <= raster::BestIsa())
+        if (raster::IsaAvailable(isa))
             findings.push_back({isa, static_cast<int>(std::size(Operations)), {}});
     const KeepingIsa keeping;
     Sources sources;

@@ -32,7 +32,7 @@ struct SelfTestFinding {
     std::vector<SelfTestDifference> differences;
 };
 
-// The kernel sets this processor runs, from the plain one up to raster::BestIsa().
+// The kernel sets this processor runs, the plain one first.
 std::vector<raster::Isa> KernelSetsHere();
 
 // Draws every operation with each of the sets (those the processor lacks are left out) and

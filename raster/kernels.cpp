@@ -132,7 +132,7 @@ Isa ActiveIsa() {
 }
 
 void UseIsa(Isa isa) {
-    if (!SetOf(isa).available()) isa = BestIsa();
+    if (!IsaAvailable(isa)) isa = BestIsa();
     active = &KernelsOf(isa);
     active_isa = isa;
 }
@@ -172,6 +172,27 @@ void RepairKernels() {
 
 const char* IsaName(Isa isa) {
     return SetOf(isa).name;
+}
+
+bool IsaAvailable(Isa isa) {
+    return isa == Isa::Baseline || SetOf(isa).available();
+}
+
+std::vector<Isa> IsasAvailable() {
+    std::vector<Isa> isas;
+    for (std::size_t i = 0; i < std::size(Sets); ++i) {
+        if (IsaAvailable(static_cast<Isa>(i))) isas.push_back(static_cast<Isa>(i));
+    }
+    return isas;
+}
+
+std::string IsaNameList() {
+    std::string list;
+    for (std::size_t i = 0; i < std::size(Sets); ++i) {
+        if (i > 0) list += i + 1 == std::size(Sets) ? " or " : ", ";
+        list += Sets[i]->name;
+    }
+    return list;
 }
 
 std::optional<Isa> IsaNamed(std::string_view name) {

@@ -10,7 +10,9 @@
 #include <cassert>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "raster/colours.hpp"
 
@@ -18,14 +20,19 @@ namespace raster {
 
 // The instruction sets that the kernels have versions for, each a set in a file of its own
 // (raster/kernel_set.hpp), in the order of preference. The best that the CPU and the system
-// support is used from the start; the tests switch to each one below it in turn.
+// support is used from the start; the tests switch to each one that runs here in turn.
 enum class Isa { Baseline, Avx2, Avx512 };
 Isa BestIsa();
 Isa ActiveIsa();
 void UseIsa(Isa isa);  // one that this machine does not run counts as BestIsa()
+// Whether this processor and system run the set; the sets that they run, the baseline first.
+bool IsaAvailable(Isa isa);
+std::vector<Isa> IsasAvailable();
 // "baseline", "avx2", "avx512"; and back, in any case (nothing for another word).
 const char* IsaName(Isa isa);
 std::optional<Isa> IsaNamed(std::string_view name);
+// Every set's name, for a message: "baseline, avx2 or avx512".
+std::string IsaNameList();
 
 // The entries of a set's table of kernels: FillRect, FillColumn, CopyRect, OrRect, AndRect and
 // GatherRow below.

@@ -63,8 +63,11 @@ std::string SelfTestKey(std::string_view processor) {
         key += plain ? c : ' ';
     }
     key += " (";
-    for (int isa = 0; isa <= static_cast<int>(raster::BestIsa()); ++isa)
-        key += std::string(isa > 0 ? " " : "") + raster::IsaName(static_cast<raster::Isa>(isa));
+    bool first = true;
+    for (const raster::Isa isa : raster::IsasAvailable()) {
+        key += std::string(first ? "" : " ") + raster::IsaName(isa);
+        first = false;
+    }
     return key + ")";
 }
 

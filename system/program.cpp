@@ -52,14 +52,13 @@ void UseKernelsFromEnvironment() {
     const char* value = std::getenv("MIRDOVA_KERNELS");
     if (value == nullptr || *value == '\0') return;
     std::string here;
-    for (int isa = 0; isa <= static_cast<int>(raster::BestIsa()); ++isa)
-        here += std::string(isa ? ", " : "") + raster::IsaName(static_cast<raster::Isa>(isa));
+    for (const raster::Isa isa : raster::IsasAvailable())
+        here += std::string(here.empty() ? "" : ", ") + raster::IsaName(isa);
     const std::optional<raster::Isa> asked = raster::IsaNamed(value);
     if (!asked)
-        throw RunError("MIRDOVA_KERNELS=" + QuoteValue(value) +
-                       " names no drawing kernel set (baseline, avx2 or avx512); this CPU has " +
-                       here);
-    if (*asked > raster::BestIsa())
+        throw RunError("MIRDOVA_KERNELS=" + QuoteValue(value) + " names no drawing kernel set (" +
+                       raster::IsaNameList() + "); this CPU has " + here);
+    if (!raster::IsaAvailable(*asked))
         throw RunError("MIRDOVA_KERNELS=" + QuoteValue(value) +
                        " asks for a drawing kernel set that this CPU lacks; it has " + here);
     raster::UseIsa(*asked);

@@ -64,10 +64,7 @@ constexpr Size TargetSizes[] = {{1, 1}, {7, 5}, {33, 17}, {5, 40}, {83, 45}, {15
 // Every set of kernels this machine can run, each in turn: the best one is used from the
 // start, and the narrower ones must draw the same pixels.
 std::vector<raster::Isa> IsasHere() {
-    std::vector<raster::Isa> isas = {raster::Isa::Baseline};
-    if (raster::BestIsa() >= raster::Isa::Avx2) isas.push_back(raster::Isa::Avx2);
-    if (raster::BestIsa() >= raster::Isa::Avx512) isas.push_back(raster::Isa::Avx512);
-    return isas;
+    return raster::IsasAvailable();
 }
 
 }  // namespace
