@@ -15,6 +15,8 @@ std::string ReadSystemText(const std::string& path, std::size_t limit = 1 << 20)
 MachineDescription DescribeMachine();
 
 // The parts of it read from system files' texts.
+// The processor's model name from the text of /proc/cpuinfo; empty when it names none.
+std::string ProcessorModel(std::string_view cpuinfo);
 // Cores: the distinct (physical id, core id) pairs of /proc/cpuinfo; threads: its processors.
 std::optional<std::int32_t> CpuinfoCores(std::string_view cpuinfo);
 std::optional<std::int32_t> CpuinfoThreads(std::string_view cpuinfo);

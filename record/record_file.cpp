@@ -93,27 +93,3 @@ std::string LocalTimeText(std::time_t moment) {
                   minutes % 60);
     return std::string(text) + zone;
 }
-
-std::string ProcessorModel(std::string_view cpuinfo) {
-    // x86 names it "model name"; some other processors "cpu model" or "Model".
-    for (const std::string_view key : {"model name", "cpu model", "Model"}) {
-        std::size_t start = 0;
-        while (start < cpuinfo.size()) {
-            const std::size_t end = std::min(cpuinfo.find('\n', start), cpuinfo.size());
-            const std::string_view line = cpuinfo.substr(start, end - start);
-            start = end + 1;
-            const std::size_t colon = line.find(':');
-            if (colon == std::string_view::npos) continue;
-            std::string_view name = line.substr(0, colon);
-            while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-                name.remove_suffix(1);
-            if (name != key) continue;
-            std::string_view value = line.substr(colon + 1);
-            while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-            while (!value.empty() && (value.back() == ' ' || value.back() == '\r'))
-                value.remove_suffix(1);
-            if (!value.empty()) return std::string(value);
-        }
-    }
-    return {};
-}

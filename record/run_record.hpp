@@ -110,5 +110,3 @@ bool AppendRecord(const std::string& path, const std::string& line);
 
 // The local date and time of the moment with its UTC offset, as RunRecord::time holds it.
 std::string LocalTimeText(std::time_t moment);
-// The processor's model name from the text of /proc/cpuinfo; empty when it names none.
-std::string ProcessorModel(std::string_view cpuinfo);

@@ -12,6 +12,7 @@
 
 #include "base/error.hpp"
 #include "raster/raster.hpp"
+#include "record/machine.hpp"
 #include "record/run_record.hpp"
 #include "system/program.hpp"
 #include "system/services.hpp"

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "record/machine.hpp"
 #include "record/record_reader.hpp"
 #include "record/record_tables.hpp"
 #include "support/temp_folder.hpp"

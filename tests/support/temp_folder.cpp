@@ -54,3 +54,15 @@ TempFolder::~TempFolder() {
 std::string TempFolder::Path(std::string_view relative) const {
     return path_ + "/" + std::string(relative);
 }
+
+std::set<std::string> FolderEntries(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.insert(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}

@@ -2,6 +2,7 @@
 // removed with everything in it when the object goes, whatever the test left there.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -21,3 +22,6 @@ public:
 private:
     std::string path_;
 };
+
+// The names in a folder, "." and ".." left out; none when it cannot be read.
+std::set<std::string> FolderEntries(const std::string& folder);

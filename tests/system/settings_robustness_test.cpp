@@ -81,18 +81,6 @@ std::set<std::string> Tree(const std::string& folder) {
     return paths;
 }
 
-std::set<std::string> FolderEntries(const std::string& folder) {
-    std::set<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.insert(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
 // The user "nobody", whom root becomes to meet the checks that root itself passes.
 constexpr uid_t Nobody = 65534;
 
