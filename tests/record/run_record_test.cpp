@@ -92,13 +92,6 @@ const std::string SampleLine =
     R"("drawing_kernels":"avx2","clock":"clock_gettime","seconds":16.500})"
     "\n";
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(RunsFilePath, FollowsXdgStateHomeThenHome) {
     const struct {
         const char *xdg, *home;

@@ -25,3 +25,8 @@ private:
 
 // The names in a folder, "." and ".." left out; none when it cannot be read.
 std::set<std::string> FolderEntries(const std::string& folder);
+
+// A file's whole content as bytes (empty when it cannot be read), and a file made or replaced
+// with the text given.
+std::string ReadAll(const std::string& path);
+void WriteAll(const std::string& path, const std::string& text);

@@ -58,17 +58,6 @@ public:
     std::string location;
 };
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 void MakeFolders(const std::string& folder) {
     ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0) << folder;
 }

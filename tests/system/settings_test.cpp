@@ -49,17 +49,6 @@ TEST(SettingsFilePath, TheApplicationStaysOneFolder) {
     EXPECT_EQ(SettingsFilePath("", "/c", nullptr), "/c/_/settings.ini");
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 class IniFileTest : public testing::Test {
 protected:
     const TempFolder temp_{"settings_test"};
