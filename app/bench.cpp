@@ -124,25 +124,25 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) 
         OffscreenServices::CatchStopSignals();
         const bool progress = isatty(STDERR_FILENO) != 0;
         const int runs = static_cast<int>(sizes.size()) * options.repeat;
-        int runNumber = 0;
+        int run_number = 0;
         BenchOptions::Size current{};
         const frmMain* window = nullptr;
-        auto lastShown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+        auto last_shown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
         // One line on standard error, written over, when it is a terminal: the size, the run,
         // the test and the time left (a run is its tests' slices).
         services.onPump = [&] {
             const auto now = std::chrono::steady_clock::now();
-            if (!progress || now - lastShown < std::chrono::milliseconds(250)) return;
-            lastShown = now;
+            if (!progress || now - last_shown < std::chrono::milliseconds(250)) return;
+            last_shown = now;
             const int tests = static_cast<int>(frmMain::TestCount);
             const int test =
                 window != nullptr ? std::clamp<int>(StateCode(window->State), 1, tests) : 1;
-            const int slicesLeft = (runs - runNumber) * tests * frmMain::SlicesPerTest +
-                                   (tests - test + 1) * frmMain::SlicesPerTest;
+            const int slices_left = (runs - run_number) * tests * frmMain::SlicesPerTest +
+                                    (tests - test + 1) * frmMain::SlicesPerTest;
             std::fprintf(stderr, "\r%dx%d  run %d of %d  test %d of %d  about %d s left\x1b[K",
-                         current.width, current.height, (runNumber - 1) % options.repeat + 1,
+                         current.width, current.height, (run_number - 1) % options.repeat + 1,
                          options.repeat, test, tests,
-                         static_cast<int>(slicesLeft * frmMain::SliceSeconds + 0.5));
+                         static_cast<int>(slices_left * frmMain::SliceSeconds + 0.5));
         };
         services.beforeRecord = [&] {
             if (progress) std::fputs("\r\x1b[K", stderr);
@@ -152,15 +152,15 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) 
             << DrawingKernelsInUse() << "\n";
         out.flush();
         for (const BenchOptions::Size size : sizes) {
-            std::vector<RunRecord> ofSize;
+            std::vector<RunRecord> of_size;
             for (int r = 0; r < options.repeat; ++r) {
                 current = size;
-                ++runNumber;
+                ++run_number;
                 const std::size_t before = services.records.size();
                 OneRun(services, size, window);
-                if (services.records.size() > before) ofSize.push_back(services.records.back());
+                if (services.records.size() > before) of_size.push_back(services.records.back());
             }
-            if (options.repeat > 1) PrintSummary(out, size, ofSize);
+            if (options.repeat > 1) PrintSummary(out, size, of_size);
         }
         if (progress) std::fputs("\r\x1b[K", stderr);
         return 0;

@@ -205,7 +205,7 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
 }
 
 int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
-               std::size_t screenLines) {
+               std::size_t screen_lines) {
     switch (line.command) {
         case Command::Help:
             out << Usage << Help;
@@ -223,10 +223,10 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
                                                     : ResultsOptions::Format::Table;
             // A screen's worth: a terminal's lines less the title, the heads, the note and the
             // prompt; 20 runs where the output is no terminal.
-            options.lines = line.all          ? 0
-                            : screenLines > 9 ? screenLines - 4
-                            : screenLines > 0 ? 5
-                                              : 20;
+            options.lines = line.all           ? 0
+                            : screen_lines > 9 ? screen_lines - 4
+                            : screen_lines > 0 ? 5
+                                               : 20;
             const std::optional<std::string> path =
                 line.operands.empty() ? RunsFilePath() : std::optional(line.operands[0]);
             options.tests = frmMain::TestCount;

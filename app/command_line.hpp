@@ -35,6 +35,6 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]);
 // Carries out every command but Run, without a display; the exit status: 0, or 2 for a usage
 // error (the reason and the usage on err), or 1 when a record of runs cannot be read (or the
 // report cannot be written), the self-test finds a difference or a bench cannot run.
-// screenLines: the lines of the terminal that standard output is (0 when it is none).
+// screen_lines: the lines of the terminal that standard output is (0 when it is none).
 int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
-               std::size_t screenLines = 0);
+               std::size_t screen_lines = 0);

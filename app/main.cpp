@@ -50,9 +50,9 @@ int main(int argc, char* argv[]) {
     const CommandLine line = ReadCommandLine(argc, argv);
     if (line.command != Command::Run) {
         winsize terminal{};
-        const bool onTerminal =
+        const bool on_terminal =
             isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &terminal) == 0;
-        return RunCommand(line, std::cout, std::cerr, onTerminal ? terminal.ws_row : 0);
+        return RunCommand(line, std::cout, std::cerr, on_terminal ? terminal.ws_row : 0);
     }
 
     std::unique_ptr<SdlServices> services;

@@ -65,11 +65,11 @@ std::optional<FoundRun> FindRun(const RunReference& ref, std::ostream& err, int&
 }
 
 std::optional<RunReference> ParseReference(const std::string& argument,
-                                           const std::optional<std::string>& ownPath,
+                                           const std::optional<std::string>& own_path,
                                            std::string& why) {
     struct stat info {};
     if (AllDigits(argument)) {
-        if (!ownPath) {
+        if (!own_path) {
             why =
                 "no record of runs of this user is known (HOME and XDG_STATE_HOME hold no "
                 "absolute path)";
@@ -79,7 +79,7 @@ std::optional<RunReference> ParseReference(const std::string& argument,
             why = "a run's number starts at 1: '" + argument + "'";
             return std::nullopt;
         }
-        return RunReference{*ownPath, std::stol(argument)};
+        return RunReference{*own_path, std::stol(argument)};
     }
     const std::size_t colon = argument.rfind(':');
     if (colon != std::string::npos && colon > 0 && stat(argument.c_str(), &info) != 0) {
@@ -102,17 +102,17 @@ std::string RunName(const std::string& path, const FoundRun& run) {
 
 }  // namespace
 
-std::string ComparisonTable(const RunRecord& a, const std::string& nameA, const RunRecord& b,
-                            const std::string& nameB) {
-    std::string out = "A: " + nameA + "\nB: " + nameB + "\n";
+std::string ComparisonTable(const RunRecord& a, const std::string& name_a, const RunRecord& b,
+                            const std::string& name_b) {
+    std::string out = "A: " + name_a + "\nB: " + name_b + "\n";
     char line[256];
     std::snprintf(line, sizeof line, "%-6s %10s %10s %7s  %-17s %s\n", "test", "rate A", "rate B",
                   "B/A", "95 % interval", "");
     out += line;
     const std::size_t tests = std::max(a.counts.size(), b.counts.size());
-    bool anyWithoutSamples = false;
+    bool any_without_samples = false;
     for (std::size_t k = 0; k < tests; ++k) {
-        const auto rateOf = [&](const RunRecord& r) -> std::optional<double> {
+        const auto rate_of = [&](const RunRecord& r) -> std::optional<double> {
             return k < r.rates.size() ? r.rates[k] : std::nullopt;
         };
         // A test of one run only (a record of another version) is shown, not compared.
@@ -130,15 +130,15 @@ std::string ComparisonTable(const RunRecord& a, const std::string& nameA, const 
                     word = "no rate to compare";
                 }
             } else {
-                anyWithoutSamples = true;
+                any_without_samples = true;
                 word = "no slice samples";
                 if (a.counts[k] > 0)
                     ratio = Fixed(static_cast<double>(b.counts[k]) / a.counts[k], 3);
             }
         }
         std::snprintf(line, sizeof line, "%-6zu %10s %10s %7s  %-17s %s\n", k + 1,
-                      CompactRate(rateOf(a)).c_str(), CompactRate(rateOf(b)).c_str(), ratio.c_str(),
-                      interval.c_str(), word.c_str());
+                      CompactRate(rate_of(a)).c_str(), CompactRate(rate_of(b)).c_str(),
+                      ratio.c_str(), interval.c_str(), word.c_str());
         out += line;
     }
     std::snprintf(line, sizeof line, "%-6s %10d %10d %7s\n", "total", a.total, b.total,
@@ -147,7 +147,7 @@ std::string ComparisonTable(const RunRecord& a, const std::string& nameA, const 
     out +=
         "(rates in operations per real second; B/A above 1: B is faster; the interval is a "
         "bootstrap over the slices)\n";
-    if (anyWithoutSamples)
+    if (any_without_samples)
         out += "note: a run recorded before slice samples were kept is compared by its counts\n";
 
     const auto warn = [&](const std::string& what) { out += "warning: " + what + "\n"; };
@@ -179,7 +179,7 @@ std::string ComparisonTable(const RunRecord& a, const std::string& nameA, const 
 }
 
 int CompareRecordedRuns(const std::vector<std::string>& arguments,
-                        const std::optional<std::string>& ownPath, std::ostream& out,
+                        const std::optional<std::string>& own_path, std::ostream& out,
                         std::ostream& err) {
     if (arguments.size() > 2) {
         PrintReport(err, "--compare takes at most two runs");
@@ -188,14 +188,14 @@ int CompareRecordedRuns(const std::vector<std::string>& arguments,
     std::vector<RunReference> refs;
     for (const std::string& argument : arguments) {
         std::string why;
-        const std::optional<RunReference> ref = ParseReference(argument, ownPath, why);
+        const std::optional<RunReference> ref = ParseReference(argument, own_path, why);
         if (!ref) {
             PrintReport(err, why);
             return 2;
         }
         refs.push_back(*ref);
     }
-    if (!ownPath && refs.size() < 2) {
+    if (!own_path && refs.size() < 2) {
         PrintReport(err,
                     "no record of runs: no home folder is known (HOME and XDG_STATE_HOME hold "
                     "no absolute path)");
@@ -206,28 +206,28 @@ int CompareRecordedRuns(const std::vector<std::string>& arguments,
         // The newest run against the best earlier one of the same screen size and mode.
         std::optional<FoundRun> newest;
         const RecordFileReport report = ReadRecords(
-            *ownPath,
+            *own_path,
             [&](long, RunRecord& record) {
                 const long number = newest ? newest->number + 1 : 1;
                 newest = FoundRun{std::move(record), number};
             },
             [&](const std::string& warning) {
-                PrintReport(err, "\"" + *ownPath + "\" " + warning);
+                PrintReport(err, "\"" + *own_path + "\" " + warning);
             });
         if (report.state != RecordFile::Read) {
-            PrintReport(err, "cannot read the record of runs \"" + *ownPath + "\": " +
+            PrintReport(err, "cannot read the record of runs \"" + *own_path + "\": " +
                                  (report.state == RecordFile::Missing ? "no runs recorded yet"
                                                                       : report.reason));
             return 1;
         }
         if (!newest) {
-            out << "No whole run recorded in \"" << EscapeControls(*ownPath) << "\".\n";
+            out << "No whole run recorded in \"" << EscapeControls(*own_path) << "\".\n";
             return 0;
         }
         std::optional<FoundRun> best;
         long number = 0;
         ReadRecords(
-            *ownPath,
+            *own_path,
             [&](long, RunRecord& record) {
                 ++number;
                 if (number >= newest->number || record.resized ||
@@ -244,11 +244,11 @@ int CompareRecordedRuns(const std::vector<std::string>& arguments,
                 << " with.\n";
             return 0;
         }
-        out << ComparisonTable(best->record, RunName(*ownPath, *best) + ", the best earlier",
-                               newest->record, RunName(*ownPath, *newest) + ", the newest");
+        out << ComparisonTable(best->record, RunName(*own_path, *best) + ", the best earlier",
+                               newest->record, RunName(*own_path, *newest) + ", the newest");
         return 0;
     }
-    if (refs.size() == 1) refs.push_back(RunReference{*ownPath, 0});
+    if (refs.size() == 1) refs.push_back(RunReference{*own_path, 0});
     const std::optional<FoundRun> a = FindRun(refs[0], err, status);
     if (!a) return status;
     const std::optional<FoundRun> b = FindRun(refs[1], err, status);

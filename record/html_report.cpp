@@ -142,38 +142,39 @@ std::optional<std::string> ReportFilePath() {
     return path;
 }
 
-int WriteReport(const std::optional<std::string>& recordPath,
-                const std::optional<std::string>& pagePath,
-                const std::vector<std::string>& testNames, std::ostream& out, std::ostream& err) {
-    const std::optional<std::string> record = recordPath ? recordPath : RunsFilePath();
-    const std::optional<std::string> page = pagePath ? pagePath : ReportFilePath();
+int WriteReport(const std::optional<std::string>& record_path,
+                const std::optional<std::string>& page_path,
+                const std::vector<std::string>& test_names, std::ostream& out, std::ostream& err) {
+    const std::optional<std::string> record = record_path ? record_path : RunsFilePath();
+    const std::optional<std::string> page = page_path ? page_path : ReportFilePath();
     if (!record || !page) {
         PrintReport(err,
                     "no record of runs: no home folder is known (HOME and XDG_STATE_HOME hold "
                     "no absolute path)");
         return 1;
     }
-    const std::string& shownRecord = *record;
-    const std::string& shownPage = *page;
+    const std::string& shown_record = *record;
+    const std::string& shown_page = *page;
 
     ReportCollector runs;
     const RecordFileReport read = ReadRecords(
         *record, [&](long, RunRecord& run) { runs.Add(runs.Runs() + 1, run); },
         [&](const std::string& warning) {
-            PrintReport(err, "\"" + shownRecord + "\" " + warning);
+            PrintReport(err, "\"" + shown_record + "\" " + warning);
         });
-    if (read.state == RecordFile::Unreadable || (read.state == RecordFile::Missing && recordPath)) {
-        PrintReport(err, "cannot read the record of runs \"" + shownRecord + "\": " +
+    if (read.state == RecordFile::Unreadable ||
+        (read.state == RecordFile::Missing && record_path)) {
+        PrintReport(err, "cannot read the record of runs \"" + shown_record + "\": " +
                              (read.state == RecordFile::Missing ? "No such file or directory"
                                                                 : read.reason));
         return 1;
     }
 
     const auto fail = [&](const std::string& reason) {
-        PrintReport(err, "cannot write the report \"" + shownPage + "\": " + reason);
+        PrintReport(err, "cannot write the report \"" + shown_page + "\": " + reason);
         return 1;
     };
-    if (!pagePath) {
+    if (!page_path) {
         if (std::string reason = MakeFolders(page->substr(0, page->rfind('/'))); !reason.empty())
             return fail(reason);
     }
@@ -194,13 +195,13 @@ int WriteReport(const std::optional<std::string>& recordPath,
             part.remove_prefix(static_cast<std::size_t>(n));
         }
     };
-    ReportPage(runs, {*record, LocalTimeText(std::time(nullptr)), read.damaged, testNames},
+    ReportPage(runs, {*record, LocalTimeText(std::time(nullptr)), read.damaged, test_names},
                write_part);
     if (!failure.empty()) {
         close(fd);
         return fail(failure);
     }
     if (close(fd) != 0) return fail(std::strerror(errno));
-    out << shownPage << "\n";
+    out << shown_page << "\n";
     return 0;
 }

@@ -104,12 +104,12 @@ std::string ReportPage(const ReportCollector& runs, const ReportSource& source);
 // ~/.local/state/mirdova); none when no home folder is known.
 std::optional<std::string> ReportFilePath();
 
-// --report: reads the record at recordPath (the user's own when none is given; a missing own
+// --report: reads the record at record_path (the user's own when none is given; a missing own
 // record gives a page that says so, a missing named one is an error), writes the page to
-// pagePath (the default's folders are made when missing) and prints the path written on out.
-// Damaged lines are skipped with a warning on err. The charts title the tests by testNames. The
+// page_path (the default's folders are made when missing) and prints the path written on out.
+// Damaged lines are skipped with a warning on err. The charts title the tests by test_names. The
 // exit status: 0, or 1 when the record cannot be read or the page cannot be written (a
 // "mirdova:" line on err says why).
-int WriteReport(const std::optional<std::string>& recordPath,
-                const std::optional<std::string>& pagePath,
-                const std::vector<std::string>& testNames, std::ostream& out, std::ostream& err);
+int WriteReport(const std::optional<std::string>& record_path,
+                const std::optional<std::string>& page_path,
+                const std::vector<std::string>& test_names, std::ostream& out, std::ostream& err);

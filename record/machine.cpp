@@ -185,11 +185,11 @@ std::optional<std::int64_t> MemoryBytes(std::string_view meminfo) {
     return bytes;
 }
 
-std::optional<std::string> OsReleaseName(std::string_view osRelease) {
+std::optional<std::string> OsReleaseName(std::string_view os_release) {
     std::size_t start = 0;
-    while (start < osRelease.size()) {
-        const std::size_t end = std::min(osRelease.find('\n', start), osRelease.size());
-        std::string_view line = osRelease.substr(start, end - start);
+    while (start < os_release.size()) {
+        const std::size_t end = std::min(os_release.find('\n', start), os_release.size());
+        std::string_view line = os_release.substr(start, end - start);
         start = end + 1;
         if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
         line.remove_prefix(12);

@@ -25,6 +25,6 @@ std::optional<std::int64_t> CacheSizeBytes(std::string_view text);
 // MemTotal of /proc/meminfo, in bytes.
 std::optional<std::int64_t> MemoryBytes(std::string_view meminfo);
 // PRETTY_NAME of /etc/os-release, unquoted.
-std::optional<std::string> OsReleaseName(std::string_view osRelease);
+std::optional<std::string> OsReleaseName(std::string_view os_release);
 // The hypervisor of a CPUID signature ("KVMKVMKVM" -> "kvm"); the signature itself when unknown.
 std::string HypervisorName(std::string_view signature);

@@ -40,9 +40,9 @@ bool AppendRecord(const std::string& path, const std::string& line) {
 
     // Non-blocking, so that a FIFO at the path cannot hold the program. Read as well where the
     // file allows it: the last byte tells whether the last line is whole.
-    constexpr int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
-    int fd = open(path.c_str(), O_RDWR | flags, 0666);
-    if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_WRONLY | flags, 0666);
+    constexpr int Flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+    int fd = open(path.c_str(), O_RDWR | Flags, 0666);
+    if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_WRONLY | Flags, 0666);
     if (fd < 0) return fail(std::strerror(errno));
     struct stat info {};
     std::string reason;

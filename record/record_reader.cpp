@@ -22,9 +22,9 @@ struct LineReader {
     long damaged = 0;
     int warned = 0;
 
-    void Warn(const std::function<void(const std::string&)>& onWarning, const std::string& what) {
+    void Warn(const std::function<void(const std::string&)>& on_warning, const std::string& what) {
         ++damaged;
-        if (warned < MaxDamageWarnings) onWarning("line " + std::to_string(number) + what);
+        if (warned < MaxDamageWarnings) on_warning("line " + std::to_string(number) + what);
         ++warned;
     }
 
@@ -46,20 +46,20 @@ struct LineReader {
         }
     }
 
-    void End(const std::function<void(long, RunRecord&)>& onRecord,
-             const std::function<void(const std::string&)>& onWarning) {
+    void End(const std::function<void(long, RunRecord&)>& on_record,
+             const std::function<void(const std::string&)>& on_warning) {
         ++number;
-        if (nuls > 0) Warn(onWarning, ": " + std::to_string(nuls) + " NUL bytes skipped");
+        if (nuls > 0) Warn(on_warning, ": " + std::to_string(nuls) + " NUL bytes skipped");
         const bool blank = text.find_first_not_of(" \t\r") == std::string::npos;
         if (length - nuls > MaxRecordLine) {
-            Warn(onWarning, " skipped: longer than " + std::to_string(MaxRecordLine) + " bytes (" +
-                                std::to_string(length - nuls) + " bytes)");
+            Warn(on_warning, " skipped: longer than " + std::to_string(MaxRecordLine) + " bytes (" +
+                                 std::to_string(length - nuls) + " bytes)");
         } else if (!blank) {
             std::string why;
             if (std::optional<RunRecord> record = ParseRecordLine(text, why)) {
-                onRecord(number, *record);
+                on_record(number, *record);
             } else {
-                Warn(onWarning, " skipped: " + why);
+                Warn(on_warning, " skipped: " + why);
             }
         }
         text.clear();
@@ -71,8 +71,8 @@ struct LineReader {
 }  // namespace
 
 RecordFileReport ReadRecords(const std::string& path,
-                             const std::function<void(long, RunRecord&)>& onRecord,
-                             const std::function<void(const std::string&)>& onWarning) {
+                             const std::function<void(long, RunRecord&)>& on_record,
+                             const std::function<void(const std::string&)>& on_warning) {
     RecordFileReport report;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -106,15 +106,15 @@ RecordFileReport ReadRecords(const std::string& path,
             const char* newline = static_cast<const char*>(std::memchr(data, '\n', end - data));
             line.Add(data, (newline != nullptr ? newline : end) - data);
             if (newline == nullptr) break;
-            line.End(onRecord, onWarning);
+            line.End(on_record, on_warning);
             data = newline + 1;
         }
     }
-    if (line.length > 0) line.End(onRecord, onWarning);
+    if (line.length > 0) line.End(on_record, on_warning);
     close(fd);
     if (line.warned > MaxDamageWarnings) {
-        onWarning("and " + std::to_string(line.warned - MaxDamageWarnings) +
-                  " more damaged lines skipped");
+        on_warning("and " + std::to_string(line.warned - MaxDamageWarnings) +
+                   " more damaged lines skipped");
     }
     report.damaged = line.damaged;
     return report;

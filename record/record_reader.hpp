@@ -20,10 +20,10 @@ struct RecordFileReport {
     long damaged = 0;    // damaged lines skipped
 };
 
-// Calls onRecord with each whole record and its line number, in the file's order, and onWarning
+// Calls on_record with each whole record and its line number, in the file's order, and on_warning
 // with a line for each damaged line ("line 3 skipped: not JSON", "line 1: 1073741824 NUL bytes
 // skipped"). Memory stays within a few times MaxRecordLine: lines are never held whole beyond it.
 // Only a regular file is read, so that a FIFO cannot hold the program.
 RecordFileReport ReadRecords(const std::string& path,
-                             const std::function<void(long line, RunRecord& record)>& onRecord,
-                             const std::function<void(const std::string& warning)>& onWarning);
+                             const std::function<void(long line, RunRecord& record)>& on_record,
+                             const std::function<void(const std::string& warning)>& on_warning);

@@ -41,10 +41,10 @@ std::string Laid(const Row& row, const std::vector<std::size_t>& widths,
     for (std::size_t i = 0; i < row.size(); ++i) {
         const std::size_t pad = widths[i] - std::min(widths[i], Columns(row[i]));
         if (i > 0) line += "  ";
-        const bool toRight = i < right.size() && right[i];
-        if (toRight) line.append(pad, ' ');
+        const bool to_right = i < right.size() && right[i];
+        if (to_right) line.append(pad, ' ');
         line += row[i];
-        if (!toRight && i + 1 < row.size()) line.append(pad, ' ');
+        if (!to_right && i + 1 < row.size()) line.append(pad, ' ');
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line + "\n";
@@ -225,9 +225,9 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
                     "no absolute path)");
         return 1;
     }
-    const std::string& shownPath = *path;
+    const std::string& shown_path = *path;
     const auto warn = [&](const std::string& warning) {
-        PrintReport(err, "\"" + shownPath + "\" " + warning);
+        PrintReport(err, "\"" + shown_path + "\" " + warning);
     };
     const auto silent = [](const std::string&) {};
 
@@ -238,7 +238,7 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
     std::map<std::string, std::int32_t> best;
     std::deque<std::pair<long, RunRecord>> newest;
     const bool table = options.format == ResultsOptions::Format::Table;
-    const bool everyRun = !table || options.lines == 0;
+    const bool every_run = !table || options.lines == 0;
     std::vector<std::size_t> widths;
     const RecordFileReport report = ReadRecords(
         *path,
@@ -253,7 +253,7 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
                     best.emplace(BestKey(record), record.total);
                 }
             }
-            if (table && !everyRun) {
+            if (table && !every_run) {
                 newest.emplace_back(records, std::move(record));
                 if (newest.size() > options.lines) newest.pop_front();
             } else if (table) {
@@ -263,7 +263,7 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
         warn);
     if (report.state == RecordFile::Missing) {
         if (table)
-            out << "No runs recorded yet in \"" << shownPath << "\".\n";
+            out << "No runs recorded yet in \"" << shown_path << "\".\n";
         else if (options.format == ResultsOptions::Format::Json)
             out << "[]\n";
         else
@@ -271,28 +271,28 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
         return 0;
     }
     if (report.state == RecordFile::Unreadable) {
-        PrintReport(err, "cannot read the record of runs \"" + shownPath + "\": " + report.reason);
+        PrintReport(err, "cannot read the record of runs \"" + shown_path + "\": " + report.reason);
         return 1;
     }
-    const auto isBest = [&](const RunRecord& record) {
+    const auto is_best = [&](const RunRecord& record) {
         const auto found = best.find(BestKey(record));
         return !record.resized && found != best.end() && found->second == record.total;
     };
 
     if (table && records == 0) {
-        out << "No whole run recorded in \"" << shownPath << "\".\n";
+        out << "No whole run recorded in \"" << shown_path << "\".\n";
         return 0;
     }
     if (table) {
-        out << "Runs recorded in \"" << shownPath
+        out << "Runs recorded in \"" << shown_path
             << "\", newest last; * the best total at its screen size and mode:\n";
         const Row head = Head(tests);
         const std::vector<bool> right = RightAligned(tests);
         Widen(widths, head);
-        if (!everyRun) {
+        if (!every_run) {
             std::vector<Row> rows;
             for (const auto& [number, record] : newest)
-                rows.push_back(RecordRow(number, record, tests, isBest(record)));
+                rows.push_back(RecordRow(number, record, tests, is_best(record)));
             for (const Row& row : rows) Widen(widths, row);
             out << Laid(head, widths, right);
             for (const Row& row : rows) out << Laid(row, widths, right);
@@ -311,11 +311,11 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
     }
     // The second pass prints every run as it reads it.
     long number = 0;
-    const auto printRun = [&](long, RunRecord& record) {
+    const auto print_run = [&](long, RunRecord& record) {
         ++number;
         switch (options.format) {
             case ResultsOptions::Format::Table:
-                out << Laid(RecordRow(number, record, tests, isBest(record)), widths,
+                out << Laid(RecordRow(number, record, tests, is_best(record)), widths,
                             RightAligned(tests));
                 break;
             case ResultsOptions::Format::Json: {
@@ -329,11 +329,11 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
                 break;
         }
     };
-    const RecordFileReport again = ReadRecords(*path, printRun, silent);
+    const RecordFileReport again = ReadRecords(*path, print_run, silent);
     if (options.format == ResultsOptions::Format::Json) out << (number > 0 ? "\n]\n" : "]\n");
     if (again.state != RecordFile::Read) {
         PrintReport(err,
-                    "cannot read the record of runs \"" + shownPath + "\" again: " + again.reason);
+                    "cannot read the record of runs \"" + shown_path + "\" again: " + again.reason);
         return 1;
     }
     return 0;

@@ -93,32 +93,32 @@ std::optional<std::string> CpuGovernor(const std::string& path) {
 std::optional<bool> OnBattery(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return std::nullopt;
-    std::optional<bool> onBattery;
+    std::optional<bool> on_battery;
     while (const dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
         const std::string supply = folder + "/" + entry->d_name;
         const std::string type = FirstWord(ReadSystemText(supply + "/type", 4096));
         if (type == "Battery") {
             if (FirstWord(ReadSystemText(supply + "/status", 4096)) == "Discharging")
-                onBattery = true;
-            else if (!onBattery)
-                onBattery = false;
+                on_battery = true;
+            else if (!on_battery)
+                on_battery = false;
         } else if (type == "Mains") {
             const std::string online = FirstWord(ReadSystemText(supply + "/online", 4096));
-            if (online == "1" && !onBattery) onBattery = false;
+            if (online == "1" && !on_battery) on_battery = false;
         }
     }
     closedir(dir);
-    return onBattery;
+    return on_battery;
 }
 
-RunConditions JudgeConditions(const LoadSample& start, const LoadSample& end, double ticksPerSecond,
-                              const std::optional<std::string>& governor,
-                              const std::optional<bool>& onBattery) {
+RunConditions JudgeConditions(const LoadSample& start, const LoadSample& end,
+                              double ticks_per_second, const std::optional<std::string>& governor,
+                              const std::optional<bool>& on_battery) {
     RunConditions c;
     const double wall = end.wall - start.wall;
-    if (start.cpu && end.cpu && wall > 0 && ticksPerSecond > 0) {
-        const double busy = static_cast<double>(end.cpu->busy - start.cpu->busy) / ticksPerSecond;
+    if (start.cpu && end.cpu && wall > 0 && ticks_per_second > 0) {
+        const double busy = static_cast<double>(end.cpu->busy - start.cpu->busy) / ticks_per_second;
         c.othersCpu = std::max(0.0, busy - (end.ownCpu - start.ownCpu)) / wall;
         const double all = static_cast<double>(end.cpu->all - start.cpu->all);
         if (all > 0) c.steal = static_cast<double>(end.cpu->steal - start.cpu->steal) / all;
@@ -128,7 +128,7 @@ RunConditions JudgeConditions(const LoadSample& start, const LoadSample& end, do
     if (start.pressure && end.pressure && wall > 0)
         c.cpuPressure = std::max(0.0, *end.pressure - *start.pressure) * 1e-6 / wall;
     c.governor = governor;
-    c.onBattery = onBattery;
+    c.onBattery = on_battery;
 
     if (c.othersCpu && *c.othersCpu > BusyOthersCpu)
         c.causes.push_back("other programs used " + Percent(*c.othersCpu) +
@@ -139,7 +139,7 @@ RunConditions JudgeConditions(const LoadSample& start, const LoadSample& end, do
         c.causes.push_back("tasks waited for a CPU during " + Percent(*c.cpuPressure) +
                            " of the run");
     c.verdict = c.causes.empty() ? "quiet" : "busy";
-    if (onBattery && *onBattery) c.warnings.push_back("on battery");
+    if (on_battery && *on_battery) c.warnings.push_back("on battery");
     if (governor && *governor == "powersave") c.warnings.push_back("CPU governor powersave");
     return c;
 }

@@ -51,9 +51,9 @@ inline constexpr double BusyPressure = 0.10;
 
 // The conditions between two samples, with the verdict and its causes in words; the clock's part
 // is left for the caller.
-RunConditions JudgeConditions(const LoadSample& start, const LoadSample& end, double ticksPerSecond,
-                              const std::optional<std::string>& governor,
-                              const std::optional<bool>& onBattery);
+RunConditions JudgeConditions(const LoadSample& start, const LoadSample& end,
+                              double ticks_per_second, const std::optional<std::string>& governor,
+                              const std::optional<bool>& on_battery);
 
 // One line on the conditions, as printed after a run: "conditions: quiet", or the causes.
 std::string ConditionsLine(const RunConditions& conditions);

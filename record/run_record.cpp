@@ -298,7 +298,7 @@ RunRecord ReadRecord(const Json& j) {
 
 }  // namespace
 
-std::string RecordLine(const RunRecord& record, bool asciiOnly) {
+std::string RecordLine(const RunRecord& record, bool ascii_only) {
     Json j{{"format", record.format}, {"time", record.time},     {"version", record.version},
            {"mode", record.mode},     {"counts", record.counts}, {"total", record.total},
            {"width", record.width},   {"height", record.height}};
@@ -330,7 +330,7 @@ std::string RecordLine(const RunRecord& record, bool asciiOnly) {
     if (record.conditions) j["conditions"] = ConditionsJson(*record.conditions);
     if (record.machine) j["machine"] = MachineJson(*record.machine);
     j["self_test"] = record.selfTest;
-    return j.dump(-1, ' ', asciiOnly, Json::error_handler_t::replace) + "\n";
+    return j.dump(-1, ' ', ascii_only, Json::error_handler_t::replace) + "\n";
 }
 
 std::optional<RunRecord> ParseRecordLine(std::string_view line, std::string& why) {

@@ -93,9 +93,9 @@ std::optional<std::string> RunsFilePath(const char* xdg_state_home, const char* 
 std::optional<std::string> RunsFilePath();
 
 // The record as one line of JSON, ending in '\n'. Bytes that are not UTF-8 become U+FFFD, so the
-// line is always valid JSON; slice lengths are kept to 0.1 microsecond. With asciiOnly every
+// line is always valid JSON; slice lengths are kept to 0.1 microsecond. With ascii_only every
 // character past ASCII is written as \uXXXX, for a terminal that must not obey any of them.
-std::string RecordLine(const RunRecord& record, bool asciiOnly = false);
+std::string RecordLine(const RunRecord& record, bool ascii_only = false);
 // The record of one line (without its '\n'); nullopt with the reason in why when the line is not
 // a whole record. Unknown fields are ignored and any number of tests is read, so that earlier and
 // later versions' records still read.

@@ -65,16 +65,16 @@ std::optional<double> Rate(const std::vector<std::int32_t>& counts,
     return count / time;
 }
 
-std::optional<RateRatio> CompareRates(const std::vector<std::int32_t>& countsA,
-                                      const std::vector<double>& secondsA,
-                                      const std::vector<std::int32_t>& countsB,
-                                      const std::vector<double>& secondsB) {
-    const std::optional<double> rateA = Rate(countsA, secondsA);
-    const std::optional<double> rateB = Rate(countsB, secondsB);
-    if (!rateA || !rateB || !(*rateA > 0)) return std::nullopt;
-    RateRatio result{*rateB / *rateA, *rateB / *rateA, *rateB / *rateA};
-    const std::size_t a = std::min(countsA.size(), secondsA.size());
-    const std::size_t b = std::min(countsB.size(), secondsB.size());
+std::optional<RateRatio> CompareRates(const std::vector<std::int32_t>& counts_a,
+                                      const std::vector<double>& seconds_a,
+                                      const std::vector<std::int32_t>& counts_b,
+                                      const std::vector<double>& seconds_b) {
+    const std::optional<double> rate_a = Rate(counts_a, seconds_a);
+    const std::optional<double> rate_b = Rate(counts_b, seconds_b);
+    if (!rate_a || !rate_b || !(*rate_a > 0)) return std::nullopt;
+    RateRatio result{*rate_b / *rate_a, *rate_b / *rate_a, *rate_b / *rate_a};
+    const std::size_t a = std::min(counts_a.size(), seconds_a.size());
+    const std::size_t b = std::min(counts_b.size(), seconds_b.size());
     if (a < 2 || b < 2) return result;  // no samples to resample: the ratio alone
 
     const bool paired = a == b;
@@ -82,15 +82,15 @@ std::optional<RateRatio> CompareRates(const std::vector<std::int32_t>& countsA,
     std::vector<double> ratios;
     ratios.reserve(Resamples);
     for (int r = 0; r < Resamples; ++r) {
-        double countSumA = 0, timeA = 0, countSumB = 0, timeB = 0;
+        double count_sum_a = 0, time_a = 0, count_sum_b = 0, time_b = 0;
         for (std::size_t i = 0; i < std::max(a, b); ++i) {
             const std::size_t ia = resampler.Index(a);
             const std::size_t ib = paired ? ia : resampler.Index(b);
-            if (i < a) countSumA += countsA[ia], timeA += secondsA[ia];
-            if (i < b) countSumB += countsB[ib], timeB += secondsB[ib];
+            if (i < a) count_sum_a += counts_a[ia], time_a += seconds_a[ia];
+            if (i < b) count_sum_b += counts_b[ib], time_b += seconds_b[ib];
         }
-        if (timeA > 0 && timeB > 0 && countSumA > 0) {
-            ratios.push_back((countSumB / timeB) / (countSumA / timeA));
+        if (time_a > 0 && time_b > 0 && count_sum_a > 0) {
+            ratios.push_back((count_sum_b / time_b) / (count_sum_a / time_a));
         }
     }
     if (ratios.size() >= Resamples / 2) {

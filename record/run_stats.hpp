@@ -34,10 +34,10 @@ struct RateRatio {
     double low = 0;
     double high = 0;
 };
-std::optional<RateRatio> CompareRates(const std::vector<std::int32_t>& countsA,
-                                      const std::vector<double>& secondsA,
-                                      const std::vector<std::int32_t>& countsB,
-                                      const std::vector<double>& secondsB);
+std::optional<RateRatio> CompareRates(const std::vector<std::int32_t>& counts_a,
+                                      const std::vector<double>& seconds_a,
+                                      const std::vector<std::int32_t>& counts_b,
+                                      const std::vector<double>& seconds_b);
 
 // A difference that the interval shows and that is larger than two runs on one quiet machine
 // differ by (up to 3.0 % in a test, measured, while the slices of one run spread less):

@@ -36,11 +36,11 @@ constexpr const char* SettingsKey = "0";
 // One row: its label, its bar and its number, in the ink and, but for the number, the size that
 // the panel leaves behind.
 void DrawRow(Surface& panel, std::string_view label, double top, std::int32_t count,
-             double opsPerPixel) {
+             double ops_per_pixel) {
     panel.TextX = LabelLeft;
     panel.TextY = top;
     panel.PrintText(label);
-    const double end = BarLeft + count / opsPerPixel;
+    const double end = BarLeft + count / ops_per_pixel;
     panel.FillBox(BarLeft, top + BarTop, end, top + BarBottom, White);
     panel.TextX = end;
     panel.TextY = top + BarTop;

@@ -62,8 +62,8 @@ void RunBeforeEnd() {
 
 }  // namespace
 
-void ReportX11FailuresAsTheProgram(std::function<void()> beforeEnd) {
-    BeforeEnd() = std::move(beforeEnd);
+void ReportX11FailuresAsTheProgram(std::function<void()> before_end) {
+    BeforeEnd() = std::move(before_end);
     XSetIOErrorHandler(ReportLostDisplay);
     XSetErrorHandler(ReportXError);
 }

@@ -15,6 +15,6 @@ bool AskForFullScreenBeforeShown(SDL_Window* window);
 // Makes the end of the program through Xlib, a lost connection to the X server or an error the
 // server reports (BadWindow where another program destroyed the window), a report of the
 // program's own form on standard error and exit status 1, instead of Xlib's text. SDL keeps its
-// own handlers for the few calls whose errors it expects. beforeEnd runs first (it must make no
+// own handlers for the few calls whose errors it expects. before_end runs first (it must make no
 // Xlib call: the connection may be gone); an error it raises is reported, and the end goes on.
-void ReportX11FailuresAsTheProgram(std::function<void()> beforeEnd);
+void ReportX11FailuresAsTheProgram(std::function<void()> before_end);

@@ -135,16 +135,16 @@ std::vector<std::uint8_t> EncodeBitmap24(const Picture& picture) {
     const std::uint32_t width = static_cast<std::uint32_t>(picture.Width());
     const std::uint32_t height = static_cast<std::uint32_t>(picture.Height());
     const std::uint32_t stride = (width * 3 + 3) / 4 * 4;
-    const std::uint32_t imageBytes = stride * height;
+    const std::uint32_t image_bytes = stride * height;
     constexpr std::uint32_t HeaderBytes = 14 + 40;
     std::vector<std::uint8_t> out;
-    out.reserve(HeaderBytes + imageBytes);
+    out.reserve(HeaderBytes + image_bytes);
     // BITMAPFILEHEADER
     out.push_back('B');
     out.push_back('M');
-    PutLE(out, HeaderBytes + imageBytes, 4);  // file size
-    PutLE(out, 0, 4);                         // reserved
-    PutLE(out, HeaderBytes, 4);               // offset of the pixels
+    PutLE(out, HeaderBytes + image_bytes, 4);  // file size
+    PutLE(out, 0, 4);                          // reserved
+    PutLE(out, HeaderBytes, 4);                // offset of the pixels
     // BITMAPINFOHEADER
     PutLE(out, 40, 4);
     PutLE(out, width, 4);
@@ -152,7 +152,7 @@ std::vector<std::uint8_t> EncodeBitmap24(const Picture& picture) {
     PutLE(out, 1, 2);       // planes
     PutLE(out, 24, 2);      // bits per pixel
     PutLE(out, 0, 4);       // BI_RGB
-    PutLE(out, imageBytes, 4);
+    PutLE(out, image_bytes, 4);
     PutLE(out, 3780, 4);  // 96 dots per inch, in pixels per metre
     PutLE(out, 3780, 4);
     PutLE(out, 0, 4);  // colours used

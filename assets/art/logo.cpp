@@ -50,20 +50,20 @@ Picture DrawLogo() {
     Field green(LogoSize, LogoSize);
     AddStroke(green, {{{44, 20}, {42, 60}, {82, 102}, {110, 142}}}, {8.0, 11.5, 15.0, 1.8});
 
-    const Point violetNormal = Normalised({0.45, 0.9});
-    const Point greenNormal = Normalised({0.85, -0.5});
+    const Point violet_normal = Normalised({0.45, 0.9});
+    const Point green_normal = Normalised({0.85, -0.5});
     for (int y = 0; y < LogoSize; ++y) {
         for (int x = 0; x < LogoSize; ++x) {
             const Point p{x + 0.5, y + 0.5};
             const float v = violet.At(x, y);
             canvas.Blend(x, y,
                          StrokeColour(v, {70, 0, 84}, {187, 1, 209}, {226, 96, 240},
-                                      Bristles(p, violetNormal)),
+                                      Bristles(p, violet_normal)),
                          StrokeOpacity(v));
             const float g = green.At(x, y);
             canvas.Blend(x, y,
                          StrokeColour(g, {0, 96, 70}, {2, 190, 135}, {88, 247, 212},
-                                      Bristles(p, greenNormal)),
+                                      Bristles(p, green_normal)),
                          StrokeOpacity(g));
         }
     }

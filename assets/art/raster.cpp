@@ -98,9 +98,9 @@ std::vector<float> SquaredDistanceToSet(const std::vector<std::uint8_t>& cells, 
 
 // ---- Mask ---------------------------------------------------------------------------------
 
-Mask::Mask(int pictureWidth, int pictureHeight)
-    : width_(pictureWidth * Factor),
-      height_(pictureHeight * Factor),
+Mask::Mask(int picture_width, int picture_height)
+    : width_(picture_width * Factor),
+      height_(picture_height * Factor),
       cells_(std::size_t(width_) * height_) {}
 
 void Mask::FillPolygon(const Polygon& polygon, bool on) {
@@ -190,7 +190,7 @@ double SampleGlyph(const TextMask& glyph, double gx, double gy) {
 }  // namespace
 
 void LetterWord(Mask& mask, std::string_view word, FontStyle style, const RealRect& box,
-                double trackingRatio) {
+                double tracking_ratio) {
     // Each letter alone gives its ink; the width of the text up to it gives its place in the
     // word as the face sets it (advances and kerning).
     std::vector<Letter> letters;
@@ -219,22 +219,23 @@ void LetterWord(Mask& mask, std::string_view word, FontStyle style, const RealRe
     // the box allows (widened by at most 30 percent or narrowed by a quarter); the rest of the
     // box's width goes into equal extra space between them.
     const int n = static_cast<int>(letters.size());
-    const double boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
-    const double scaleY = boxHeight / (bottom - top);
+    const double box_width = box.right - box.left, box_height = box.bottom - box.top;
+    const double scale_y = box_height / (bottom - top);
     const double natural =
         letters.back().place + (letters.back().right - letters.back().left) - letters.front().place;
-    const double wanted = n > 1 ? trackingRatio * boxHeight : 0;
-    const double widen = std::clamp((boxWidth - (n - 1) * wanted) / (natural * scaleY), 0.75, 1.3);
-    const double scaleX = scaleY * widen;
-    const double tracking = n > 1 ? (boxWidth - natural * scaleX) / (n - 1) : 0;
-    if (tracking < -0.1 * boxHeight)
+    const double wanted = n > 1 ? tracking_ratio * box_height : 0;
+    const double widen =
+        std::clamp((box_width - (n - 1) * wanted) / (natural * scale_y), 0.75, 1.3);
+    const double scale_x = scale_y * widen;
+    const double tracking = n > 1 ? (box_width - natural * scale_x) / (n - 1) : 0;
+    if (tracking < -0.1 * box_height)
         throw RunError("the word '" + std::string(word) + "' does not fit its box");
 
     const double f = Mask::Factor;
     for (int i = 0; i < n; ++i) {
         const Letter& l = letters[i];
-        const double left = box.left + (l.place - letters.front().place) * scaleX + i * tracking;
-        const double right = (i == n - 1) ? box.right : left + (l.right - l.left) * scaleX;
+        const double left = box.left + (l.place - letters.front().place) * scale_x + i * tracking;
+        const double right = (i == n - 1) ? box.right : left + (l.right - l.left) * scale_x;
         const int cx0 = std::max(0, static_cast<int>(std::floor(left * f)));
         const int cx1 = std::min(mask.Width(), static_cast<int>(std::ceil(right * f)));
         const int cy0 = std::max(0, static_cast<int>(std::floor(box.top * f)));
@@ -242,11 +243,11 @@ void LetterWord(Mask& mask, std::string_view word, FontStyle style, const RealRe
         for (int cy = cy0; cy < cy1; ++cy) {
             const double y = (cy + 0.5) / f;
             if (y < box.top || y >= box.bottom) continue;
-            const double gy = top + (y - box.top) / scaleY;
+            const double gy = top + (y - box.top) / scale_y;
             for (int cx = cx0; cx < cx1; ++cx) {
                 const double x = (cx + 0.5) / f;
                 if (x < left || x >= right || x < box.left || x >= box.right) continue;
-                const double gx = l.left + (x - left) / scaleX;
+                const double gx = l.left + (x - left) / scale_x;
                 if (SampleGlyph(*l.glyph, gx, gy) >= InkThreshold) mask.Set(cx, cy, true);
             }
         }

@@ -78,7 +78,7 @@ using Polygon = std::vector<Point>;
 class Mask {
 public:
     static constexpr int Factor = 8;
-    Mask(int pictureWidth, int pictureHeight);
+    Mask(int picture_width, int picture_height);
     int Width() const { return width_; }    // in cells
     int Height() const { return height_; }  // in cells
     bool At(int cx, int cy) const {
@@ -105,10 +105,10 @@ private:
 // its ink fitted into the box (in picture pixels). The tallest ink fills the box's height; the
 // letters keep the face's spacing plus an equal extra space between them, and keep their shape
 // except for one common widening or narrowing (at most 30 or 25 percent), chosen so that the extra
-// space is near trackingRatio times the box's height and the word's ink spans the box's width
+// space is near tracking_ratio times the box's height and the word's ink spans the box's width
 // exactly.
 void LetterWord(Mask& mask, std::string_view word, FontStyle style, const RealRect& box,
-                double trackingRatio);
+                double tracking_ratio);
 
 // Squared distance, in cells, from each cell to the nearest set cell of the same grid (0 on a
 // set cell, a large value when none is set).

@@ -99,16 +99,16 @@ RealRgb Rainbow(double y) {
     const double hue = 240 * (1 - u) / 60;  // in sextants
     const int sextant = std::min(3, static_cast<int>(hue));
     const float f = static_cast<float>(hue - sextant);
-    constexpr float v = 250;  // kept off pure white and off full brightness on every channel
+    constexpr float V = 250;  // kept off pure white and off full brightness on every channel
     switch (sextant) {
         case 0:
-            return {v, v * f, 0};  // red to yellow
+            return {V, V * f, 0};  // red to yellow
         case 1:
-            return {v * (1 - f), v, 0};  // yellow to green
+            return {V * (1 - f), V, 0};  // yellow to green
         case 2:
-            return {0, v, v * f};  // green to cyan
+            return {0, V, V * f};  // green to cyan
         default:
-            return {0, v * (1 - f), v};  // cyan to blue
+            return {0, V * (1 - f), V};  // cyan to blue
     }
 }
 
@@ -118,23 +118,23 @@ Picture DrawSprite() {
     const std::vector<BlockLetter>& letters = NameLetters();
     double units = 0;
     for (const BlockLetter& l : letters) units += l.width - l.kern;
-    const double scaleX =
+    const double scale_x =
         (NameFill.right - NameFill.left - LetterGap * (letters.size() - 1)) / units;
-    const double scaleY = (NameFill.bottom - NameFill.top) / 24.0;
+    const double scale_y = (NameFill.bottom - NameFill.top) / 24.0;
 
     Mask fill(SpriteWidth, SpriteHalfHeight);
     double left = NameFill.left;
     for (const BlockLetter& l : letters) {
-        left -= l.kern * scaleX;
+        left -= l.kern * scale_x;
         auto place = [&](const Polygon& shape) {
             Polygon placed;
             for (Point p : shape)
-                placed.push_back({left + p.x * scaleX, NameFill.top + p.y * scaleY});
+                placed.push_back({left + p.x * scale_x, NameFill.top + p.y * scale_y});
             return placed;
         };
         for (const Polygon& shape : l.solid) fill.FillPolygon(place(shape), true);
         for (const Polygon& shape : l.holes) fill.FillPolygon(place(shape), false);
-        left += l.width * scaleX + LetterGap;
+        left += l.width * scale_x + LetterGap;
     }
     const Field inside = fill.Coverage();
     // The outline, closed over the narrow pockets where two letters almost touch, so no

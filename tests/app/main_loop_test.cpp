@@ -48,12 +48,12 @@ TEST(MainLoop, FirstMenuFrameComesOnlyAfterTheStartDelay) {
     fake.clockStep = 0.03125;
     frmMain window(fake, 400, 400);
     window.StartUp();  // reading 100: deadline 100.1 at single precision
-    bool drawnEarly = false;
-    fake.onPump = [&](int) { drawnEarly = drawnEarly || !RectsAreZero(window) || fake.presents; };
+    bool drawn_early = false;
+    fake.onPump = [&](int) { drawn_early = drawn_early || !RectsAreZero(window) || fake.presents; };
 
     window.RunPass();
 
-    EXPECT_FALSE(drawnEarly);
+    EXPECT_FALSE(drawn_early);
     // The head pump, then one pump per reading: 100.03125, 100.0625, 100.09375, 100.125.
     EXPECT_EQ(fake.pumps, 5);
     EXPECT_EQ(fake.presents, 1);
@@ -144,9 +144,9 @@ TEST(MainLoop, EveryPassEndsWithThePanelAndAPresentAndAnUnknownStateRunsNoStep) 
         window.MainLoop.Deadline = 9.0f;  // passed: the menu wait and the slice end at once
         // A black line across row 10, under the title bar, in test 1.
         fake.randomScript = {0.0, 1.0 / 30};
-        std::vector<Pixel> atPresent;
+        std::vector<Pixel> at_present;
         fake.onPresent = [&](const Picture& back) {
-            atPresent = {back.At(150, 10), back.At(250, 250)};
+            at_present = {back.At(150, 10), back.At(250, 250)};
         };
 
         window.RunPass();
@@ -154,10 +154,10 @@ TEST(MainLoop, EveryPassEndsWithThePanelAndAPresentAndAnUnknownStateRunsNoStep) 
         EXPECT_EQ(fake.presents, 1);
         EXPECT_EQ(fake.pumps, c.state == RunState::Menu ? 2 : 1);
         EXPECT_EQ(fake.clockReadings, c.clockReadings);
-        ASSERT_EQ(atPresent.size(), 2u);
-        EXPECT_EQ(atPresent[0], TitleBar);
+        ASSERT_EQ(at_present.size(), 2u);
+        EXPECT_EQ(at_present[0], TitleBar);
         if (c.state == Unknown) {
-            EXPECT_EQ(atPresent[1], 0x123456u);  // nothing but the panel was drawn
+            EXPECT_EQ(at_present[1], 0x123456u);  // nothing but the panel was drawn
             EXPECT_EQ(window.State, Unknown);
             EXPECT_TRUE(RectsAreZero(window));
             EXPECT_TRUE(fake.messages.empty());
@@ -176,17 +176,17 @@ TEST(MainLoop, StartDuringAMenuWaitGivesOneMoreMenuFrameThenAShortFirstSlice) {
     ASSERT_EQ(fake.pumps, 5);
 
     fake.QueueDown(RightButton, 200, 260, 7);  // the first pump of the next menu wait
-    RunState stateAtPresent = RunState::Menu;
-    Pixel highlightAtPresent = 0;
+    RunState state_at_present = RunState::Menu;
+    Pixel highlight_at_present = 0;
     fake.onPresent = [&](const Picture& back) {
-        stateAtPresent = window.State;
-        highlightAtPresent = back.At(200, 260);
+        state_at_present = window.State;
+        highlight_at_present = back.At(200, 260);
     };
     window.RunPass();
 
-    EXPECT_EQ(stateAtPresent, RunState::HorizontalLines);
+    EXPECT_EQ(state_at_present, RunState::HorizontalLines);
     // The menu was drawn once more, with START highlighted: strip column 300, row 20.
-    EXPECT_EQ(highlightAtPresent, 0x400000u | 300u << 8 | 20u);
+    EXPECT_EQ(highlight_at_present, 0x400000u | 300u << 8 | 20u);
     // The wait ended at reading 100.1875; the closing reading 100.21875 + 0.001 to the
     // nearest multiple of 2^-17 is 13136003 / 2^17.
     EXPECT_EQ(window.MainLoop.Deadline, 100.2197494506835937500f);
@@ -237,10 +237,11 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
     window.MainLoop.Deadline = 64.09375f;
 
     std::vector<RunState> states;
-    std::int32_t totalAtFinishedPresent = -1;
+    std::int32_t total_at_finished_present = -1;
     fake.onPresent = [&](const Picture&) {
         EXPECT_EQ(window.PenWidth, 1);
-        if (window.State == RunState::RunFinished) totalAtFinishedPresent = window.MainLoop.Total;
+        if (window.State == RunState::RunFinished)
+            total_at_finished_present = window.MainLoop.Total;
     };
     fake.onMessage = [&](const FakeServices::Message&) {
         EXPECT_TRUE(fake.settingWrites.empty());
@@ -265,7 +266,7 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
         EXPECT_EQ(window.OpCount[k], 0) << k;
         EXPECT_EQ(window.SliceCount[k], 0) << k;
     }
-    EXPECT_EQ(totalAtFinishedPresent, 480);
+    EXPECT_EQ(total_at_finished_present, 480);
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0].text, "Total Score:480");
     EXPECT_EQ(fake.settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")], "480");
@@ -384,10 +385,10 @@ TEST(MainLoop, ARunEndedByACloseRequestStoresAndRecordsNothing) {
     fake.onPump = [&](int pump) {
         if (pump == 30) fake.EndProgram();
     };
-    const auto runPasses = [&] {
+    const auto run_passes = [&] {
         for (int pass = 0; pass < 200; ++pass) window.RunPass();
     };
-    EXPECT_THROW(runPasses(), ProgramEnded);
+    EXPECT_THROW(run_passes(), ProgramEnded);
     EXPECT_EQ(window.State, RunState::VerticalLines);
     EXPECT_TRUE(fake.messages.empty());
     EXPECT_TRUE(fake.settingWrites.empty());

@@ -80,15 +80,15 @@ TEST(BuiltInPictures, HaveTheSizesTheProgramCopiesWith) {
 
 TEST(Sprite, MaskIsWhiteExactlyWhereThePictureAboveIsNotWhite) {
     const Picture sprite = SpritePicture();
-    int letterPixels = 0;
+    int letter_pixels = 0;
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 200; ++x) {
             const Pixel image = sprite.At(x, y), mask = sprite.At(x, y + 40);
             ASSERT_EQ(mask, image == White ? Black : White) << "at column " << x << ", row " << y;
-            letterPixels += image != White;
+            letter_pixels += image != White;
         }
     }
-    EXPECT_GT(letterPixels, 1500);  // the name is there, not a blank picture
+    EXPECT_GT(letter_pixels, 1500);  // the name is there, not a blank picture
 }
 
 TEST(Sprite, NameStandsInItsPlaceOnWhite) {
@@ -104,7 +104,7 @@ TEST(Sprite, NameStandsInItsPlaceOnWhite) {
 TEST(Sprite, NoPixelOfTheLettersIsWhite) {
     const Picture sprite = SpritePicture();
     std::vector<int> region(200 * 40, -1);
-    std::vector<int> enclosedSizes;
+    std::vector<int> enclosed_sizes;
     for (int start = 0; start < 200 * 40; ++start) {
         if (region[start] >= 0 || sprite.At(start % 200, start / 200) != White) continue;
         std::deque<int> queue{start};
@@ -126,15 +126,15 @@ TEST(Sprite, NoPixelOfTheLettersIsWhite) {
                 }
             }
         }
-        if (!border) enclosedSizes.push_back(size);
+        if (!border) enclosed_sizes.push_back(size);
     }
-    for (int size : enclosedSizes) EXPECT_GE(size, 12);
+    for (int size : enclosed_sizes) EXPECT_GE(size, 12);
 }
 
 TEST(Sprite, RainbowRunsFromBlueAtTheTopToRedAtTheBottom) {
     const Picture sprite = SpritePicture();
     // The strongly coloured pixels of a row (the fill, not the black outline or its grey edge).
-    auto rowMean = [&](int y) {
+    auto row_mean = [&](int y) {
         long r = 0, g = 0, b = 0, n = 0;
         for (int x = 0; x < 200; ++x) {
             const Pixel p = sprite.At(x, y);
@@ -146,7 +146,7 @@ TEST(Sprite, RainbowRunsFromBlueAtTheTopToRedAtTheBottom) {
         EXPECT_GT(n, 20) << "row " << y;
         return std::array<long, 3>{r / std::max(n, 1L), g / std::max(n, 1L), b / std::max(n, 1L)};
     };
-    const auto top = rowMean(8), middle = rowMean(19), bottom = rowMean(29);
+    const auto top = row_mean(8), middle = row_mean(19), bottom = row_mean(29);
     EXPECT_GT(top[2], 200);  // blue
     EXPECT_LT(top[0], 40);
     EXPECT_GT(middle[1], 200);  // green
@@ -163,7 +163,7 @@ TEST(Sprite, MaskThenPictureLeavesTheBackgroundAroundTheLetters) {
     constexpr int X = 20, Y = 10;
     BitBlt(&screen, X, Y, 200, 40, &sprite, 0, 40, SRCPAINT);
     BitBlt(&screen, X, Y, 200, 40, &sprite, 0, 0, SRCAND);
-    int letterPixels = 0, background = 0;
+    int letter_pixels = 0, background = 0;
     for (int y = 0; y < 60; ++y) {
         for (int x = 0; x < 240; ++x) {
             const bool inside = x >= X && x < X + 200 && y >= Y && y < Y + 40;
@@ -172,11 +172,11 @@ TEST(Sprite, MaskThenPictureLeavesTheBackgroundAroundTheLetters) {
             // the picture; elsewhere the screen is ANDed with the picture's white.
             const Pixel expected = letter ? sprite.At(x - X, y - Y) : Background;
             ASSERT_EQ(screen.At(x, y), expected) << "at " << x << ", " << y;
-            letterPixels += letter;
+            letter_pixels += letter;
             background += inside && !letter;
         }
     }
-    EXPECT_GT(letterPixels, 1500);
+    EXPECT_GT(letter_pixels, 1500);
     EXPECT_GT(background, 4000);
 }
 
@@ -251,15 +251,15 @@ TEST(MenuStrip, HighlightedWordCoversTheSamePixelsAsTheNormalOne) {
     const Picture menu = MenuPicture();
     // Word pixels: mostly yellow over teal in the normal look, mostly blue-violet over red in
     // the highlighted one (the teal has almost no red, the red stroke little blue).
-    auto normalWord = [](Pixel p) { return Red(p) > 128; };
-    auto highlightedWord = [](Pixel p) { return Blue(p) > 140; };
+    auto normal_word = [](Pixel p) { return Red(p) > 128; };
+    auto highlighted_word = [](Pixel p) { return Blue(p) > 140; };
     for (int item = 0; item < 3; ++item) {
         SCOPED_TRACE(testing::Message() << "item " << item);
         int normal = 0, different = 0, violet = 0;
         for (int y = 0; y < 40; ++y) {
             for (int x = 0; x < 200; ++x) {
-                const bool a = normalWord(menu.At(x, item * 40 + y));
-                const bool b = highlightedWord(menu.At(200 + x, item * 40 + y));
+                const bool a = normal_word(menu.At(x, item * 40 + y));
+                const bool b = highlighted_word(menu.At(200 + x, item * 40 + y));
                 normal += a;
                 different += a != b;
                 violet += menu.At(200 + x, item * 40 + y) == BlueViolet;
@@ -268,8 +268,8 @@ TEST(MenuStrip, HighlightedWordCoversTheSamePixelsAsTheNormalOne) {
         EXPECT_GT(normal, 200);
         EXPECT_LE(different, normal / 50);
         EXPECT_GT(violet, 150);
-        EXPECT_EQ(BoundsOf(menu, Rect::Sized(0, item * 40, 200, 40), normalWord),
-                  BoundsOf(menu, Rect::Sized(200, item * 40, 200, 40), highlightedWord));
+        EXPECT_EQ(BoundsOf(menu, Rect::Sized(0, item * 40, 200, 40), normal_word),
+                  BoundsOf(menu, Rect::Sized(200, item * 40, 200, 40), highlighted_word));
     }
 }
 
@@ -320,16 +320,16 @@ TEST(Logo, SilverNameAcrossTheMiddle) {
     auto coloured = [](Pixel p) {
         return std::max({Red(p), Green(p), Blue(p)}) - std::min({Red(p), Green(p), Blue(p)}) > 80;
     };
-    int touches = 0, colouredNearName = 0;
+    int touches = 0, coloured_near_name = 0;
     for (int y = 89; y <= 111; ++y) {
         for (int x = 17; x <= 183; ++x) {
             if (!coloured(logo.At(x, y))) continue;
-            ++colouredNearName;
+            ++coloured_near_name;
             touches += silver(logo.At(x - 1, y)) || silver(logo.At(x + 1, y)) ||
                        silver(logo.At(x, y - 1)) || silver(logo.At(x, y + 1));
         }
     }
-    EXPECT_GT(colouredNearName, 300);
+    EXPECT_GT(coloured_near_name, 300);
     EXPECT_EQ(touches, 0);
 }
 

@@ -169,7 +169,7 @@ const TestWiring wirings[] = {
 TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiethSlice) {
     for (const TestWiring& t : wirings) {
         SCOPED_TRACE(t.name);
-        for (const std::int32_t slicesBefore : {18, 19}) {
+        for (const std::int32_t slices_before : {18, 19}) {
             FakeServices services;
             const Picture frame(pictures::FrameUsedWidth, pictures::FrameUsedHeight);
             services.AddFile(services.appDirectory, "anim019.bmp", frame);
@@ -177,7 +177,7 @@ TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiet
             frmMain w(services, 16, 8);
             w.OpCount.fill(7);
             w.SliceCount.fill(9);
-            w.SliceCount[StateCode(t.k)] = slicesBefore;
+            w.SliceCount[StateCode(t.k)] = slices_before;
             w.State = t.k;
             // Three readings up to the deadline count, the fourth passes it.
             services.clockNow = 20.0;
@@ -191,16 +191,16 @@ TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiet
             ops[StateCode(t.k)] = 7 + 3;
             std::array<std::int32_t, 16> slices;
             slices.fill(9);
-            slices[StateCode(t.k)] = slicesBefore + 1;
+            slices[StateCode(t.k)] = slices_before + 1;
             EXPECT_EQ(w.OpCount, ops);
             EXPECT_EQ(w.SliceCount, slices);
-            EXPECT_EQ(w.State, slicesBefore + 1 >= 20 ? t.next : t.k);
+            EXPECT_EQ(w.State, slices_before + 1 >= 20 ? t.next : t.k);
             // Every operation draws its random values (each reseeded at once) before the
             // clock is read: four operations, then the closing reading.
-            std::string perOperation;
-            for (int i = 0; i < t.randomsPerOperation; ++i) perOperation += "RS";
+            std::string per_operation;
+            for (int i = 0; i < t.randomsPerOperation; ++i) per_operation += "RS";
             std::string expected;
-            for (int i = 0; i < 4; ++i) expected += perOperation + "C";
+            for (int i = 0; i < 4; ++i) expected += per_operation + "C";
             EXPECT_EQ(services.calls, expected + "C");
             EXPECT_EQ(w.PenWidth, 1);
         }

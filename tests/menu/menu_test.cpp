@@ -199,11 +199,11 @@ TEST_F(MenuCommands, ExitEndsTheProgramAndAPressOutsideDoesNothing) {
 
 // The label and the high score as a 400 x 400 window's menu (anchor (100, 40)) prints them,
 // printed on a plain surface in the ink, with the label at the size.
-Picture MenuTexts(std::uint32_t ink, double labelSize, const char* number) {
+Picture MenuTexts(std::uint32_t ink, double label_size, const char* number) {
     Surface reference(400, 400);
     reference.ClearSurface();
     reference.InkColor = ink;
-    reference.TextSize = labelSize;
+    reference.TextSize = label_size;
     reference.TextX = 100;
     reference.TextY = 360;
     reference.PrintText("High Score");

@@ -114,9 +114,9 @@ TEST_P(SurfaceDifferentialByIsa, BoxesLinesDotsAndCirclesMatchPlainLoops) {
             Surface surface(size.width, size.height);
             random.Scribble(surface.Image());
             Picture want = surface.Image();
-            const int W = size.width, H = size.height;
-            const double x1 = random.Coordinate(W), y1 = random.Coordinate(H);
-            double x2 = random.Coordinate(W), y2 = random.Coordinate(H);
+            const int width = size.width, height = size.height;
+            const double x1 = random.Coordinate(width), y1 = random.Coordinate(height);
+            double x2 = random.Coordinate(width), y2 = random.Coordinate(height);
             const Pixel colour = random.Colour();
             const Pixel pixel = PixelOf(colour);
             std::string what;
@@ -143,7 +143,8 @@ TEST_P(SurfaceDifferentialByIsa, BoxesLinesDotsAndCirclesMatchPlainLoops) {
                         surface.DrawPoint(x1, y1, colour);
                         RefDot(want, surface.PenWidth, x1, y1, pixel);
                     } else {  // the entry for whole-number coordinates
-                        const int ix = random.IntCoordinate(W), iy = random.IntCoordinate(H);
+                        const int ix = random.IntCoordinate(width),
+                                  iy = random.IntCoordinate(height);
                         surface.DrawPoint(ix, iy, colour);
                         RefDot(want, surface.PenWidth, ix, iy, pixel);
                         what += " whole (" + std::to_string(ix) + ", " + std::to_string(iy) + ")";
@@ -154,9 +155,10 @@ TEST_P(SurfaceDifferentialByIsa, BoxesLinesDotsAndCirclesMatchPlainLoops) {
                 case 3:
                 case 4: {
                     what = "circle";
-                    const double radius = random.Chance(85) ? random.Int(-1, 2 * std::max(W, H)) +
-                                                                  (random.Chance(20) ? 0.5 : 0.0)
-                                                            : random.Coordinate(W);
+                    const double radius = random.Chance(85)
+                                              ? random.Int(-1, 2 * std::max(width, height)) +
+                                                    (random.Chance(20) ? 0.5 : 0.0)
+                                              : random.Coordinate(width);
                     surface.InkColor = colour;
                     surface.BrushColor = random.Colour();
                     surface.BrushSolid = round % 5 == 3;
@@ -168,8 +170,8 @@ TEST_P(SurfaceDifferentialByIsa, BoxesLinesDotsAndCirclesMatchPlainLoops) {
                 }
             }
             what += " (" + std::to_string(x1) + ", " + std::to_string(y1) + ")-(" +
-                    std::to_string(x2) + ", " + std::to_string(y2) + ") on " + std::to_string(W) +
-                    " x " + std::to_string(H);
+                    std::to_string(x2) + ", " + std::to_string(y2) + ") on " +
+                    std::to_string(width) + " x " + std::to_string(height);
             ExpectSame(surface.Image(), want, what);
             if (HasFatalFailure()) return;
         }
@@ -182,21 +184,23 @@ TEST_P(SurfaceDifferentialByIsa, BlitsAndStretchesMatchPlainLoops) {
     const std::uint32_t rops[] = {SRCCOPY, SRCPAINT, SRCAND};
     for (const Size size : TargetSizes) {
         for (int round = 0; round < 300; ++round) {
-            const int W = size.width, H = size.height;
+            const int width = size.width, height = size.height;
             Picture source(random.Int(1, 40), random.Int(1, 30));
             random.Scribble(source);
-            Surface surface(W, H);
+            Surface surface(width, height);
             random.Scribble(surface.Image());
             Picture want = surface.Image();
             std::string what;
             if (round % 3 != 2) {
                 const std::uint32_t rop = rops[random.Int(0, 2)];
-                const int x = random.IntCoordinate(W), y = random.IntCoordinate(H);
-                const int w = random.Chance(90) ? random.Int(-1, W + 20) : random.IntCoordinate(50);
-                const int h = random.Chance(90) ? random.Int(-1, H + 20) : random.IntCoordinate(40);
+                const int x = random.IntCoordinate(width), y = random.IntCoordinate(height);
+                const int w =
+                    random.Chance(90) ? random.Int(-1, width + 20) : random.IntCoordinate(50);
+                const int h =
+                    random.Chance(90) ? random.Int(-1, height + 20) : random.IntCoordinate(40);
                 const bool same = random.Chance(25);
-                const int sx = random.IntCoordinate(same ? W : source.Width());
-                const int sy = random.IntCoordinate(same ? H : source.Height());
+                const int sx = random.IntCoordinate(same ? width : source.Width());
+                const int sy = random.IntCoordinate(same ? height : source.Height());
                 if (same) {
                     // Within one picture the source is read as it stood before the transfer.
                     const Picture before = surface.Image();
@@ -211,9 +215,11 @@ TEST_P(SurfaceDifferentialByIsa, BlitsAndStretchesMatchPlainLoops) {
                        " x " + std::to_string(h) + " from (" + std::to_string(sx) + ", " +
                        std::to_string(sy) + ")";
             } else {
-                const double x = random.Coordinate(W), y = random.Coordinate(H);
-                const double w = random.Chance(90) ? random.Int(-1, 3 * W) : random.Coordinate(W);
-                const double h = random.Chance(90) ? random.Int(-1, 3 * H) : random.Coordinate(H);
+                const double x = random.Coordinate(width), y = random.Coordinate(height);
+                const double w =
+                    random.Chance(90) ? random.Int(-1, 3 * width) : random.Coordinate(width);
+                const double h =
+                    random.Chance(90) ? random.Int(-1, 3 * height) : random.Coordinate(height);
                 const double sx = random.Int(-5, source.Width() + 5);
                 const double sy = random.Int(-5, source.Height() + 5);
                 const double sw = random.Chance(90) ? random.Int(0, 2 * source.Width()) : 1e12;
@@ -225,7 +231,7 @@ TEST_P(SurfaceDifferentialByIsa, BlitsAndStretchesMatchPlainLoops) {
                        std::to_string(sx) + ", " + std::to_string(sy) + ") " + std::to_string(sw) +
                        " x " + std::to_string(sh);
             }
-            what += " on " + std::to_string(W) + " x " + std::to_string(H);
+            what += " on " + std::to_string(width) + " x " + std::to_string(height);
             ExpectSame(surface.Image(), want, what);
             if (HasFatalFailure()) return;
         }
@@ -237,22 +243,22 @@ int VectorWidth(raster::Isa isa) {
     return isa == raster::Isa::Avx512 ? 16 : isa == raster::Isa::Avx2 ? 8 : 4;
 }
 
-// Each kernel at the edges of its vector width N: rows of N - 1, N and N + 1 pixels (and twice
+// Each kernel at the edges of its vector width n: rows of n - 1, n and n + 1 pixels (and twice
 // and four times that, past the unrolled steps), starting at every alignment within a vector;
 // dots and circles whose rows are such spans;
-// columns around the 8 rows of a scatter; and stretched rows whose blocks of N target pixels
-// sample N - 1, N and N + 1 neighbouring source pixels, near the source row's end too.
+// columns around the 8 rows of a scatter; and stretched rows whose blocks of n target pixels
+// sample n - 1, n and n + 1 neighbouring source pixels, near the source row's end too.
 TEST_P(SurfaceDifferentialByIsa, SpansAroundTheVectorWidthMatchPlainLoops) {
     const UsingIsa using_isa(GetParam());
-    const int N = VectorWidth(GetParam());
+    const int n = VectorWidth(GetParam());
     RandomShapes random(31337);
     std::vector<int> lengths = {1, 2, 3, 7, 8, 9, 15, 16, 17, 1023, 1024, 1025};
     for (int k : {1, 2, 4, 8}) {
-        for (int d = -1; d <= 1; ++d) lengths.push_back(k * N + d);
+        for (int d = -1; d <= 1; ++d) lengths.push_back(k * n + d);
     }
     const std::uint32_t rops[] = {SRCCOPY, SRCPAINT, SRCAND};
     for (const int length : lengths) {
-        for (int offset = 0; offset <= N; ++offset) {
+        for (int offset = 0; offset <= n; ++offset) {
             const std::string where =
                 std::to_string(length) + " pixels from x = " + std::to_string(offset);
             Surface surface(offset + length + 3, 3);
@@ -264,9 +270,9 @@ TEST_P(SurfaceDifferentialByIsa, SpansAroundTheVectorWidthMatchPlainLoops) {
             ExpectSame(surface.Image(), want, "box of " + where);
             if (HasFatalFailure()) return;
 
-            Picture source(length + N + 2, 2);
+            Picture source(length + n + 2, 2);
             random.Scribble(source);
-            const int sx = (offset * 5) % (N + 1);  // the source at another alignment
+            const int sx = (offset * 5) % (n + 1);  // the source at another alignment
             for (const std::uint32_t rop : rops) {
                 BitBlt(DeviceContext(surface), offset, 1, length, 2, &source, sx, 0, rop);
                 RefBlit(want, offset, 1, length, 2, source, sx, 0, rop);
@@ -276,8 +282,8 @@ TEST_P(SurfaceDifferentialByIsa, SpansAroundTheVectorWidthMatchPlainLoops) {
         }
     }
     // Dots and circles whose rows are spans around the vector width, at every alignment.
-    for (int size = 1; size <= 2 * N + 2; ++size) {
-        for (int offset = 0; offset <= N; ++offset) {
+    for (int size = 1; size <= 2 * n + 2; ++size) {
+        for (int offset = 0; offset <= n; ++offset) {
             Surface surface(offset + 2 * size + 4, 2 * size + 4);
             random.Scribble(surface.Image());
             Picture want = surface.Image();
@@ -305,8 +311,8 @@ TEST_P(SurfaceDifferentialByIsa, SpansAroundTheVectorWidthMatchPlainLoops) {
         ExpectSame(surface.Image(), want, "column of " + std::to_string(height) + " pixels");
         if (HasFatalFailure()) return;
     }
-    for (const int target : {N, 2 * N, 3 * N, 4 * N + 3}) {
-        for (int width = 1; width <= target + N + 2; ++width) {
+    for (const int target : {n, 2 * n, 3 * n, 4 * n + 3}) {
+        for (int width = 1; width <= target + n + 2; ++width) {
             Picture source(width, 2);
             random.Scribble(source);
             Surface surface(target + 2, 3);

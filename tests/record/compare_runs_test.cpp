@@ -95,7 +95,7 @@ TEST(ComparisonTable, WarnsWhereTheRunsDiffer) {
 // A record of another version may hold fewer or more tests: the tests that both runs have are
 // compared, the others shown as one run's only and named in a warning.
 TEST(ComparisonTable, RunsOfDifferentNumbersOfTestsCompareTheTestsBothHave) {
-    const auto withTests = [](RunRecord record, std::size_t tests) {
+    const auto with_tests = [](RunRecord record, std::size_t tests) {
         while (record.counts.size() < tests) {  // a further test like test 1
             record.counts.push_back(record.counts[0]);
             record.slices.push_back(record.slices[0]);
@@ -122,8 +122,8 @@ TEST(ComparisonTable, RunsOfDifferentNumbersOfTestsCompareTheTestsBothHave) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.warning);
-        const std::string table = ComparisonTable(withTests(Crafted(1, "A"), c.testsA), "run 1",
-                                                  withTests(Crafted(2, "B"), c.testsB), "run 2");
+        const std::string table = ComparisonTable(with_tests(Crafted(1, "A"), c.testsA), "run 1",
+                                                  with_tests(Crafted(2, "B"), c.testsB), "run 2");
         const std::vector<std::string> lines = Lines(table);
         const std::size_t both = std::min(c.testsA, c.testsB);
         const std::size_t tests = std::max(c.testsA, c.testsB);

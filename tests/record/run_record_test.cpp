@@ -212,8 +212,8 @@ TEST(ParseRecordLine, ADamagedLineIsNoRecordAndSaysWhy) {
     const auto added = [&](const std::string& fields) {
         return whole.substr(0, whole.size() - 1) + "," + fields + "}";
     };
-    const std::string twoTests = R"({"time":"t","version":"v","counts":[1,2],"total":3,)"
-                                 R"("width":1,"height":1,)";
+    const std::string two_tests = R"({"time":"t","version":"v","counts":[1,2],"total":3,)"
+                                  R"("width":1,"height":1,)";
     const struct {
         std::string line;
         const char* why;
@@ -234,11 +234,11 @@ TEST(ParseRecordLine, ADamagedLineIsNoRecordAndSaysWhy) {
         {replaced("\"video_driver\":\"x11\"", "\"video_driver\":11"), "\"video_driver\""},
         {replaced("\"seconds\":16.500", "\"seconds\":\"16.5\""), "\"seconds\""},
         {replaced("\"x11\"", "\"x\\ud800\""), "not JSON"},
-        {twoTests + R"("slices":[[1]]})", "\"slices\""},
-        {twoTests + R"("slices":[[1],[2]],"slice_seconds":[[0.1],[0.1,0.2]]})",
+        {two_tests + R"("slices":[[1]]})", "\"slices\""},
+        {two_tests + R"("slices":[[1],[2]],"slice_seconds":[[0.1],[0.1,0.2]]})",
          "\"slice_seconds\""},
-        {twoTests + R"("slices":[[1],[2]]})", "\"slice_seconds\""},
-        {twoTests + R"("rates":[1]})", "\"rates\""},
+        {two_tests + R"("slices":[[1],[2]]})", "\"slice_seconds\""},
+        {two_tests + R"("rates":[1]})", "\"rates\""},
         {added(R"("conditions":[])"), "\"conditions\""},
         {added(R"("machine":{"cores":"two"})"), "\"cores\""},
         {std::string(100000, '[') + std::string(100000, ']'), "not a JSON object"},
@@ -510,13 +510,13 @@ TEST_F(RecordFileTest, ResultsAsJsonAndCsv) {
 // Records of other versions with fewer or more tests than the program's eight read as they are:
 // every test has its column, and a run without it shows a blank there.
 TEST_F(RecordFileTest, ResultsOfRunsWithFewerAndMoreTestsShowABlankForAMissingTest) {
-    const auto withCounts = [](std::vector<std::int32_t> counts) {
+    const auto with_counts = [](std::vector<std::int32_t> counts) {
         RunRecord r = Sample();
         r.counts = std::move(counts);
         return RecordLine(r);
     };
-    ASSERT_TRUE(AppendRecord(path_, withCounts({1, 2, 3, 4, 5, 6, 7})));
-    ASSERT_TRUE(AppendRecord(path_, withCounts({1, 2, 3, 4, 5, 6, 7, 8, 9})));
+    ASSERT_TRUE(AppendRecord(path_, with_counts({1, 2, 3, 4, 5, 6, 7})));
+    ASSERT_TRUE(AppendRecord(path_, with_counts({1, 2, 3, 4, 5, 6, 7, 8, 9})));
     struct Column {
         const char* head;
         char seven, nine;  // the last character of the two runs' cells (counts to the right)

@@ -116,11 +116,11 @@ TEST_F(ResultsPanel, LabelsHaveNoBlanksAndTheTextsAreWhite) {
     window.DrawResultsPanel();
 
     // The title is white over the caption: some pixel has full red and green.
-    bool whiteTitle = false;
+    bool white_title = false;
     for (int y = 4; y < 18; ++y) {
-        for (int x = 4; x < 100; ++x) whiteTitle = whiteTitle || At(x, y) == White;
+        for (int x = 4; x < 100; ++x) white_title = white_title || At(x, y) == White;
     }
-    EXPECT_TRUE(whiteTitle);
+    EXPECT_TRUE(white_title);
 
     // The labels as one plain text each, printed on black in the same place.
     struct Label {

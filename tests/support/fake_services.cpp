@@ -43,12 +43,12 @@ void FakeServices::Reseed() {
     generator.Reseed(static_cast<float>(clockNow));
 }
 
-void FakeServices::QueueMove(float x, float y, int atPump) {
-    pending.push_back({false, 0, x, y, atPump});
+void FakeServices::QueueMove(float x, float y, int at_pump) {
+    pending.push_back({false, 0, x, y, at_pump});
 }
 
-void FakeServices::QueueDown(int button, float x, float y, int atPump) {
-    pending.push_back({true, button, x, y, atPump});
+void FakeServices::QueueDown(int button, float x, float y, int at_pump) {
+    pending.push_back({true, button, x, y, at_pump});
 }
 
 void FakeServices::PumpEvents(EventSink& window) {

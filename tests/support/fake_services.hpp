@@ -44,7 +44,7 @@ public:
     // The order of the clock readings and random calls, e.g. "RSRSC".
     std::string calls;
 
-    // ---- Events: delivered in the order queued, at the next pump or at pump number atPump
+    // ---- Events: delivered in the order queued, at the next pump or at pump number at_pump
     // (counting from 1). onPump runs at the start of every pump with its number.
     struct PointerEvent {
         bool down = false;  // a press, else a move
@@ -53,8 +53,8 @@ public:
         float y = 0;
         int atPump = 0;  // 0: the next pump
     };
-    void QueueMove(float x, float y, int atPump = 0);
-    void QueueDown(int button, float x, float y, int atPump = 0);
+    void QueueMove(float x, float y, int at_pump = 0);
+    void QueueDown(int button, float x, float y, int at_pump = 0);
     std::vector<PointerEvent> pending;
     int pumps = 0;
     std::function<void(int pump)> onPump;
