@@ -63,9 +63,11 @@ public:
         void (frmMain::*Restore)();
         bool SlicesAlike;
     };
-    // The counters have room for tests 1 to 15; index 0 of OpCount belongs to no test.
-    static constexpr std::size_t CounterSlots = 16;
-    static constexpr std::size_t MaxTests = CounterSlots - 1;
+    // A run measures at most as many tests as the results panel has rows for between test 1's
+    // row and the total's (results/results.cpp checks it); the counters have room for tests 1
+    // to MaxTests, and index 0 of OpCount belongs to no test.
+    static constexpr std::size_t MaxTests = 13;
+    static constexpr std::size_t CounterSlots = MaxTests + 1;
 
     // The size is the window's; the services are the platform's (or a test's fake). The run
     // measures the program's tests (MeasuringTests), or the tests given, which must be 1 to

@@ -27,6 +27,8 @@ constexpr double BarTop = 2;
 constexpr double BarBottom = 8;
 constexpr double OpsPerPixel = 1000;        // a test's bar
 constexpr double TotalOpsPerPixel = 10000;  // the total's bar
+// Every test a run may measure has a row of its own above the total's.
+static_assert(FirstRowTop + RowPitch * frmMain::MaxTests <= TotalRowTop);
 
 // The stored entry of the high score.
 constexpr const char* SettingsApp = "MIRDOVA";

@@ -262,7 +262,7 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
         EXPECT_EQ(window.OpCount[k], 60) << k;
     }
     EXPECT_EQ(window.OpCount[0], 7);
-    for (std::int32_t k = 9; k <= 15; ++k) {
+    for (std::size_t k = 9; k < frmMain::CounterSlots; ++k) {
         EXPECT_EQ(window.OpCount[k], 0) << k;
         EXPECT_EQ(window.SliceCount[k], 0) << k;
     }

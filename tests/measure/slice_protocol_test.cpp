@@ -186,10 +186,10 @@ TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiet
 
             (w.*t.slice)(deadline);
 
-            std::array<std::int32_t, 16> ops;
+            std::array<std::int32_t, frmMain::CounterSlots> ops;
             ops.fill(7);
             ops[StateCode(t.k)] = 7 + 3;
-            std::array<std::int32_t, 16> slices;
+            std::array<std::int32_t, frmMain::CounterSlots> slices;
             slices.fill(9);
             slices[StateCode(t.k)] = slices_before + 1;
             EXPECT_EQ(w.OpCount, ops);

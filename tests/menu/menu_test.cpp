@@ -145,9 +145,9 @@ TEST_F(MenuCommands, StartByAnyButtonClearsTheCountersAndBeginsARun) {
         window.MouseDown(button, 0, 500, 440);
         EXPECT_EQ(window.State, RunState::HorizontalLines);
         EXPECT_EQ(window.HoverItem, 0);
-        std::array<std::int32_t, 16> ops{};
+        std::array<std::int32_t, frmMain::CounterSlots> ops{};
         ops[0] = 3;
-        std::array<std::int32_t, 16> slices{};
+        std::array<std::int32_t, frmMain::CounterSlots> slices{};
         slices[0] = 4;
         EXPECT_EQ(window.OpCount, ops);
         EXPECT_EQ(window.SliceCount, slices);
