@@ -40,14 +40,6 @@ const Kernels& KernelsOf(Isa isa) {
     return SetOf(isa).kernels;
 }
 
-// The last set in the table that this processor and system run.
-Isa DetectIsa() {
-    for (int i = static_cast<int>(std::size(Sets)) - 1; i > 0; --i) {
-        if (Sets[i]->available()) return static_cast<Isa>(i);
-    }
-    return Isa::Baseline;
-}
-
 // Constant-initialised to the plain set, so that a drawing call made by another file's static
 // initialiser before the choice below is right, only slower. (The sets' rows are constant too.)
 constinit const Kernels* active = &BaselineSet.kernels;
@@ -122,8 +114,9 @@ void BrokenGather(Pixel* dst, const Pixel* src, int src_width, const int* column
 
 }  // namespace
 
+// The last set in the table that this processor and system run (the baseline always does).
 Isa BestIsa() {
-    static const Isa best = DetectIsa();
+    static const Isa best = IsasAvailable().back();
     return best;
 }
 
@@ -175,7 +168,7 @@ const char* IsaName(Isa isa) {
 }
 
 bool IsaAvailable(Isa isa) {
-    return isa == Isa::Baseline || SetOf(isa).available();
+    return SetOf(isa).available();
 }
 
 std::vector<Isa> IsasAvailable() {
@@ -193,6 +186,10 @@ std::string IsaNameList() {
         list += Sets[i]->name;
     }
     return list;
+}
+
+int IsaVectorPixels(Isa isa) {
+    return SetOf(isa).vector_pixels;
 }
 
 std::optional<Isa> IsaNamed(std::string_view name) {

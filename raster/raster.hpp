@@ -33,6 +33,8 @@ const char* IsaName(Isa isa);
 std::optional<Isa> IsaNamed(std::string_view name);
 // Every set's name, for a message: "baseline, avx2 or avx512".
 std::string IsaNameList();
+// Pixels in one of the set's vectors: the span widths where its loops change course.
+int IsaVectorPixels(Isa isa);
 
 // The entries of a set's table of kernels: FillRect, FillColumn, CopyRect, OrRect, AndRect and
 // GatherRow below.

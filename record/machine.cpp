@@ -50,22 +50,6 @@ void ForEachValue(std::string_view text, std::string_view name, Visit visit) {
     }
 }
 
-}  // namespace
-
-std::string ProcessorModel(std::string_view cpuinfo) {
-    // x86 names it "model name"; some other processors "cpu model" or "Model".
-    for (const std::string_view key : {"model name", "cpu model", "Model"}) {
-        std::string model;
-        ForEachValue(cpuinfo, key, [&](const std::string& value) {
-            if (model.empty()) model = value;
-        });
-        if (!model.empty()) return model;
-    }
-    return {};
-}
-
-namespace {
-
 #if defined(__x86_64__) || defined(__i386__)
 // The processor's brand string, CPUID leaves 0x80000002 to 0x80000004.
 std::optional<std::string> BrandString() {
@@ -129,6 +113,18 @@ std::string Compiler() {
 }
 
 }  // namespace
+
+std::string ProcessorModel(std::string_view cpuinfo) {
+    // x86 names it "model name"; some other processors "cpu model" or "Model".
+    for (const std::string_view key : {"model name", "cpu model", "Model"}) {
+        std::string model;
+        ForEachValue(cpuinfo, key, [&](const std::string& value) {
+            if (model.empty()) model = value;
+        });
+        if (!model.empty()) return model;
+    }
+    return {};
+}
 
 std::optional<std::int32_t> CpuinfoThreads(std::string_view cpuinfo) {
     std::int32_t threads = 0;

@@ -238,11 +238,6 @@ TEST_P(SurfaceDifferentialByIsa, BlitsAndStretchesMatchPlainLoops) {
     }
 }
 
-// Pixels per vector register of a kernel set: the spans where its loops change course.
-int VectorWidth(raster::Isa isa) {
-    return isa == raster::Isa::Avx512 ? 16 : isa == raster::Isa::Avx2 ? 8 : 4;
-}
-
 // Each kernel at the edges of its vector width n: rows of n - 1, n and n + 1 pixels (and twice
 // and four times that, past the unrolled steps), starting at every alignment within a vector;
 // dots and circles whose rows are such spans;
@@ -250,7 +245,7 @@ int VectorWidth(raster::Isa isa) {
 // sample n - 1, n and n + 1 neighbouring source pixels, near the source row's end too.
 TEST_P(SurfaceDifferentialByIsa, SpansAroundTheVectorWidthMatchPlainLoops) {
     const UsingIsa using_isa(GetParam());
-    const int n = VectorWidth(GetParam());
+    const int n = raster::IsaVectorPixels(GetParam());
     RandomShapes random(31337);
     std::vector<int> lengths = {1, 2, 3, 7, 8, 9, 15, 16, 17, 1023, 1024, 1025};
     for (int k : {1, 2, 4, 8}) {

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
@@ -25,15 +24,7 @@ void RemoveTree(const std::string& path) {
         return;
     }
     chmod(path.c_str(), (info.st_mode & 07777) | S_IRWXU);
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(dir);
-    }
-    for (const std::string& name : names) RemoveTree(path + "/" + name);
+    for (const std::string& name : FolderEntries(path)) RemoveTree(path + "/" + name);
     rmdir(path.c_str());
 }
 
