@@ -94,7 +94,7 @@ constexpr Pixel PixelOf(std::uint32_t colour) {
         const std::uint32_t index = colour & 0xFFu;
         return index < std::size(SystemColours) ? SystemColours[index] : colours::Black.ToPixel();
     }
-    return Rgb{static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
-               static_cast<std::uint8_t>(colour >> 16)}
-        .ToPixel();
+    // Red, green and blue are the low three bytes in reverse order: one byte swap and a shift
+    // give Rgb{red, green, blue}.ToPixel(), which the compilers spell as eight operations.
+    return __builtin_bswap32(colour) >> 8;
 }

@@ -22,6 +22,7 @@ TEST(PixelOfTest, ColourRefsAndSystemColours) {
     const Case cases[] = {
         {0x000000, 0x000000},      {0x0000FF, 0xFF0000},        {0x00FF00, 0x00FF00},
         {0xFF0000, 0x0000FF},      {0x123456, 0x563412},        {0xFFFFFF, 0xFFFFFF},
+        {0x7F123456, 0x563412},  // the top byte of an RGB colour is not a colour
         {COLOR_BTNFACE, 0xC0C0C0}, {COLOR_BTNSHADOW, 0x808080}, {COLOR_ACTIVECAPTION, 0x000080},
         {0x80000005, 0xFFFFFF},  // window
         {0x80000008, 0x000000},  // window text
