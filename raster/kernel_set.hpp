@@ -36,6 +36,9 @@ struct Kernels {
 struct KernelSet {
     const char* name;     // lower case; what IsaName gives and IsaNamed reads
     int vector_pixels;    // pixels in one of the set's vectors
+    // The average run length of a scaled row from which fill_runs beats gather (raster.hpp's
+    // RunsPayFrom): short where the gather goes pixel by pixel, long where it goes by vectors.
+    int runs_pay_from;
     bool (*available)();  // whether this processor and system run the set
     Kernels kernels;      // every entry set where the set is built
 };
@@ -51,7 +54,7 @@ inline bool NeverAvailable() {
     return false;
 }
 constexpr KernelSet UnbuiltSet(const char* name, int vector_pixels) {
-    return {name, vector_pixels, NeverAvailable, {}};
+    return {name, vector_pixels, 0, NeverAvailable, {}};
 }
 
 // The baseline's kernels that a wider set takes where it has nothing better of its own.

@@ -232,7 +232,7 @@ void FillDisc(Pixel* centre, std::ptrdiff_t stride, const int* halves, int rows,
 }
 
 int RunsPayFrom() {
-    return active_isa == Isa::Baseline ? 4 : 32;
+    return SetOf(active_isa).runs_pay_from;
 }
 
 std::size_t LastLevelCacheBytes() {

@@ -88,6 +88,7 @@ bool Available() {
 constinit const KernelSet Avx2Set = {
     "avx2",
     avx2::Vector::Width,
+    32,  // runs pay late: the gather permutes whole vectors
     Available,
     {avx2::FillRows, baseline::FillDown, baseline::CopyRows, avx2::OrRows, avx2::AndRows,
      avx2::Gather, avx2::FillSpan, avx2::FillSpans, avx2::FillRuns, avx2::FillDisc}};

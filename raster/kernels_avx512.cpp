@@ -131,6 +131,7 @@ bool Available() {
 constinit const KernelSet Avx512Set = {
     "avx512",
     avx512::Vector::Width,
+    32,  // runs pay late: the gather permutes whole vectors
     Available,
     {avx512::FillRows, avx512::FillDown, avx512::CopyRows, avx512::OrRows, avx512::AndRows,
      avx512::Gather, avx512::FillSpan, avx512::FillSpans, avx512::FillRuns, avx512::FillDisc}};

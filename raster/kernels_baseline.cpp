@@ -113,6 +113,7 @@ void CopyRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrd
 constinit const KernelSet BaselineSet = {
     "baseline",
     baseline::VectorPixels,
+    4,  // runs pay early: the gather goes pixel by pixel
     baseline::Available,
     {baseline::FillRows, baseline::FillDown, baseline::CopyRows, baseline::OrRows,
      baseline::AndRows, baseline::Gather, baseline::FillSpan, baseline::FillSpans,

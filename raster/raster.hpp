@@ -106,8 +106,7 @@ struct Run {
     int count;
 };
 void FillRuns(Pixel* dst, const Pixel* src, const Run* runs, int n);
-// The average run length from which FillRuns beats GatherRow with the set in use: short for
-// the baseline, whose gather goes pixel by pixel; long for the sets that gather by vectors.
+// The average run length from which FillRuns beats GatherRow with the set in use.
 int RunsPayFrom();
 
 }  // namespace raster
