@@ -34,8 +34,8 @@ struct Kernels {
 // A set's row in the table. Rows are constant-initialised (constinit), so the choice made
 // while the program's statics are initialised can read them.
 struct KernelSet {
-    const char* name;     // lower case; what IsaName gives and IsaNamed reads
-    int vector_pixels;    // pixels in one of the set's vectors
+    const char* name;   // lower case; what IsaName gives and IsaNamed reads
+    int vector_pixels;  // pixels in one of the set's vectors
     // The average run length of a scaled row from which fill_runs beats gather (raster.hpp's
     // RunsPayFrom): short where the gather goes pixel by pixel, long where it goes by vectors.
     int runs_pay_from;
