@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <exception>
+#include <random>
 #include <sstream>
 
 #include "app/frm_main.hpp"
@@ -15,6 +17,7 @@
 #include "measure/self_test.hpp"
 #include "raster/raster.hpp"
 #include "record/record_tables.hpp"
+#include "record/run_groups.hpp"
 #include "record/run_stats.hpp"
 #include "system/program.hpp"
 #include "window/offscreen_services.hpp"
@@ -48,35 +51,94 @@ std::string Percent(double share) {
     return text;
 }
 
-// Per size: each test's median rate over the runs, and their spread (highest less lowest over
-// the median).
-void PrintSummary(std::ostream& out, BenchOptions::Size size, const std::vector<RunRecord>& runs) {
+// Each test's measured rates over the runs.
+std::vector<std::vector<double>> RatesByTest(const std::vector<RunRecord>& runs) {
+    std::vector<std::vector<double>> rates;
+    for (const RunRecord& run : runs) {
+        for (std::size_t k = 0; k < run.counts.size(); ++k) {
+            if (rates.size() <= k) rates.resize(k + 1);
+            if (const std::optional<double> rate = MeasuredRate(run, k)) rates[k].push_back(*rate);
+        }
+    }
+    return rates;
+}
+
+// The test whose rate the runs know least well, and that standard error; nullopt before two runs.
+std::optional<std::pair<std::size_t, double>> LeastKnown(const std::vector<RunRecord>& runs) {
+    std::optional<std::pair<std::size_t, double>> worst;
+    const std::vector<std::vector<double>> rates = RatesByTest(runs);
+    for (std::size_t k = 0; k < rates.size(); ++k) {
+        const std::optional<double> error = RelativeStandardError(rates[k]);
+        if (!error) return std::nullopt;
+        if (!worst || *error > worst->second) worst = {k, *error};
+    }
+    return worst;
+}
+
+// Per size: each test's median rate over the runs, their spread (highest less lowest over the
+// median) and how well the runs know its mean (the standard error over the mean).
+void PrintSummary(std::ostream& out, BenchOptions::Size size, const std::vector<RunRecord>& runs,
+                  const BenchOptions& options, const std::string& series) {
     out << "\n"
         << size.width << "x" << size.height << ": " << runs.size()
-        << " runs off the screen; per test the median rate and the spread over the runs\n";
-    const std::size_t tests = runs.empty() ? 0 : runs.front().rates.size();
-    for (std::size_t k = 0; k < tests; ++k) {
-        std::vector<double> rates;
-        for (const RunRecord& run : runs) {
-            if (k < run.rates.size() && run.rates[k]) rates.push_back(*run.rates[k]);
-        }
-        const std::optional<double> median = Quantile(rates, 0.5);
-        std::string spread = "-";
+        << " runs off the screen (series " << series
+        << "); per test the median rate, the spread over the runs and the standard error of the "
+           "mean\n";
+    const std::vector<std::vector<double>> rates = RatesByTest(runs);
+    for (std::size_t k = 0; k < rates.size(); ++k) {
+        const std::optional<double> median = Quantile(rates[k], 0.5);
+        std::string spread = "-", error = "-";
         if (median && *median > 0) {
-            const auto [low, high] = std::minmax_element(rates.begin(), rates.end());
+            const auto [low, high] = std::minmax_element(rates[k].begin(), rates[k].end());
             spread = Percent((*high - *low) / *median);
         }
-        char line[128];
-        std::snprintf(line, sizeof line, "Test(%zu):  %9s/s  spread %s\n", k + 1,
-                      CompactRate(median).c_str(), spread.c_str());
+        if (const std::optional<double> e = RelativeStandardError(rates[k])) error = Percent(*e);
+        char line[160];
+        std::snprintf(line, sizeof line, "Test(%zu):  %9s/s  spread %s  error %s\n", k + 1,
+                      CompactRate(median).c_str(), spread.c_str(), error.c_str());
         out << line;
     }
     std::vector<double> totals;
     for (const RunRecord& run : runs) totals.push_back(run.total);
     out << "Total:     median " << static_cast<long long>(*Quantile(totals, 0.5)) << "\n";
     const long busy =
-        std::count_if(runs.begin(), runs.end(), [](const RunRecord& r) { return r.Busy(); });
-    if (busy > 0) out << busy << " of the runs were busy: their scores are not comparable\n";
+        std::count_if(runs.begin(), runs.end(), [](const RunRecord& r) { return !r.Quiet(); });
+    if (busy > 0)
+        out << busy << " of the runs were busy or unknown: the series is not comparable\n";
+    if (options.untilSteady) {
+        const auto worst = LeastKnown(runs);
+        if (worst && worst->second <= SteadyTarget) {
+            out << "steady: every test's mean rate is known to within " << Percent(SteadyTarget)
+                << " (the least known, test " << worst->first + 1 << ", to " << Percent(worst->second)
+                << ") after " << runs.size() << " runs\n";
+        } else {
+            out << "not steady after " << runs.size() << " runs: test "
+                << (worst ? worst->first + 1 : 1) << "'s mean rate is known only to "
+                << (worst ? Percent(worst->second) : std::string("-")) << ", not within "
+                << Percent(SteadyTarget) << "; the machine's runs vary too much to say more\n";
+        }
+    }
+    out << "compare with: mirdova --compare series:" << series << " ...\n";
+}
+
+// A name for the runs of one size of one invocation, that other invocations' runs do not share:
+// from the time, the process and the kernel's random numbers.
+std::string NewSeriesName() {
+    std::uint64_t seed = static_cast<std::uint64_t>(
+        std::chrono::system_clock::now().time_since_epoch().count());
+    seed ^= static_cast<std::uint64_t>(getpid()) << 32;
+    try {
+        std::random_device device;
+        seed ^= static_cast<std::uint64_t>(device()) << 16;
+    } catch (const std::exception&) {
+        // No kernel random numbers: the time and the process suffice.
+    }
+    seed = (seed ^ (seed >> 30)) * 0xBF58476D1CE4E5B9ull;
+    seed = (seed ^ (seed >> 27)) * 0x94D049BB133111EBull;
+    seed ^= seed >> 31;
+    char name[17];
+    std::snprintf(name, sizeof name, "%08llx", static_cast<unsigned long long>(seed & 0xFFFFFFFFull));
+    return name;
 }
 
 }  // namespace
@@ -147,20 +209,33 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) 
         services.beforeRecord = [&] {
             if (progress) std::fputs("\r\x1b[K", stderr);
         };
-        out << "mirdova --bench: " << runs << " run" << (runs == 1 ? "" : "s")
-            << " off the screen, about " << runs * RunSeconds << " s; drawing kernels "
-            << DrawingKernelsInUse() << "\n";
+        if (options.untilSteady) {
+            out << "mirdova --bench: runs off the screen until every test's rate is known to "
+                << Percent(SteadyTarget) << ", " << MinSteadyRuns << " to " << options.repeat
+                << " at each size (about " << RunSeconds << " s each); drawing kernels "
+                << DrawingKernelsInUse() << "\n";
+        } else {
+            out << "mirdova --bench: " << runs << " run" << (runs == 1 ? "" : "s")
+                << " off the screen, about " << runs * RunSeconds << " s; drawing kernels "
+                << DrawingKernelsInUse() << "\n";
+        }
         out.flush();
         for (const BenchOptions::Size size : sizes) {
             std::vector<RunRecord> of_size;
+            const std::string series = NewSeriesName();
+            services.series = series;
             for (int r = 0; r < options.repeat; ++r) {
                 current = size;
                 ++run_number;
                 const std::size_t before = services.records.size();
                 OneRun(services, size, window);
                 if (services.records.size() > before) of_size.push_back(services.records.back());
+                if (options.untilSteady && static_cast<int>(of_size.size()) >= MinSteadyRuns) {
+                    const auto worst = LeastKnown(of_size);
+                    if (worst && worst->second <= SteadyTarget) break;
+                }
             }
-            if (options.repeat > 1) PrintSummary(out, size, of_size);
+            if (options.repeat > 1) PrintSummary(out, size, of_size, options, series);
         }
         if (progress) std::fputs("\r\x1b[K", stderr);
         return 0;

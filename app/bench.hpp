@@ -13,11 +13,18 @@ struct BenchOptions {
     };
     std::vector<Size> sizes;  // none: the reference size, 1920 x 1080
     int repeat = 1;           // runs at each size, 1 to 20
+    // --repeat auto: runs at each size until every test's rate is known well enough
+    // (SteadyTarget), at least MinSteadyRuns and at most MaxRepeat.
+    bool untilSteady = false;
     std::string kernels;      // a drawing kernel set; empty: the best this processor has
 };
 
 inline constexpr BenchOptions::Size ReferenceSize{1920, 1080};
 inline constexpr int MaxRepeat = 20;
+inline constexpr int MinSteadyRuns = 5;
+// The standard error of each test's mean rate over the runs, relative to it, below which --repeat
+// auto stops: the runs then know every rate to about 2 %.
+inline constexpr double SteadyTarget = 0.02;
 inline constexpr int MaxBenchSide = 16384;
 
 // A size as WxH ("1920x1080"); false when the text is none or out of 1 to MaxBenchSide a side.

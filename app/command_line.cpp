@@ -141,14 +141,20 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
                 line.bench.sizes.push_back(size);
             } else if (named("--repeat")) {
                 const std::optional<std::string> text = value("--repeat");
+                if (text == "auto") {
+                    line.bench.untilSteady = true;
+                    line.bench.repeat = MaxRepeat;
+                    continue;
+                }
                 const bool digits = text && !text->empty() && text->size() <= 2 &&
                                     text->find_first_not_of("0123456789") == std::string::npos;
                 const int repeat = digits ? std::stoi(*text) : 0;
                 if (repeat < 1 || repeat > MaxRepeat) {
-                    fault("--repeat takes a number of runs from 1 to 20, not '" +
+                    fault("--repeat takes a number of runs from 1 to 20, or auto, not '" +
                           text.value_or("") + "'");
                     continue;
                 }
+                line.bench.untilSteady = false;
                 line.bench.repeat = repeat;
             } else if (named("--kernels")) {
                 const std::optional<std::string> text = value("--kernels");

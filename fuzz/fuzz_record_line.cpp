@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!back) Fail(("the written line does not read back: " + again).c_str(), written);
     if (RecordLine(*back) != written) Fail("the line read back writes another line", written);
     if (Obeyed(RunTable(*record))) Fail("the run's table holds a control character", written);
-    if (Obeyed(ComparisonTable(*record, "a", *back, "b")))
-        Fail("the comparison holds a control character", written);
+    RunGroup a{"a", "run 1", {Grouped(1, *record)}, 0, 0};
+    RunGroup b{"b", "run 1", {Grouped(1, *back)}, 0, 0};
+    if (Obeyed(ComparisonText(a, b))) Fail("the comparison holds a control character", written);
     return 0;
 }

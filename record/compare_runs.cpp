@@ -1,14 +1,20 @@
-// --compare: two recorded runs test by test, with intervals from their slices and warnings.
+// --compare: two groups of recorded runs test by test, decided over whole runs.
 #include "record/compare_runs.hpp"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <utility>
 
 #include "base/error.hpp"
 #include "record/record_reader.hpp"
 #include "record/record_tables.hpp"
+#include "record/run_groups.hpp"
 #include "record/run_stats.hpp"
 
 namespace {
@@ -19,162 +25,618 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-bool AllDigits(const std::string& text) {
-    return !text.empty() && text.size() <= 9 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+std::string Percent(double share) {
+    return Fixed(100 * share, share < 0.1 ? 1 : 0) + " %";
 }
 
-// A run named on the command line: a file, and which of its runs (0: the newest).
-struct RunReference {
+// The largest run number a side may name: more than any record holds.
+constexpr long MaxRunNumber = 999999999;
+
+// ---- The sides as the command line names them -------------------------------------------------
+
+struct Side {
+    enum class Kind {
+        Numbers,        // the runs of ranges
+        Series,         // the runs of one --bench invocation
+        NewestSetting,  // a file's runs of the newest size, mode and kernel set
+        NewestSeries,   // the newest series of a file, or its newest run
+    } kind = Kind::NewestSetting;
     std::string path;
-    long number = 0;
+    std::vector<std::pair<long, long>> ranges;
+    std::string series;
 };
 
-struct FoundRun {
-    RunRecord record;
-    long number = 0;  // its number among the file's whole runs
-};
+bool IsSelection(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789-,") == std::string::npos &&
+           text.find_first_of("0123456789") != std::string::npos;
+}
 
-// The run of the reference, or the reason it cannot be had (status 1: the file cannot be read).
-std::optional<FoundRun> FindRun(const RunReference& ref, std::ostream& err, int& status) {
-    std::optional<FoundRun> found;
+// N, N-M and lists of them; false with the reason for a bad one.
+bool ParseRanges(const std::string& text, std::vector<std::pair<long, long>>& ranges,
+                 std::string& why) {
+    const auto number = [&](const std::string& digits, long& into) {
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+            why = "not a run: '" + text + "' (give N, N-M, N,M or PATH:N)";
+            return false;
+        }
+        const std::size_t first = digits.find_first_not_of('0');
+        if (first == std::string::npos || digits.size() - first > 9) {
+            why = "a run's number goes from 1 to " + std::to_string(MaxRunNumber) + ": '" +
+                  digits + "'";
+            return false;
+        }
+        into = std::stol(digits);
+        return true;
+    };
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, end - start);
+        const std::size_t dash = item.find('-');
+        long low = 0, high = 0;
+        if (!number(item.substr(0, dash), low)) return false;
+        if (dash == std::string::npos) {
+            high = low;
+        } else if (!number(item.substr(dash + 1), high)) {
+            return false;
+        }
+        if (high < low) {
+            why = "a range of runs goes from the lower number to the higher: '" + item + "'";
+            return false;
+        }
+        ranges.emplace_back(low, high);
+        start = end + 1;
+    }
+    return true;
+}
+
+// A side of the command line; nullopt with the reason for a bad one.
+std::optional<Side> ParseSide(const std::string& argument,
+                              const std::optional<std::string>& own_path, std::string& why) {
+    if (argument.empty() || argument.starts_with("-")) {
+        why = "not a run: '" + argument + "' (give N, N-M, N,M, series:ID, PATH or PATH:N)";
+        return std::nullopt;
+    }
+    const auto own = [&]() -> bool {
+        if (own_path) return true;
+        why = "no record of runs of this user is known (HOME and XDG_STATE_HOME hold no absolute "
+              "path): name a file, PATH:N";
+        return false;
+    };
+    Side side;
+    if (IsSelection(argument)) {
+        if (!own()) return std::nullopt;
+        side.kind = Side::Kind::Numbers;
+        side.path = *own_path;
+        if (!ParseRanges(argument, side.ranges, why)) return std::nullopt;
+        return side;
+    }
+    if (argument.starts_with("series:")) {
+        if (!own()) return std::nullopt;
+        side.kind = Side::Kind::Series;
+        side.path = *own_path;
+        side.series = argument.substr(7);
+        if (side.series.empty()) {
+            why = "series: needs the series' name, as --results shows it";
+            return std::nullopt;
+        }
+        return side;
+    }
+    // A file that exists is a file, whatever its name holds.
+    struct stat info {};
+    if (stat(argument.c_str(), &info) != 0) {
+        if (const std::size_t at = argument.rfind(":series:");
+            at != std::string::npos && at > 0 && at + 8 < argument.size()) {
+            side.kind = Side::Kind::Series;
+            side.path = argument.substr(0, at);
+            side.series = argument.substr(at + 8);
+            return side;
+        }
+        const std::size_t colon = argument.rfind(':');
+        if (colon != std::string::npos && colon > 0 && IsSelection(argument.substr(colon + 1))) {
+            side.kind = Side::Kind::Numbers;
+            side.path = argument.substr(0, colon);
+            if (!ParseRanges(argument.substr(colon + 1), side.ranges, why)) return std::nullopt;
+            return side;
+        }
+    }
+    side.kind = Side::Kind::NewestSetting;
+    side.path = argument;
+    return side;
+}
+
+// ---- Reading the runs -----------------------------------------------------------------------
+
+// The size, mode and kernel set: runs compare only within one.
+std::string SettingOf(const RunRecord& record) {
+    return ScreenOf(record) + " " + record.mode + " " + record.drawingKernels.value_or("-");
+}
+
+std::string SettingWords(const RunRecord& record) {
+    return ScreenOf(record) + ", " + EscapeControls(record.mode) + ", kernels " +
+           EscapeControls(record.drawingKernels.value_or("-"));
+}
+
+bool Comparable(const RunRecord& record) {
+    return record.Quiet() && !record.resized;
+}
+
+// Reads every whole run of the file; false (with the reason on err) when it cannot be read.
+// Damaged lines are named on err when warn is set (once per file, not once per pass).
+bool EachRun(const std::string& path, bool warn, std::ostream& err,
+             const std::function<void(long number, RunRecord& record)>& visit) {
     long number = 0;
     const RecordFileReport report = ReadRecords(
-        ref.path,
-        [&](long, RunRecord& record) {
-            ++number;
-            if (ref.number == 0 || number == ref.number)
-                found = FoundRun{std::move(record), number};
-        },
-        [&](const std::string& warning) { PrintReport(err, "\"" + ref.path + "\" " + warning); });
+        path, [&](long, RunRecord& record) { visit(++number, record); },
+        [&](const std::string& warning) {
+            if (warn) PrintReport(err, "\"" + path + "\" " + warning);
+        });
     if (report.state != RecordFile::Read) {
-        PrintReport(err,
-                    "cannot read the record of runs \"" + ref.path + "\": " +
-                        (report.state == RecordFile::Missing ? "no such file" : report.reason));
-        status = 1;
-        return std::nullopt;
+        PrintReport(err, "cannot read the record of runs \"" + path + "\": " +
+                             (report.state == RecordFile::Missing ? "No such file or directory"
+                                                                  : report.reason));
+        return false;
     }
-    if (!found) {
-        PrintReport(err, "\"" + ref.path + "\" holds " +
-                             (ref.number == 0 ? "no whole run"
-                                              : "no run " + std::to_string(ref.number) +
-                                                    " (it has " + std::to_string(number) + ")"));
-        status = 1;
-    }
-    return found;
+    return true;
 }
 
-std::optional<RunReference> ParseReference(const std::string& argument,
-                                           const std::optional<std::string>& own_path,
-                                           std::string& why) {
-    struct stat info {};
-    if (AllDigits(argument)) {
-        if (!own_path) {
-            why =
-                "no record of runs of this user is known (HOME and XDG_STATE_HOME hold no "
-                "absolute path)";
-            return std::nullopt;
-        }
-        if (std::stol(argument) < 1) {
-            why = "a run's number starts at 1: '" + argument + "'";
-            return std::nullopt;
-        }
-        return RunReference{*own_path, std::stol(argument)};
+void Keep(RunGroup& group, long number, const RunRecord& record) {
+    group.runs.push_back(Grouped(number, record));
+    if (group.runs.size() > MaxGroupRuns) {
+        group.runs.pop_front();
+        ++group.olderLeftOut;
     }
-    const std::size_t colon = argument.rfind(':');
-    if (colon != std::string::npos && colon > 0 && stat(argument.c_str(), &info) != 0) {
-        const std::string number = argument.substr(colon + 1);
-        if (AllDigits(number) && std::stol(number) >= 1)
-            return RunReference{argument.substr(0, colon), std::stol(number)};
-    }
-    if (argument.empty() || argument.starts_with("-")) {
-        why = "not a run: '" + argument + "' (give N, PATH or PATH:N)";
-        return std::nullopt;
-    }
-    return RunReference{argument, 0};
 }
 
-std::string RunName(const std::string& path, const FoundRun& run) {
-    return "run " + std::to_string(run.number) + " of \"" + EscapeControls(path) + "\" (" +
-           EscapeControls(run.record.time) + ", " + ScreenOf(run.record) + ", " +
-           EscapeControls(run.record.mode) + ")";
+std::string NumbersText(const std::vector<std::pair<long, long>>& ranges) {
+    std::string text;
+    for (const auto& [low, high] : ranges) {
+        if (!text.empty()) text += ",";
+        text += std::to_string(low);
+        if (high > low) {
+            text += '-';
+            text += std::to_string(high);
+        }
+    }
+    return text;
+}
+
+// The newest run of a file, with the number of runs it holds.
+struct Newest {
+    long number = 0;
+    RunRecord record;
+};
+
+std::optional<RunGroup> ReadSide(const Side& side, std::ostream& err, int& status) {
+    RunGroup group;
+    group.path = side.path;
+    // A reason to print; none where the reader printed it already.
+    const auto fail = [&](const std::string& why) -> std::optional<RunGroup> {
+        if (!why.empty()) PrintReport(err, why);
+        status = 1;
+        return std::nullopt;
+    };
+    const auto find_newest = [&](Newest& newest) {
+        return EachRun(side.path, true, err, [&](long number, RunRecord& record) {
+            newest.number = number;
+            newest.record = std::move(record);
+        });
+    };
+    const std::string quoted = "\"" + side.path + "\"";
+    switch (side.kind) {
+        case Side::Kind::Numbers: {
+            long count = 0;
+            const auto asked = [&](long number) {
+                return std::any_of(side.ranges.begin(), side.ranges.end(), [&](const auto& range) {
+                    return number >= range.first && number <= range.second;
+                });
+            };
+            if (!EachRun(side.path, true, err, [&](long number, RunRecord& record) {
+                    count = number;
+                    if (asked(number)) Keep(group, number, record);
+                }))
+                return fail("");
+            // Every run asked for must be there: the first that is not is named.
+            std::optional<long> missing;
+            for (const auto& [low, high] : side.ranges) {
+                if (high > count) missing = std::min(missing.value_or(high), std::max(low, count + 1));
+            }
+            if (missing)
+                return fail(quoted + " holds no run " + std::to_string(*missing) + " (it has " +
+                            std::to_string(count) + ")");
+            group.chosen = (side.ranges.size() == 1 && side.ranges[0].first == side.ranges[0].second
+                                ? "run "
+                                : "runs ") +
+                           NumbersText(side.ranges);
+            return group;
+        }
+        case Side::Kind::Series: {
+            if (!EachRun(side.path, true, err, [&](long number, RunRecord& record) {
+                    if (record.series == side.series) Keep(group, number, record);
+                }))
+                return fail("");
+            if (group.runs.empty())
+                return fail(quoted + " holds no run of the series '" + side.series + "'");
+            group.chosen = "series " + EscapeControls(side.series);
+            return group;
+        }
+        case Side::Kind::NewestSetting: {
+            Newest newest;
+            if (!find_newest(newest)) return fail("");
+            if (newest.number == 0) return fail(quoted + " holds no whole run");
+            const std::string setting = SettingOf(newest.record);
+            EachRun(side.path, false, err, [&](long number, RunRecord& record) {
+                if (SettingOf(record) != setting) return;
+                if (!Comparable(record)) {
+                    ++group.notComparableLeftOut;
+                    return;
+                }
+                Keep(group, number, record);
+            });
+            group.chosen = "its runs at " + SettingWords(newest.record);
+            return group;
+        }
+        case Side::Kind::NewestSeries: {
+            Newest newest;
+            if (!find_newest(newest)) return fail("");
+            if (newest.number == 0) return fail(quoted + " holds no whole run");
+            if (!newest.record.series) {
+                Keep(group, newest.number, newest.record);
+                group.chosen = "the newest run";
+                return group;
+            }
+            EachRun(side.path, false, err, [&](long number, RunRecord& record) {
+                if (record.series == newest.record.series) Keep(group, number, record);
+            });
+            group.chosen = "the newest series, " + EscapeControls(*newest.record.series);
+            return group;
+        }
+    }
+    return group;
+}
+
+// ---- The text --------------------------------------------------------------------------------
+
+std::string RunNumbers(const RunGroup& group) {
+    std::vector<std::pair<long, long>> ranges;
+    for (const GroupedRun& run : group.runs) {
+        if (!ranges.empty() && ranges.back().second + 1 == run.number)
+            ranges.back().second = run.number;
+        else
+            ranges.emplace_back(run.number, run.number);
+    }
+    std::string text;
+    for (const auto& [low, high] : ranges) {
+        if (!text.empty()) text += ", ";
+        text += std::to_string(low);
+        if (high > low) {
+            text += '-';
+            text += std::to_string(high);
+        }
+    }
+    return text;
+}
+
+std::string Shown(const std::optional<std::string>& text) {
+    return text && !text->empty() ? EscapeControls(*text) : "-";
+}
+
+// The machine a run ran on, as people tell machines apart: processor, cores and threads, memory,
+// virtualisation. Two runs whose descriptions differ here ran on different machines.
+struct MachineIdentity {
+    std::string processor;
+    std::optional<std::int32_t> cores;
+    std::optional<std::int32_t> threads;
+    std::optional<std::int64_t> memory;
+    std::string virtualisation;
+};
+
+MachineIdentity IdentityOf(const RunRecord& record) {
+    const MachineDescription machine = record.machine.value_or(MachineDescription{});
+    MachineIdentity identity;
+    identity.processor = machine.processor.value_or(record.processor.value_or(""));
+    identity.cores = machine.cores;
+    identity.threads =
+        machine.threads ? machine.threads
+                        : (record.logicalProcessors > 0 ? std::optional(record.logicalProcessors)
+                                                        : std::nullopt);
+    identity.memory = machine.memoryBytes;
+    identity.virtualisation = machine.virtualisation.value_or("");
+    return identity;
+}
+
+bool SameMachine(const MachineIdentity& x, const MachineIdentity& y) {
+    if (x.processor != y.processor || x.virtualisation != y.virtualisation) return false;
+    if (x.cores && y.cores && *x.cores != *y.cores) return false;
+    if (x.threads && y.threads && *x.threads != *y.threads) return false;
+    // A kernel's update moves the memory it reports by a few megabytes.
+    if (x.memory && y.memory &&
+        std::abs(static_cast<double>(*x.memory - *y.memory)) >
+            0.05 * static_cast<double>(std::max(*x.memory, *y.memory)))
+        return false;
+    return true;
+}
+
+std::string ProgramBuild(const RunRecord& record) {
+    std::string build = "mirdova " + EscapeControls(record.version);
+    build += " (" + Shown(record.revision);
+    if (record.machine && record.machine->buildType)
+        build += ", " + EscapeControls(*record.machine->buildType);
+    return build + ")";
+}
+
+// The two lines that name a side's machine, from its newest run.
+std::string MachineLines(const RunRecord& record) {
+    const MachineDescription machine = record.machine.value_or(MachineDescription{});
+    const MachineIdentity identity = IdentityOf(record);
+    std::string line = "   machine: " + (identity.processor.empty()
+                                             ? std::string("processor not recorded")
+                                             : EscapeControls(identity.processor));
+    if (identity.cores || identity.threads) {
+        line += "; ";
+        if (identity.cores)
+            line += std::to_string(*identity.cores) + (*identity.cores == 1 ? " core" : " cores");
+        if (identity.cores && identity.threads) line += ", ";
+        if (identity.threads)
+            line += std::to_string(*identity.threads) +
+                    (*identity.threads == 1 ? " thread" : " threads");
+    }
+    if (identity.memory)
+        line += "; " + Fixed(static_cast<double>(*identity.memory) / (1 << 30), 1) + " GiB";
+    line += "; virtualisation " + Shown(machine.virtualisation) + "\n";
+    std::string display = Shown(machine.displayDriver);
+    if (display == "-") display = Shown(record.videoDriver);
+    line += "            " + Shown(machine.distribution) + "; kernel " + Shown(record.kernel) +
+            "; display " + display + "; " + ProgramBuild(record) + "\n";
+    return line;
+}
+
+std::string SideLines(const char* name, const RunGroup& group) {
+    std::string text = std::string(name) + ": ";
+    const std::size_t runs = group.runs.size();
+    text += std::to_string(runs) + (runs == 1 ? " run" : " runs") + " of \"" +
+            EscapeControls(group.path) + "\", " + group.chosen;
+    if (runs > 0) {
+        text += " (" + (runs == 1 ? "run " : std::string("runs ")) + RunNumbers(group) + ", " +
+                Shown(group.runs.front().record.time);
+        if (runs > 1) text += " to " + Shown(group.runs.back().record.time);
+        text += ")";
+    }
+    text += "\n";
+    if (group.olderLeftOut > 0)
+        text += "   (the newest " + std::to_string(MaxGroupRuns) + "; " +
+                std::to_string(group.olderLeftOut) + " older runs left out)\n";
+    if (group.notComparableLeftOut > 0)
+        text += "   (" + std::to_string(group.notComparableLeftOut) +
+                " busy, unknown or resized runs of that setting left out)\n";
+    if (runs > 0) {
+        const RunRecord& newest = group.runs.back().record;
+        text += "   " + SettingWords(newest) + ", clock " + Shown(newest.clock) + "\n";
+        text += MachineLines(newest);
+    }
+    return text;
+}
+
+// The values of a field over a group's runs, each once, in the order first seen.
+std::vector<std::string> Distinct(const RunGroup& group,
+                                  const std::function<std::string(const RunRecord&)>& field) {
+    std::vector<std::string> values;
+    for (const GroupedRun& run : group.runs) {
+        std::string value = field(run.record);
+        if (std::find(values.begin(), values.end(), value) == values.end())
+            values.push_back(std::move(value));
+    }
+    return values;
+}
+
+std::string Listed(const std::vector<std::string>& values) {
+    std::string text;
+    for (std::size_t i = 0; i < values.size() && i < 4; ++i) text += (i ? ", " : "") + values[i];
+    if (values.size() > 4) text += " …";
+    return text;
+}
+
+// Why a run is not to be compared, in a few words; empty for a comparable run.
+std::string NotComparableWhy(const RunRecord& record) {
+    if (record.resized) return "its window changed its size";
+    if (!record.conditions || record.conditions->verdict.empty())
+        return "its conditions were not recorded";
+    const RunConditions& c = *record.conditions;
+    if (c.verdict == "quiet") return "";
+    std::string why = c.verdict == "busy" ? "busy" : "conditions " + EscapeControls(c.verdict);
+    if (!c.causes.empty()) why += ": " + EscapeControls(c.causes.front());
+    return why;
+}
+
+// A side's median of a number of its runs.
+std::optional<double> MedianOf(const RunGroup& group,
+                               const std::function<std::optional<double>(const GroupedRun&)>& of) {
+    std::vector<double> values;
+    for (const GroupedRun& run : group.runs) {
+        if (const std::optional<double> value = of(run); value && std::isfinite(*value))
+            values.push_back(*value);
+    }
+    return Quantile(values, 0.5);
+}
+
+std::optional<double> ReferenceOf(const GroupedRun& run) {
+    if (!run.record.conditions) return std::nullopt;
+    const RunConditions& c = *run.record.conditions;
+    if (c.referenceStart && c.referenceEnd) return (*c.referenceStart + *c.referenceEnd) / 2;
+    return c.referenceStart ? c.referenceStart : c.referenceEnd;
 }
 
 }  // namespace
 
-std::string ComparisonTable(const RunRecord& a, const std::string& name_a, const RunRecord& b,
-                            const std::string& name_b) {
-    std::string out = "A: " + name_a + "\nB: " + name_b + "\n";
+GroupedRun Grouped(long number, const RunRecord& record) {
+    GroupedRun run;
+    run.number = number;
+    for (std::size_t k = 0; k < record.counts.size(); ++k)
+        run.rates.push_back(MeasuredRate(record, k));
+    std::vector<double> lengths;
+    for (std::size_t k = 0; k < record.sliceSeconds.size(); ++k) {
+        for (const double seconds : MeasuredSlices(record.sliceSeconds[k], k))
+            lengths.push_back(seconds);
+    }
+    run.sliceSeconds = Quantile(lengths, 0.5);
+    run.record = record;
+    run.record.slices = {};
+    run.record.sliceSeconds = {};
+    return run;
+}
+
+std::string ComparisonText(const RunGroup& a, const RunGroup& b) {
+    std::string out = SideLines("A", a) + SideLines("B", b);
+    if (a.runs.empty() || b.runs.empty()) return out + "nothing to compare\n";
+    const RunRecord& newest_a = a.runs.back().record;
+    const RunRecord& newest_b = b.runs.back().record;
+
+    // What makes the sides not comparable, said once above the table.
+    std::vector<std::string> reasons;
+    const auto mixed = [&](const char* name, const RunGroup& group, const char* what,
+                           const std::function<std::string(const RunRecord&)>& field) {
+        const std::vector<std::string> values = Distinct(group, field);
+        if (values.size() > 1)
+            reasons.push_back(std::string(name) + " mixes " + what + " (" + Listed(values) + ")");
+    };
+    for (const auto& [name, group] : {std::pair{"A", &a}, std::pair{"B", &b}}) {
+        mixed(name, *group, "screen sizes", ScreenOf);
+        mixed(name, *group, "modes", [](const RunRecord& r) { return EscapeControls(r.mode); });
+        mixed(name, *group, "kernel sets",
+              [](const RunRecord& r) { return Shown(r.drawingKernels); });
+        std::vector<std::string> runs;
+        for (const GroupedRun& run : group->runs) {
+            if (std::string why = NotComparableWhy(run.record); !why.empty())
+                runs.push_back("run " + std::to_string(run.number) + " " + why);
+        }
+        if (!runs.empty()) {
+            std::string reason = std::string("in ") + name + ", ";
+            for (std::size_t i = 0; i < runs.size() && i < 3; ++i)
+                reason += (i ? "; " : "") + runs[i];
+            if (runs.size() > 3) reason += "; and " + std::to_string(runs.size() - 3) + " more";
+            reasons.push_back(reason);
+        }
+    }
+    const auto differ = [&](const char* what, const std::string& x, const std::string& y) {
+        if (x != y)
+            reasons.push_back(std::string("the sides differ in ") + what + " (" + x + " and " + y +
+                              ")");
+    };
+    differ("screen size", ScreenOf(newest_a), ScreenOf(newest_b));
+    differ("mode", EscapeControls(newest_a.mode), EscapeControls(newest_b.mode));
+    differ("drawing kernel set", Shown(newest_a.drawingKernels), Shown(newest_b.drawingKernels));
+    const bool comparable = reasons.empty();
+    for (const std::string& reason : reasons) out += "not comparable: " + reason + "\n";
+
+    // What moves a number without making it meaningless: said, and left to the reader.
+    const auto warn = [&](const std::string& what) { out += "warning: " + what + "\n"; };
+    if (!SameMachine(IdentityOf(newest_a), IdentityOf(newest_b)))
+        warn("different machines: every difference includes the machine");
+    const auto warn_differ = [&](const char* what, const std::string& x, const std::string& y) {
+        if (x != y) warn(std::string("the sides differ in ") + what + " (" + x + " and " + y + ")");
+    };
+    warn_differ("program build", ProgramBuild(newest_a), ProgramBuild(newest_b));
+    warn_differ("clock source", Shown(newest_a.clock), Shown(newest_b.clock));
+    for (const auto& [name, group] : {std::pair{"A", &a}, std::pair{"B", &b}}) {
+        const std::vector<std::string> builds = Distinct(*group, ProgramBuild);
+        if (builds.size() > 1)
+            warn(std::string(name) + " mixes program builds (" + Listed(builds) + ")");
+        std::vector<std::string> machines;
+        std::vector<MachineIdentity> seen;
+        for (const GroupedRun& run : group->runs) {
+            const MachineIdentity identity = IdentityOf(run.record);
+            if (std::none_of(seen.begin(), seen.end(),
+                             [&](const MachineIdentity& m) { return SameMachine(m, identity); })) {
+                seen.push_back(identity);
+                machines.push_back(identity.processor.empty() ? "?"
+                                                              : EscapeControls(identity.processor));
+            }
+        }
+        if (seen.size() > 1) warn(std::string(name) + " mixes machines (" + Listed(machines) + ")");
+    }
+    const std::size_t tests_a = newest_a.counts.size(), tests_b = newest_b.counts.size();
+    const std::size_t tests = std::max(tests_a, tests_b), both = std::min(tests_a, tests_b);
+    if (tests_a != tests_b) {
+        const std::string only = tests == both + 1 ? "test " + std::to_string(tests)
+                                                   : "tests " + std::to_string(both + 1) + " to " +
+                                                         std::to_string(tests);
+        warn("the sides differ in number of tests (" + std::to_string(tests_a) + " and " +
+             std::to_string(tests_b) + "): " + only + " only in " + (tests_a > tests_b ? "A" : "B") +
+             ", so their totals do not compare; the tests that both have do");
+    }
+    // The time of day: the clock of the tests steps more coarsely as the day goes on, so that a
+    // slice lasts from 0.1000 s after midnight to 0.1094 s in the evening.
+    const auto slice_a = MedianOf(a, [](const GroupedRun& r) { return r.sliceSeconds; });
+    const auto slice_b = MedianOf(b, [](const GroupedRun& r) { return r.sliceSeconds; });
+    if (slice_a && slice_b && *slice_a > 0 && std::abs(*slice_b / *slice_a - 1) > 0.005) {
+        out += "time of day: the sides' slices lasted " + Fixed(*slice_a, 4) + " s and " +
+               Fixed(*slice_b, 4) + " s (medians), so their totals differ by " +
+               Percent(std::abs(*slice_b / *slice_a - 1)) +
+               " from the time of day alone; the rates, per real second, compare\n";
+    }
+    const auto reference_a = MedianOf(a, ReferenceOf);
+    const auto reference_b = MedianOf(b, ReferenceOf);
+    if (reference_a && reference_b && *reference_a > 0 &&
+        std::abs(*reference_b / *reference_a - 1) > 0.05) {
+        warn("the machine's own speed differs between the sides: a reference loop took " +
+             Fixed(*reference_a * 1e6, 0) + " us in A and " + Fixed(*reference_b * 1e6, 0) +
+             " us in B (medians); every difference includes it");
+    }
+
+    // The table: each side's geometric mean rate, the ratio and its interval over the runs.
+    const double confidence = ConfidenceOfEach(both);
     char line[256];
     std::snprintf(line, sizeof line, "%-6s %10s %10s %7s  %-17s %s\n", "test", "rate A", "rate B",
                   "B/A", "95 % interval", "");
     out += line;
-    const std::size_t tests = std::max(a.counts.size(), b.counts.size());
-    bool any_without_samples = false;
+    bool too_few = false;
     for (std::size_t k = 0; k < tests; ++k) {
-        const auto rate_of = [&](const RunRecord& r) -> std::optional<double> {
-            return k < r.rates.size() ? r.rates[k] : std::nullopt;
+        const auto rates_of = [&](const RunGroup& group) {
+            std::vector<double> rates;
+            for (const GroupedRun& run : group.runs) {
+                if (k < run.rates.size() && run.rates[k]) rates.push_back(*run.rates[k]);
+            }
+            return rates;
         };
-        // A test of one run only (a record of another version) is shown, not compared.
+        const std::vector<double> rates_a = rates_of(a), rates_b = rates_of(b);
         std::string ratio = "-", interval = "-",
-                    word = k < a.counts.size() ? "only in run A" : "only in run B";
-        if (k < a.counts.size() && k < b.counts.size()) {
-            const bool samples = k < a.slices.size() && k < b.slices.size();
-            if (samples) {
-                if (const auto r = CompareRates(a.slices[k], a.sliceSeconds[k], b.slices[k],
-                                                b.sliceSeconds[k])) {
-                    ratio = Fixed(r->ratio, 3);
-                    interval = Fixed(r->low, 3) + " - " + Fixed(r->high, 3);
-                    word = RatioWord(*r);
-                } else {
-                    word = "no rate to compare";
-                }
+                    word = k < tests_a ? (k < tests_b ? "" : "only in A") : "only in B";
+        if (k < both) {
+            if (const auto r = CompareGroupRates(rates_a, rates_b, confidence)) {
+                ratio = Fixed(r->ratio, 3);
+                if (r->low && r->high) interval = Fixed(*r->low, 3) + " - " + Fixed(*r->high, 3);
+                too_few = too_few || !r->low;
+                word = !comparable ? "not comparable" : RatioWord(*r);
             } else {
-                any_without_samples = true;
-                word = "no slice samples";
-                if (a.counts[k] > 0)
-                    ratio = Fixed(static_cast<double>(b.counts[k]) / a.counts[k], 3);
+                word = "no rate to compare";
             }
         }
         std::snprintf(line, sizeof line, "%-6zu %10s %10s %7s  %-17s %s\n", k + 1,
-                      CompactRate(rate_of(a)).c_str(), CompactRate(rate_of(b)).c_str(),
-                      ratio.c_str(), interval.c_str(), word.c_str());
-        out += line;
+                      CompactRate(GeometricMean(rates_a)).c_str(),
+                      CompactRate(GeometricMean(rates_b)).c_str(), ratio.c_str(), interval.c_str(),
+                      word.c_str());
+        std::string row = line;
+        while (!row.empty() && row[row.size() - 2] == ' ') row.erase(row.size() - 2, 1);
+        out += row;
     }
-    std::snprintf(line, sizeof line, "%-6s %10d %10d %7s\n", "total", a.total, b.total,
-                  a.total > 0 ? Fixed(static_cast<double>(b.total) / a.total, 3).c_str() : "-");
+    const auto total_a = MedianOf(a, [](const GroupedRun& r) { return double(r.record.total); });
+    const auto total_b = MedianOf(b, [](const GroupedRun& r) { return double(r.record.total); });
+    std::snprintf(line, sizeof line, "%-6s %10.0f %10.0f %7s  (the median totals)\n", "total",
+                  total_a.value_or(0), total_b.value_or(0),
+                  total_a && *total_a > 0 ? Fixed(*total_b / *total_a, 3).c_str() : "-");
     out += line;
     out +=
-        "(rates in operations per real second; B/A above 1: B is faster; the interval is a "
-        "bootstrap over the slices)\n";
-    if (any_without_samples)
-        out += "note: a run recorded before slice samples were kept is compared by its counts\n";
-
-    const auto warn = [&](const std::string& what) { out += "warning: " + what + "\n"; };
-    const auto differ = [&](const char* what, const std::string& x, const std::string& y) {
-        if (x != y)
-            warn("the two runs differ in " + std::string(what) + " (" + EscapeControls(x) +
-                 " and " + EscapeControls(y) + ")");
-    };
-    differ("screen size", ScreenOf(a), ScreenOf(b));
-    differ("mode", a.mode, b.mode);
-    differ("drawing kernel set", a.drawingKernels.value_or("-"), b.drawingKernels.value_or("-"));
-    differ("clock source", a.clock.value_or("-"), b.clock.value_or("-"));
-    differ("program version", a.version, b.version);
-    if (a.counts.size() != b.counts.size()) {
-        const std::size_t both = std::min(a.counts.size(), b.counts.size());
-        const std::string only = tests == both + 1 ? "test " + std::to_string(tests)
-                                                   : "tests " + std::to_string(both + 1) + " to " +
-                                                         std::to_string(tests);
-        warn("the two runs differ in number of tests (" + std::to_string(a.counts.size()) +
-             " and " + std::to_string(b.counts.size()) + "): " + only + " only in run " +
-             (a.counts.size() > b.counts.size() ? "A" : "B") +
-             ", so their totals do not compare; the tests that both have do");
+        "(rates: each side's geometric mean over its runs, in operations per real second; B/A "
+        "above 1: B is faster; the intervals come from Welch's t test over the runs' log rates "
+        "and hold together with 95 % confidence)\n";
+    if (too_few) {
+        const RunRecord& newest = (a.runs.size() < b.runs.size() ? a : b).runs.back().record;
+        out += "no word: deciding needs at least " + std::to_string(MinRunsForWord) +
+               " runs on each side (A has " + std::to_string(a.runs.size()) + ", B has " +
+               std::to_string(b.runs.size()) + "); make them with: mirdova --bench --repeat 5";
+        if (newest.mode == "offscreen") out += " --size " + ScreenOf(newest);
+        out += "\n";
     }
-    if (a.Busy()) warn("run A's conditions were busy: its scores are not comparable");
-    if (b.Busy()) warn("run B's conditions were busy: its scores are not comparable");
-    if (a.resized) warn("run A's window changed its size during the run");
-    if (b.resized) warn("run B's window changed its size during the run");
     return out;
 }
 
@@ -182,78 +644,75 @@ int CompareRecordedRuns(const std::vector<std::string>& arguments,
                         const std::optional<std::string>& own_path, std::ostream& out,
                         std::ostream& err) {
     if (arguments.size() > 2) {
-        PrintReport(err, "--compare takes at most two runs");
+        PrintReport(err, "--compare takes at most two sides, A and B");
         return 2;
     }
-    std::vector<RunReference> refs;
+    std::vector<Side> sides;
     for (const std::string& argument : arguments) {
         std::string why;
-        const std::optional<RunReference> ref = ParseReference(argument, own_path, why);
-        if (!ref) {
+        const std::optional<Side> side = ParseSide(argument, own_path, why);
+        if (!side) {
             PrintReport(err, why);
             return 2;
         }
-        refs.push_back(*ref);
+        sides.push_back(*side);
     }
-    if (!own_path && refs.size() < 2) {
+    if (!own_path && sides.size() < 2) {
         PrintReport(err,
                     "no record of runs: no home folder is known (HOME and XDG_STATE_HOME hold "
                     "no absolute path)");
         return 1;
     }
     int status = 0;
-    if (refs.empty()) {
-        // The newest run against the best earlier one of the same screen size and mode.
-        std::optional<FoundRun> newest;
-        const RecordFileReport report = ReadRecords(
-            *own_path,
-            [&](long, RunRecord& record) {
-                const long number = newest ? newest->number + 1 : 1;
-                newest = FoundRun{std::move(record), number};
-            },
-            [&](const std::string& warning) {
-                PrintReport(err, "\"" + *own_path + "\" " + warning);
-            });
-        if (report.state != RecordFile::Read) {
-            PrintReport(err, "cannot read the record of runs \"" + *own_path + "\": " +
-                                 (report.state == RecordFile::Missing ? "no runs recorded yet"
-                                                                      : report.reason));
-            return 1;
-        }
-        if (!newest) {
-            out << "No whole run recorded in \"" << EscapeControls(*own_path) << "\".\n";
-            return 0;
-        }
-        std::optional<FoundRun> best;
-        long number = 0;
-        ReadRecords(
-            *own_path,
-            [&](long, RunRecord& record) {
-                ++number;
-                if (number >= newest->number || record.resized ||
-                    ScreenOf(record) != ScreenOf(newest->record) ||
-                    record.mode != newest->record.mode)
-                    return;
-                if (!best || record.total > best->record.total)
-                    best = FoundRun{std::move(record), number};
-            },
-            [](const std::string&) {});
-        if (!best) {
-            out << "No earlier run at " << ScreenOf(newest->record) << " ("
-                << EscapeControls(newest->record.mode) << ") to compare run " << newest->number
-                << " with.\n";
-            return 0;
-        }
-        out << ComparisonTable(best->record, RunName(*own_path, *best) + ", the best earlier",
-                               newest->record, RunName(*own_path, *newest) + ", the newest");
+    const auto read = [&](const Side& side) {
+        std::optional<RunGroup> group = ReadSide(side, err, status);
+        return group;
+    };
+    if (!sides.empty()) {
+        const std::optional<RunGroup> a = read(sides[0]);
+        if (!a) return status;
+        Side own_newest;
+        own_newest.kind = Side::Kind::NewestSeries;
+        own_newest.path = own_path.value_or("");
+        const std::optional<RunGroup> b = read(sides.size() > 1 ? sides[1] : own_newest);
+        if (!b) return status;
+        out << ComparisonText(*a, *b);
         return 0;
     }
-    if (refs.size() == 1) refs.push_back(RunReference{*own_path, 0});
-    const std::optional<FoundRun> a = FindRun(refs[0], err, status);
-    if (!a) return status;
-    const std::optional<FoundRun> b = FindRun(refs[1], err, status);
+
+    // Neither: the newest series (or run) against the earlier runs of its setting, as a group.
+    Side newest_side;
+    newest_side.kind = Side::Kind::NewestSeries;
+    newest_side.path = *own_path;
+    std::optional<RunGroup> b;
+    {
+        struct stat info {};
+        if (stat(own_path->c_str(), &info) != 0) {
+            out << "No runs recorded yet in \"" << EscapeControls(*own_path) << "\".\n";
+            return 0;
+        }
+    }
+    b = read(newest_side);
     if (!b) return status;
-    out << ComparisonTable(a->record, RunName(refs[0].path, *a), b->record,
-                           RunName(refs[1].path, *b));
+    const RunRecord& newest = b->runs.back().record;
+    const std::string setting = SettingOf(newest);
+    const long first = b->runs.front().number;
+    RunGroup a;
+    a.path = *own_path;
+    a.chosen = "the earlier runs at " + SettingWords(newest);
+    EachRun(*own_path, false, err, [&](long number, RunRecord& record) {
+        if (number >= first || SettingOf(record) != setting) return;
+        if (!Comparable(record)) {
+            ++a.notComparableLeftOut;
+            return;
+        }
+        Keep(a, number, record);
+    });
+    if (a.runs.empty()) {
+        out << "No earlier quiet run at " << SettingWords(newest) << " to compare "
+            << (b->runs.size() == 1 ? "run " : "runs ") << RunNumbers(*b) << " with.\n";
+        return 0;
+    }
+    out << ComparisonText(a, *b);
     return 0;
 }

@@ -4,8 +4,10 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 #include "base/error.hpp"
 #include "record/machine.hpp"
@@ -14,12 +16,20 @@
 #include "system/numbers.hpp"
 #include "system/program.hpp"
 
+double ClockStepAt(double seconds_since_midnight) {
+    const float reading = static_cast<float>(seconds_since_midnight);
+    return static_cast<double>(std::nextafter(reading, std::numeric_limits<float>::infinity())) -
+           static_cast<double>(reading);
+}
+
 RunRecord RecordOfRun(const RunResult& run, const RunContext& context, const DayClock& clock) {
     RunRecord record;
     record.time = LocalTimeText(std::time(nullptr));
     const VersionNumbers version = AppVersion();
     record.version = IntegerText(version.Major) + "." + IntegerText(version.Minor) + "." +
                      IntegerText(version.Revision);
+    record.revision = BuildRevision();
+    record.series = context.series;
     record.mode = context.mode;
     record.counts = run.Counts;
     record.total = run.Total;
@@ -41,11 +51,22 @@ RunRecord RecordOfRun(const RunResult& run, const RunContext& context, const Day
     record.sliceSeconds = run.SliceSeconds;
     AddSliceStatistics(record, run.SlicesAlike);
 
-    RunConditions conditions =
-        JudgeConditions(context.start, context.end, static_cast<double>(sysconf(_SC_CLK_TCK)),
-                        CpuGovernor(), OnBattery());
+    RunReadings readings;
+    readings.start = context.start;
+    readings.end = context.end;
+    readings.ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
+    readings.governor = CpuGovernor();
+    readings.onBattery = OnBattery();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    readings.overruns =
+        SliceOverruns(run.SliceCounts, run.SliceSeconds, run.SliceLength,
+                      ClockStepAt(local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec));
+    RunConditions conditions = JudgeConditions(readings);
     const DayClock::Health& health = clock.Report();
     conditions.clockSource = clock.SourceName();
+    conditions.kernelClockSource = KernelClockSource();
     conditions.clockAnchors = health.anchors;
     conditions.clockLargestDisagreement = health.largestDisagreement;
     conditions.clockFellBack = health.fellBack;

@@ -18,7 +18,16 @@ struct RunContext {
     LoadSample start;  // at START
     LoadSample end;    // at the end of the last slice
     std::string selfTest = "not run";
+    std::optional<std::string> series;  // the --bench invocation's, shared by its runs
 };
+
+// The source revision the program was built from (git describe of the checkout), or "unknown"
+// for a build from an archive.
+const char* BuildRevision();
+
+// The step of the clock of the tests at a time of day: the distance from a number of seconds since
+// midnight, held at single precision, to the next.
+double ClockStepAt(double seconds_since_midnight);
 
 RunRecord RecordOfRun(const RunResult& run, const RunContext& context, const DayClock& clock);
 

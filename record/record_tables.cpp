@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
@@ -82,7 +83,7 @@ std::string BestKey(const RunRecord& record) {
 
 // The table's head and one run's row.
 Row Head(std::size_t tests) {
-    Row row = {"#", "time", "screen", "total", "", "conditions"};
+    Row row = {"#", "time", "screen", "total", "", "conditions", "series"};
     for (std::size_t k = 1; k <= tests; ++k) row.push_back("test " + std::to_string(k));
     for (std::size_t k = 1; k <= tests; ++k) row.push_back("rate " + std::to_string(k));
     for (const char* title :
@@ -92,7 +93,7 @@ Row Head(std::size_t tests) {
 }
 
 std::vector<bool> RightAligned(std::size_t tests) {
-    std::vector<bool> right = {true, false, false, true, false, false};
+    std::vector<bool> right = {true, false, false, true, false, false, false};
     right.insert(right.end(), 2 * tests + 1, true);
     right.insert(right.end(), {false, false, false, true, false, false});
     return right;
@@ -106,7 +107,8 @@ Row RecordRow(long number, const RunRecord& record, std::size_t tests, bool best
                best ? "*" : "",
                record.resized      ? "resized"
                : record.conditions ? EscapeControls(record.conditions->verdict)
-                                   : "-"};
+                                   : "-",
+               Shown(record.series)};
     for (std::size_t k = 0; k < tests; ++k)
         row.push_back(k < record.counts.size() ? std::to_string(record.counts[k]) : "-");
     for (std::size_t k = 0; k < tests; ++k)
@@ -121,8 +123,13 @@ Row RecordRow(long number, const RunRecord& record, std::size_t tests, bool best
     return row;
 }
 
+// A text as a CSV cell: control characters escaped, quoted where it holds a separator or a quote,
+// and a text that a spreadsheet would take for a formula (=, +, -, @, a tab or a carriage return
+// first) led by an apostrophe, so that it stays a text. Numbers are written by CsvNumber.
 std::string CsvCell(const std::string& text) {
-    const std::string shown = EscapeControls(text);
+    std::string shown = EscapeControls(text);
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        shown = "'" + shown;
     if (shown.find_first_of(",\"\n") == std::string::npos) return shown;
     std::string quoted = "\"";
     for (char c : shown) quoted += c == '"' ? "\"\"" : std::string(1, c);
@@ -130,17 +137,25 @@ std::string CsvCell(const std::string& text) {
 }
 
 std::string CsvNumber(const std::optional<double>& value) {
-    return value ? Fixed(*value, 6) : "";
+    return value && std::isfinite(*value) ? Fixed(*value, 6) : "";
+}
+
+template <class T>
+std::string CsvWhole(const std::optional<T>& value) {
+    return value ? std::to_string(*value) : "";
 }
 
 Row CsvHead(std::size_t tests) {
     Row row = {"number", "time", "version", "mode", "width", "height", "resized", "total"};
-    for (const char* series : {"count", "rate", "spread"}) {
+    for (const char* series : {"count", "rate", "spread", "test_seconds"}) {
         for (std::size_t k = 1; k <= tests; ++k) row.push_back(series + std::to_string(k));
     }
     for (const char* title :
          {"verdict", "others_cpu", "seconds", "drawing_kernels", "clock", "video_driver",
-          "logical_processors", "kernel", "processor", "self_test"})
+          "logical_processors", "kernel", "processor", "self_test", "causes", "own_cpu",
+          "overruns", "throttled_periods", "steal", "cpu_pressure", "iowait", "reference_start",
+          "reference_end", "kernel_clock_source", "cores", "threads", "memory_bytes",
+          "virtualisation", "distribution", "build_type", "revision", "series"})
         row.push_back(title);
     return row;
 }
@@ -154,8 +169,10 @@ Row CsvRow(long number, const RunRecord& r, std::size_t tests) {
         row.push_back(k < r.counts.size() ? std::to_string(r.counts[k]) : "");
     for (std::size_t k = 0; k < tests; ++k) row.push_back(CsvNumber(At(r.rates, k)));
     for (std::size_t k = 0; k < tests; ++k) row.push_back(CsvNumber(At(r.spread, k)));
-    row.push_back(r.conditions ? CsvCell(r.conditions->verdict) : "");
-    row.push_back(r.conditions ? CsvNumber(r.conditions->othersCpu) : "");
+    for (std::size_t k = 0; k < tests; ++k) row.push_back(CsvNumber(At(r.testSeconds, k)));
+    const RunConditions c = r.conditions.value_or(RunConditions{});
+    row.push_back(r.conditions ? CsvCell(c.verdict) : "");
+    row.push_back(CsvNumber(c.othersCpu));
     row.push_back(Fixed(r.seconds, 3));
     for (const auto& text : {r.drawingKernels, r.clock, r.videoDriver})
         row.push_back(CsvCell(text.value_or("")));
@@ -163,6 +180,21 @@ Row CsvRow(long number, const RunRecord& r, std::size_t tests) {
     row.push_back(CsvCell(r.kernel.value_or("")));
     row.push_back(CsvCell(r.processor.value_or("")));
     row.push_back(CsvCell(r.selfTest));
+    std::string causes;
+    for (const std::string& cause : c.causes) causes += (causes.empty() ? "" : "; ") + cause;
+    row.push_back(CsvCell(causes));
+    row.push_back(CsvNumber(c.ownCpu));
+    row.push_back(CsvWhole(c.overruns));
+    row.push_back(CsvWhole(c.throttledPeriods));
+    for (const auto& value : {c.steal, c.cpuPressure, c.iowait, c.referenceStart, c.referenceEnd})
+        row.push_back(CsvNumber(value));
+    row.push_back(CsvCell(c.kernelClockSource.value_or("")));
+    const MachineDescription m = r.machine.value_or(MachineDescription{});
+    row.push_back(CsvWhole(m.cores));
+    row.push_back(CsvWhole(m.threads));
+    row.push_back(CsvWhole(m.memoryBytes));
+    for (const auto& text : {m.virtualisation, m.distribution, m.buildType, r.revision, r.series})
+        row.push_back(CsvCell(text.value_or("")));
     return row;
 }
 
@@ -285,7 +317,8 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
     }
     if (table) {
         out << "Runs recorded in \"" << shown_path
-            << "\", newest last; * the best total at its screen size and mode:\n";
+            << "\", newest last; * the best total at its screen size and mode (a record, not a "
+               "basis for comparison: --compare compares groups of runs):\n";
         const Row head = Head(tests);
         const std::vector<bool> right = RightAligned(tests);
         Widen(widths, head);

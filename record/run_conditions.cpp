@@ -1,4 +1,5 @@
-// What the machine was doing while a run ran, read from /proc and /sys, and the verdict on it.
+// What the machine and the run itself were doing while it ran, read from /proc and /sys, and the
+// verdict on it.
 #include "record/run_conditions.hpp"
 
 #include <dirent.h>
@@ -49,6 +50,7 @@ std::optional<CpuTimes> ParseProcStat(std::string_view text) {
     CpuTimes times;
     times.busy = field[0] + field[1] + field[2] + field[5] + field[6];
     times.steal = field[7];
+    times.iowait = field[4];
     for (std::uint64_t value : field) times.all += value;
     return times;
 }
@@ -74,14 +76,132 @@ std::optional<double> ParsePressureTotal(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<Throttling> ParseCpuStat(std::string_view text) {
+    std::istringstream in{std::string(text.substr(0, 1 << 16))};
+    std::string name;
+    std::optional<std::int64_t> periods;
+    std::optional<double> seconds;
+    long long value = 0;
+    while (in >> name >> value) {
+        if (name == "nr_throttled") periods = value;
+        if (name == "throttled_usec") seconds = static_cast<double>(value) * 1e-6;
+        if (name == "throttled_time") seconds = static_cast<double>(value) * 1e-9;
+    }
+    if (!periods) return std::nullopt;
+    return Throttling{*periods, seconds.value_or(0)};
+}
+
+std::vector<std::string> CpuStatPaths(std::string_view proc_self_cgroup,
+                                      const std::string& mount) {
+    std::vector<std::string> paths;
+    std::istringstream in{std::string(proc_self_cgroup.substr(0, 1 << 16))};
+    std::string line;
+    while (std::getline(in, line)) {
+        // hierarchy:controllers:path; v2 has the hierarchy 0 and no controllers.
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos) continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        std::string path = line.substr(second + 1);
+        if (path.empty() || path[0] != '/' || path.find("/..") != std::string::npos) continue;
+        std::string base;
+        if (controllers.empty() && line.compare(0, first, "0") == 0) {
+            base = mount;
+        } else {
+            std::istringstream names(controllers);
+            bool cpu = false;
+            for (std::string controller; std::getline(names, controller, ',');)
+                cpu = cpu || controller == "cpu";
+            if (!cpu) continue;
+            base = mount;
+            base += '/';
+            base += controllers;
+        }
+        // The process's own cgroup first, then each ancestor up to the mount's root.
+        while (true) {
+            std::string file = base;
+            if (path != "/") file += path;
+            file += "/cpu.stat";
+            paths.push_back(std::move(file));
+            if (path == "/") break;
+            // "/a/b" to "/a", "/a" to "/".
+            const std::size_t cut = path.rfind('/');
+            path.resize(cut == 0 ? 1 : cut);
+        }
+    }
+    return paths;
+}
+
+std::optional<Throttling> ReadThrottling(const std::vector<std::string>& paths) {
+    std::optional<Throttling> sum;
+    for (const std::string& path : paths) {
+        if (const std::optional<Throttling> found = ParseCpuStat(ReadSystemText(path, 4096))) {
+            if (!sum) sum = Throttling{};
+            sum->periods += found->periods;
+            sum->seconds += found->seconds;
+        }
+    }
+    return sum;
+}
+
+double ReferenceLoopSeconds() {
+    constexpr int Passes = 5;
+    constexpr int Steps = 200000;
+    double best = 0;
+    for (int pass = 0; pass < Passes; ++pass) {
+        const double begin = Seconds(CLOCK_MONOTONIC);
+        std::uint64_t x = 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(pass);
+        for (int i = 0; i < Steps; ++i) {
+            x = x * 0xD1342543DE82EF95ull + 1;
+            // Each step waits for the one before: the loop cannot be folded, vectorised or
+            // overlapped, so its time is its length in the processor's cycles.
+            __asm__ volatile("" : "+r"(x));
+        }
+        const double took = Seconds(CLOCK_MONOTONIC) - begin;
+        if (pass == 0 || took < best) best = took;
+    }
+    return best;
+}
+
 LoadSample TakeLoadSample() {
     LoadSample sample;
+    sample.reference = ReferenceLoopSeconds();
     sample.wall = Seconds(CLOCK_MONOTONIC);
     sample.ownCpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     sample.cpu = ParseProcStat(ReadSystemText("/proc/stat", 4096));
     sample.load = ParseLoadAverage(ReadSystemText("/proc/loadavg", 4096));
     sample.pressure = ParsePressureTotal(ReadSystemText("/proc/pressure/cpu", 4096));
+    static const std::vector<std::string> cpu_stats =
+        CpuStatPaths(ReadSystemText("/proc/self/cgroup", 1 << 16));
+    sample.throttling = ReadThrottling(cpu_stats);
     return sample;
+}
+
+std::optional<std::string> KernelClockSource(const std::string& path) {
+    const std::string source = FirstWord(ReadSystemText(path, 256));
+    if (source.empty()) return std::nullopt;
+    return source;
+}
+
+std::int32_t SliceOverruns(const std::vector<std::vector<std::int32_t>>& counts,
+                           const std::vector<std::vector<double>>& seconds, double slice_seconds,
+                           double clock_step) {
+    std::int32_t overruns = 0;
+    for (std::size_t k = 0; k < counts.size() && k < seconds.size(); ++k) {
+        // The time of one of the test's operations, from its slices taken together: a slice
+        // ends only when the operation that passes its deadline has ended.
+        double all_seconds = 0, all_counts = 0;
+        for (std::size_t n = 0; n < counts[k].size() && n < seconds[k].size(); ++n) {
+            all_seconds += seconds[k][n];
+            all_counts += counts[k][n];
+        }
+        const double operation = all_counts > 0 ? all_seconds / all_counts : 0;
+        const double longest = slice_seconds + 2 * clock_step + OverrunAllowance + 2 * operation;
+        for (const double length : seconds[k]) {
+            if (length > longest) ++overruns;
+        }
+    }
+    return overruns;
 }
 
 std::optional<std::string> CpuGovernor(const std::string& path) {
@@ -112,24 +232,59 @@ std::optional<bool> OnBattery(const std::string& folder) {
     return on_battery;
 }
 
-RunConditions JudgeConditions(const LoadSample& start, const LoadSample& end,
-                              double ticks_per_second, const std::optional<std::string>& governor,
-                              const std::optional<bool>& on_battery) {
+RunConditions JudgeConditions(const RunReadings& readings) {
+    const LoadSample& start = readings.start;
+    const LoadSample& end = readings.end;
     RunConditions c;
     const double wall = end.wall - start.wall;
-    if (start.cpu && end.cpu && wall > 0 && ticks_per_second > 0) {
-        const double busy = static_cast<double>(end.cpu->busy - start.cpu->busy) / ticks_per_second;
+    if (wall > 0) c.ownCpu = std::max(0.0, end.ownCpu - start.ownCpu) / wall;
+    if (start.cpu && end.cpu && wall > 0 && readings.ticksPerSecond > 0 &&
+        end.cpu->all >= start.cpu->all && end.cpu->busy >= start.cpu->busy) {
+        const double busy =
+            static_cast<double>(end.cpu->busy - start.cpu->busy) / readings.ticksPerSecond;
         c.othersCpu = std::max(0.0, busy - (end.ownCpu - start.ownCpu)) / wall;
         const double all = static_cast<double>(end.cpu->all - start.cpu->all);
-        if (all > 0) c.steal = static_cast<double>(end.cpu->steal - start.cpu->steal) / all;
+        if (all > 0) {
+            c.steal = static_cast<double>(end.cpu->steal - start.cpu->steal) / all;
+            c.iowait = static_cast<double>(end.cpu->iowait - start.cpu->iowait) / all;
+        }
     }
     c.loadStart = start.load;
     c.loadEnd = end.load;
     if (start.pressure && end.pressure && wall > 0)
         c.cpuPressure = std::max(0.0, *end.pressure - *start.pressure) * 1e-6 / wall;
-    c.governor = governor;
-    c.onBattery = on_battery;
+    if (start.throttling && end.throttling) {
+        c.throttledPeriods = std::max<std::int64_t>(0, end.throttling->periods - start.throttling->periods);
+        c.throttledSeconds = std::max(0.0, end.throttling->seconds - start.throttling->seconds);
+    }
+    c.overruns = readings.overruns;
+    c.referenceStart = start.reference;
+    c.referenceEnd = end.reference;
+    c.governor = readings.governor;
+    c.onBattery = readings.onBattery;
 
+    // The run itself first: what it lost is what its numbers lack.
+    if (c.ownCpu && *c.ownCpu < BusyOwnCpu)
+        c.causes.push_back("this run had the processor " + Percent(*c.ownCpu) + " of its time");
+    if (c.throttledPeriods && *c.throttledPeriods > 0) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "it was throttled by its CPU quota (%lld times, %.2f s in all)",
+                      static_cast<long long>(*c.throttledPeriods), c.throttledSeconds.value_or(0));
+        c.causes.push_back(text);
+    }
+    if (c.overruns && *c.overruns > 0)
+        c.causes.push_back(std::to_string(*c.overruns) +
+                           (*c.overruns == 1 ? " slice" : " slices") +
+                           " overran its deadline: the program was stopped or kept from a CPU");
+    if (c.referenceStart && c.referenceEnd && *c.referenceStart > 0) {
+        const double change = *c.referenceEnd / *c.referenceStart - 1;
+        if (std::abs(change) > ReferenceTolerance)
+            c.causes.push_back("the machine's own speed changed during the run: a reference loop "
+                               "took " +
+                               Percent(std::abs(change)) + (change > 0 ? " longer" : " less") +
+                               " at the end than at START");
+    }
     if (c.othersCpu && *c.othersCpu > BusyOthersCpu)
         c.causes.push_back("other programs used " + Percent(*c.othersCpu) +
                            " of a CPU during the run");
@@ -138,9 +293,16 @@ RunConditions JudgeConditions(const LoadSample& start, const LoadSample& end,
     if (c.cpuPressure && *c.cpuPressure > BusyPressure)
         c.causes.push_back("tasks waited for a CPU during " + Percent(*c.cpuPressure) +
                            " of the run");
-    c.verdict = c.causes.empty() ? "quiet" : "busy";
-    if (on_battery && *on_battery) c.warnings.push_back("on battery");
-    if (governor && *governor == "powersave") c.warnings.push_back("CPU governor powersave");
+    c.verdict = !c.causes.empty()              ? "busy"
+                : c.ownCpu && c.othersCpu ? "quiet"
+                                               : "unknown";
+    if (c.verdict == "unknown")
+        c.causes.push_back(std::string("not measured: ") +
+                           (!c.ownCpu ? "the run's own share of a CPU"
+                                      : "the machine's processor time (/proc/stat)"));
+    if (readings.onBattery && *readings.onBattery) c.warnings.push_back("on battery");
+    if (readings.governor && *readings.governor == "powersave")
+        c.warnings.push_back("CPU governor powersave");
     return c;
 }
 
@@ -151,6 +313,8 @@ std::string ConditionsLine(const RunConditions& conditions) {
         line += ": ";
         for (std::size_t i = 0; i < conditions.causes.size(); ++i)
             line += (i ? "; " : "") + conditions.causes[i];
+        line += "; scores are not comparable";
+    } else if (conditions.verdict == "unknown") {
         line += "; scores are not comparable";
     }
     for (const std::string& warning : conditions.warnings) line += "; " + warning;

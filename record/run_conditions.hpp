@@ -6,15 +6,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "record/run_record.hpp"
 
 // The processor time of the whole machine since boot, from the first line of /proc/stat, in
-// clock ticks: busy (user, nice, system, irq, softirq), stolen by a hypervisor, and all of it.
+// clock ticks: busy (user, nice, system, irq, softirq), stolen by a hypervisor, idle waiting for
+// I/O, and all of it.
 struct CpuTimes {
     std::uint64_t busy = 0;
     std::uint64_t steal = 0;
     std::uint64_t all = 0;
+    std::uint64_t iowait = 0;
 };
 std::optional<CpuTimes> ParseProcStat(std::string_view text);
 // The one-minute load average, the first number of /proc/loadavg.
@@ -23,6 +26,28 @@ std::optional<double> ParseLoadAverage(std::string_view text);
 // /proc/pressure/cpu.
 std::optional<double> ParsePressureTotal(std::string_view text);
 
+// How often a cgroup's CPU quota held its tasks back, and for how long in all: nr_throttled and
+// throttled_usec of a cgroup v2 cpu.stat, or nr_throttled and throttled_time (nanoseconds) of
+// cgroup v1's; nullopt for a text that has neither (a cgroup without a quota, the root).
+struct Throttling {
+    std::int64_t periods = 0;
+    double seconds = 0;
+};
+std::optional<Throttling> ParseCpuStat(std::string_view text);
+// The cpu.stat files that may throttle this process, from the text of /proc/self/cgroup: its own
+// cgroup's and every ancestor's below the mount point (a quota set on a parent throttles its
+// children, and the kernel counts it where it was set), v2 and v1 alike.
+std::vector<std::string> CpuStatPaths(std::string_view proc_self_cgroup,
+                                      const std::string& mount = "/sys/fs/cgroup");
+// The throttling summed over the files that can be read; nullopt when none says anything.
+std::optional<Throttling> ReadThrottling(const std::vector<std::string>& paths);
+
+// The machine's own speed: the seconds a fixed chain of dependent integer operations takes, the
+// best of a few passes (about a millisecond in all). It changes with the processor's clock
+// frequency and with a hypervisor's or another program's hold on this processor, not with the
+// memory's speed or the caches that other programs share.
+double ReferenceLoopSeconds();
+
 // The machine's load at one moment.
 struct LoadSample {
     double wall = 0;    // CLOCK_MONOTONIC, seconds
@@ -30,8 +55,14 @@ struct LoadSample {
     std::optional<CpuTimes> cpu;
     std::optional<double> load;
     std::optional<double> pressure;  // microseconds
+    std::optional<Throttling> throttling;
+    std::optional<double> reference;  // ReferenceLoopSeconds
 };
 LoadSample TakeLoadSample();
+
+// The kernel's clock source (tsc, kvm-clock, hpet ...), nullopt where sysfs does not say.
+std::optional<std::string> KernelClockSource(
+    const std::string& path = "/sys/devices/system/clocksource/clocksource0/current_clocksource");
 
 // The scaling governor of the first processor (performance, powersave, schedutil …); nullopt
 // where the system has none to say.
@@ -41,19 +72,42 @@ std::optional<std::string> CpuGovernor(
 // otherwise, nullopt when it has none (most desktops and virtual machines).
 std::optional<bool> OnBattery(const std::string& folder = "/sys/class/power_supply");
 
-// A run is busy when, during it, other programs used more than BusyOthersCpu of a processor, a
-// hypervisor took more than BusySteal of the machine's time, or tasks waited for a processor
-// more than BusyPressure of the time. Measured on a two-core machine: runs alone saw 0.01 of a
-// CPU used by others, beside one spinning process 1.00, beside two 1.29 (and a pressure of 0.50).
+// A run is busy when the run itself had a processor less than BusyOwnCpu of its real time, its
+// CPU quota throttled it, any of its slices overran, or the reference loop's speed moved by more
+// than ReferenceTolerance from START to the end; and when, during it, other programs used more
+// than BusyOthersCpu of a processor, a hypervisor took more than BusySteal of the machine's time,
+// or tasks waited for a processor more than BusyPressure of the time. Measured on a two-core
+// machine: runs alone saw 0.01 of a CPU used by others, beside one spinning process 1.00, beside
+// two 1.29 (and a pressure of 0.50); the run itself had 0.99 of its time off the screen and in a
+// window, and 0.90 when stopped for 10 ms of every 100.
+inline constexpr double BusyOwnCpu = 0.95;
+inline constexpr double ReferenceTolerance = 0.05;
 inline constexpr double BusyOthersCpu = 0.25;
 inline constexpr double BusySteal = 0.05;
 inline constexpr double BusyPressure = 0.10;
 
-// The conditions between two samples, with the verdict and its causes in words; the clock's part
-// is left for the caller.
-RunConditions JudgeConditions(const LoadSample& start, const LoadSample& end,
-                              double ticks_per_second, const std::optional<std::string>& governor,
-                              const std::optional<bool>& on_battery);
+// A slice overran when it lasted longer than a slice can (SliceSeconds and two of the clock's
+// steps) by more than OverrunAllowance and the time of two of the test's operations: the program
+// was stopped or kept from a processor across its deadline.
+inline constexpr double OverrunAllowance = 0.010;
+std::int32_t SliceOverruns(const std::vector<std::vector<std::int32_t>>& counts,
+                           const std::vector<std::vector<double>>& seconds, double slice_seconds,
+                           double clock_step);
+
+// What was read of a run: the samples at START and at the end, and what the record adds.
+struct RunReadings {
+    LoadSample start;
+    LoadSample end;
+    double ticksPerSecond = 100;  // of /proc/stat
+    std::optional<std::string> governor;
+    std::optional<bool> onBattery;
+    std::optional<std::int32_t> overruns;
+};
+
+// The conditions of the run, with the verdict and its causes in words: busy for any cause,
+// unknown when the run's own share or the others' use of the machine could not be measured,
+// quiet otherwise. The clock's part is left for the caller.
+RunConditions JudgeConditions(const RunReadings& readings);
 
 // One line on the conditions, as printed after a run: "conditions: quiet", or the causes.
 std::string ConditionsLine(const RunConditions& conditions);

@@ -44,15 +44,23 @@ Json ConditionsJson(const RunConditions& c) {
     return Json{{"verdict", c.verdict},
                 {"causes", c.causes},
                 {"warnings", c.warnings},
+                {"own_cpu", Number(c.ownCpu, 1e4)},
+                {"overruns", Whole(c.overruns)},
+                {"throttled_periods", Whole(c.throttledPeriods)},
+                {"throttled_seconds", Number(c.throttledSeconds, 1e6)},
+                {"reference_start", Number(c.referenceStart, 1e9)},
+                {"reference_end", Number(c.referenceEnd, 1e9)},
                 {"others_cpu", Number(c.othersCpu, 1e4)},
                 {"steal", Number(c.steal, 1e4)},
                 {"load_start", Number(c.loadStart, 1e2)},
                 {"load_end", Number(c.loadEnd, 1e2)},
                 {"cpu_pressure", Number(c.cpuPressure, 1e4)},
+                {"iowait", Number(c.iowait, 1e4)},
                 {"governor", Text(c.governor)},
                 {"on_battery", c.onBattery ? Json(*c.onBattery) : Json(nullptr)},
                 {"clock",
                  {{"source", c.clockSource},
+                  {"kernel_source", Text(c.kernelClockSource)},
                   {"anchors", c.clockAnchors},
                   {"largest_disagreement", Finite(c.clockLargestDisagreement, 1e9)},
                   {"fell_back", c.clockFellBack}}}};
@@ -141,6 +149,20 @@ std::optional<double> ReadNumber(const Json& object, const char* name) {
     return value->get<double>();
 }
 
+// The longest a run's record may say it lasted: far beyond any run (20 days), short of a number
+// that is no time at all.
+constexpr double MaxRunSeconds = 20 * 86400.0;
+// The largest side of a screen or picture that a record may name.
+constexpr std::int32_t MaxSide = 1 << 20;
+
+// A number from 0 to the highest it can be, or nullopt.
+std::optional<double> ReadShare(const Json& object, const char* name, double highest) {
+    const std::optional<double> value = ReadNumber(object, name);
+    if (value && !(*value >= 0 && *value <= highest))
+        Fail(name, ("a number from 0 to " + std::to_string(static_cast<long long>(highest))).c_str());
+    return value;
+}
+
 std::optional<bool> ReadBool(const Json& object, const char* name) {
     const Json* value = Field(object, name);
     if (value == nullptr || value->is_null()) return std::nullopt;
@@ -185,15 +207,26 @@ RunConditions ReadConditions(const Json& c) {
             }
         }
     }
+    conditions.ownCpu = ReadShare(c, "own_cpu", 4096);
+    conditions.overruns = ReadWhole<std::int32_t>(c, "overruns");
+    conditions.throttledPeriods = ReadWhole<std::int64_t>(c, "throttled_periods");
+    conditions.throttledSeconds = ReadShare(c, "throttled_seconds", MaxRunSeconds);
+    conditions.referenceStart = ReadShare(c, "reference_start", MaxRunSeconds);
+    conditions.referenceEnd = ReadShare(c, "reference_end", MaxRunSeconds);
+    if ((conditions.overruns && *conditions.overruns < 0) ||
+        (conditions.throttledPeriods && *conditions.throttledPeriods < 0))
+        Fail("conditions", "an object of the run's conditions (a count below 0)");
     conditions.othersCpu = ReadNumber(c, "others_cpu");
     conditions.steal = ReadNumber(c, "steal");
     conditions.loadStart = ReadNumber(c, "load_start");
     conditions.loadEnd = ReadNumber(c, "load_end");
     conditions.cpuPressure = ReadNumber(c, "cpu_pressure");
+    conditions.iowait = ReadNumber(c, "iowait");
     conditions.governor = ReadText(c, "governor");
     conditions.onBattery = ReadBool(c, "on_battery");
     if (const Json* clock = Field(c, "clock"); clock != nullptr && clock->is_object()) {
         conditions.clockSource = ReadText(*clock, "source").value_or("");
+        conditions.kernelClockSource = ReadText(*clock, "kernel_source");
         conditions.clockAnchors = ReadWhole<std::int64_t>(*clock, "anchors").value_or(0);
         conditions.clockLargestDisagreement =
             ReadNumber(*clock, "largest_disagreement").value_or(0);
@@ -210,6 +243,15 @@ MachineDescription ReadMachine(const Json& m) {
     machine.l2Bytes = ReadWhole<std::int64_t>(m, "l2_bytes");
     machine.l3Bytes = ReadWhole<std::int64_t>(m, "l3_bytes");
     machine.memoryBytes = ReadWhole<std::int64_t>(m, "memory_bytes");
+    for (const auto& [name, value] :
+         {std::pair{"cores", machine.cores.value_or(1)}, std::pair{"threads", machine.threads.value_or(1)}}) {
+        if (value < 1) Fail(name, "a number from 1 up");
+    }
+    for (const auto& [name, value] : {std::pair{"l2_bytes", machine.l2Bytes.value_or(1)},
+                                      std::pair{"l3_bytes", machine.l3Bytes.value_or(1)},
+                                      std::pair{"memory_bytes", machine.memoryBytes.value_or(1)}}) {
+        if (value < 1) Fail(name, "a number from 1 up");
+    }
     machine.virtualisation = ReadText(m, "virtualisation");
     machine.distribution = ReadText(m, "distribution");
     if (const Json* display = Field(m, "display"); display != nullptr && display->is_object()) {
@@ -240,6 +282,8 @@ RunRecord ReadRecord(const Json& j) {
         record.counts.push_back(value);
     }
     const std::size_t tests = record.counts.size();
+    // Read as they are, then checked against what a run can be, so that an impossible number
+    // (another program's line, a hand-edited one) does not reach a table or a comparison.
     record.total = *ReadWhole<std::int32_t>(j, "total", true);
     record.width = *ReadWhole<std::int32_t>(j, "width", true);
     record.height = *ReadWhole<std::int32_t>(j, "height", true);
@@ -252,7 +296,24 @@ RunRecord ReadRecord(const Json& j) {
     record.kernel = ReadText(j, "kernel");
     record.drawingKernels = ReadText(j, "drawing_kernels");
     record.clock = ReadText(j, "clock");
-    record.seconds = ReadNumber(j, "seconds").value_or(0);
+    record.seconds = ReadShare(j, "seconds", MaxRunSeconds).value_or(0);
+    record.revision = ReadText(j, "revision");
+    record.series = ReadText(j, "series");
+
+    std::int64_t sum = 0;
+    for (const std::int32_t count : record.counts) {
+        if (count < 0) Fail("counts", "a list of counts from 0 up");
+        sum += count;
+    }
+    if (record.total != sum)
+        Fail("total", ("the sum of the counts (" + std::to_string(sum) + ")").c_str());
+    if (record.width < 1 || record.height < 1 || record.width > MaxSide || record.height > MaxSide)
+        Fail(record.width < 1 || record.width > MaxSide ? "width" : "height",
+             ("a size from 1 to " + std::to_string(MaxSide) + " pixels").c_str());
+    if (record.resized && (record.startWidth < 1 || record.startHeight < 1 ||
+                           record.startWidth > MaxSide || record.startHeight > MaxSide))
+        Fail("start_width", ("a size from 1 to " + std::to_string(MaxSide) + " pixels").c_str());
+    if (record.logicalProcessors < 0) Fail("logical_processors", "a number from 0 up");
 
     if (const Json* slices = ReadList(j, "slices", tests)) {
         for (const Json& test : *slices) {
@@ -261,7 +322,8 @@ RunRecord ReadRecord(const Json& j) {
             record.slices.emplace_back();
             for (const Json& count : test) {
                 std::int32_t value = 0;
-                if (!IsWhole(count, value)) Fail("slices", "a list of lists of whole numbers");
+                if (!IsWhole(count, value) || value < 0)
+                    Fail("slices", "a list of lists of counts from 0 up");
                 record.slices.back().push_back(value);
             }
         }
@@ -274,7 +336,9 @@ RunRecord ReadRecord(const Json& j) {
                 Fail("slice_seconds", "a list of lists as long as those of \"slices\"");
             record.sliceSeconds.emplace_back();
             for (const Json& value : test) {
-                if (!value.is_number()) Fail("slice_seconds", "a list of lists of numbers");
+                if (!value.is_number() || !(value.get<double>() >= 0) ||
+                    value.get<double>() > MaxRunSeconds)
+                    Fail("slice_seconds", "a list of lists of lengths from 0 up");
                 record.sliceSeconds.back().push_back(value.get<double>());
             }
         }
@@ -284,6 +348,14 @@ RunRecord ReadRecord(const Json& j) {
     record.testSeconds = ReadNumbers(j, "test_seconds", tests);
     record.rates = ReadNumbers(j, "rates", tests);
     record.spread = ReadNumbers(j, "spread", tests);
+    for (const auto& [name, values] :
+         {std::pair{"test_seconds", &record.testSeconds}, std::pair{"rates", &record.rates},
+          std::pair{"spread", &record.spread}}) {
+        for (const std::optional<double>& value : *values) {
+            if (value && !(*value >= 0 && std::isfinite(*value)))
+                Fail(name, "a list of numbers from 0 up");
+        }
+    }
     if (const Json* c = Field(j, "conditions"); c != nullptr && !c->is_null()) {
         if (!c->is_object()) Fail("conditions", "an object");
         record.conditions = ReadConditions(*c);
@@ -299,9 +371,14 @@ RunRecord ReadRecord(const Json& j) {
 }  // namespace
 
 std::string RecordLine(const RunRecord& record, bool ascii_only) {
-    Json j{{"format", record.format}, {"time", record.time},     {"version", record.version},
-           {"mode", record.mode},     {"counts", record.counts}, {"total", record.total},
-           {"width", record.width},   {"height", record.height}};
+    Json j{{"format", record.format}, {"time", record.time}, {"version", record.version}};
+    if (record.revision) j["revision"] = *record.revision;
+    j["mode"] = record.mode;
+    if (record.series) j["series"] = *record.series;
+    j["counts"] = record.counts;
+    j["total"] = record.total;
+    j["width"] = record.width;
+    j["height"] = record.height;
     if (record.resized) {
         j["resized"] = true;
         j["start_width"] = record.startWidth;

@@ -11,20 +11,34 @@
 
 // What the machine was doing while a run ran, and the program's verdict on it.
 struct RunConditions {
-    std::string verdict;  // "quiet" or "busy"
+    // "quiet", "busy", or "unknown" where the measures that could tell were not to be had.
+    std::string verdict;
     // Why the run was busy, in words; and other things that move a score ("on battery").
     std::vector<std::string> causes;
     std::vector<std::string> warnings;
+    // The run itself: the share of its real time in which it had a processor, the slices that
+    // lasted far longer than the clock lets a slice last, and its cgroup's CPU quota holding it
+    // back (the periods in which it was throttled, and for how long in all).
+    std::optional<double> ownCpu;
+    std::optional<std::int32_t> overruns;
+    std::optional<std::int64_t> throttledPeriods;
+    std::optional<double> throttledSeconds;
+    // The machine's own speed at START and at the run's end: the seconds that a fixed reference
+    // loop took.
+    std::optional<double> referenceStart;
+    std::optional<double> referenceEnd;
     std::optional<double> othersCpu;    // CPUs' worth of time that other programs used
     std::optional<double> steal;        // share of the machine's time a hypervisor took
     std::optional<double> loadStart;    // the one-minute load average at START
     std::optional<double> loadEnd;      // and at the end of the last slice
     std::optional<double> cpuPressure;  // share of the run in which some task waited for a CPU
+    std::optional<double> iowait;       // share of the machine's time idle waiting for I/O
     std::optional<std::string> governor;
     std::optional<bool> onBattery;
     // The clock's own verdict: its source, how often it was set again from the system clock, the
     // largest disagreement it saw with the kernel's monotonic clock, and whether it fell back.
     std::string clockSource;
+    std::optional<std::string> kernelClockSource;  // the kernel's: tsc, kvm-clock, hpet ...
     std::int64_t clockAnchors = 0;
     double clockLargestDisagreement = 0;  // seconds
     bool clockFellBack = false;
@@ -55,6 +69,9 @@ struct RunRecord {
     std::int32_t format = 2;  // 1: the first records, counts and machine only
     std::string time;         // local date and time with its UTC offset: 2025-05-20T14:03:07+02:00
     std::string version;      // the program's version, 0.0.1
+    std::optional<std::string> revision;  // the source revision it was built from
+    // The runs of one --bench invocation share this; none for a window's run.
+    std::optional<std::string> series;
     std::string mode = "window";       // "window", or "offscreen" for a run without a screen
     std::vector<std::int32_t> counts;  // one per test, in the order of the tests
     std::int32_t total = 0;
@@ -84,6 +101,8 @@ struct RunRecord {
     bool operator==(const RunRecord&) const = default;
 
     bool Busy() const { return conditions && conditions->verdict == "busy"; }
+    // A verdict of quiet: the run's numbers compare with other quiet runs'.
+    bool Quiet() const { return conditions && conditions->verdict == "quiet"; }
 };
 
 // The record file: $XDG_STATE_HOME/mirdova/runs.jsonl when XDG_STATE_HOME holds an absolute path,
@@ -97,8 +116,10 @@ std::optional<std::string> RunsFilePath();
 // character past ASCII is written as \uXXXX, for a terminal that must not obey any of them.
 std::string RecordLine(const RunRecord& record, bool ascii_only = false);
 // The record of one line (without its '\n'); nullopt with the reason in why when the line is not
-// a whole record. Unknown fields are ignored and any number of tests is read, so that earlier and
-// later versions' records still read.
+// a whole record, or holds a number no run can have (a negative count, a total that is not the
+// sum of the counts, a screen of no size, a run of negative or absurd length). Unknown fields are
+// ignored and any number of tests is read, so that earlier and later versions' records still
+// read.
 std::optional<RunRecord> ParseRecordLine(std::string_view line, std::string& why);
 
 // Appends the line to the file with one write(2) on O_APPEND under an advisory lock (flock), so

@@ -1,7 +1,9 @@
-// The statistics of a run's slices: each test's real seconds, rate and spread, the noise flags,
-// and the ratio of two runs' rates with its interval.
+// The statistics of a run's slices: each test's real seconds, rate and spread, and the noise
+// flags. Two runs, or two groups of runs, are compared in record/run_groups.hpp, from whole runs.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,27 +27,24 @@ std::optional<double> RelativeSpread(const std::vector<std::int32_t>& counts,
 std::optional<double> Rate(const std::vector<std::int32_t>& counts,
                            const std::vector<double>& seconds);
 
-// The ratio of run B's rate to run A's for one test, and its 95 % interval by a bootstrap over
-// the slices (2000 resamples from a fixed seed, so the same records give the same interval):
-// paired slice by slice when both runs have as many slices (a slice n draws the same in every
-// run), else each run's slices resampled on their own.
-struct RateRatio {
-    double ratio = 0;
-    double low = 0;
-    double high = 0;
-};
-std::optional<RateRatio> CompareRates(const std::vector<std::int32_t>& counts_a,
-                                      const std::vector<double>& seconds_a,
-                                      const std::vector<std::int32_t>& counts_b,
-                                      const std::vector<double>& seconds_b);
-
-// A difference that the interval shows and that is larger than two runs on one quiet machine
-// differ by (up to 3.0 % in a test, measured, while the slices of one run spread less):
-// "faster" or "slower"; else "within noise".
-inline constexpr double RunToRunNoise = 0.03;
-const char* RatioWord(const RateRatio& ratio);
+// The slices of a test that measure it: all but the first of the run's first test, whose
+// deadline is the one the menu's last wait left, so that it times the menu's last pass (its
+// drawing, the panel and the present) and counts next to nothing. The record keeps that slice;
+// the rate, the spread, the test's seconds and every comparison leave it out.
+inline constexpr std::size_t FirstMeasuredSlice(std::size_t test_index) {
+    return test_index == 0 ? 1 : 0;
+}
+// The test's slices from its first measured one on (counts and seconds alike).
+template <class T>
+std::vector<T> MeasuredSlices(const std::vector<T>& slices, std::size_t test_index) {
+    const std::size_t first = std::min(FirstMeasuredSlice(test_index), slices.size());
+    return std::vector<T>(slices.begin() + static_cast<std::ptrdiff_t>(first), slices.end());
+}
 
 struct RunRecord;
-// Each test's real counted seconds, rate and spread from the record's slices; a test whose slices
+// Each test's real seconds, rate and spread from the record's measured slices; a test whose slices
 // do not draw alike (alike[k] false) gets no spread.
 void AddSliceStatistics(RunRecord& record, const std::vector<bool>& alike);
+// The test's rate from the record's measured slices where it has slices, else the rate it holds;
+// nullopt for a test it does not have.
+std::optional<double> MeasuredRate(const RunRecord& record, std::size_t test_index);

@@ -124,6 +124,7 @@ void frmMain::StoreRunResult() {
             run.SliceSeconds.back().push_back(sample.Seconds);
         }
     }
+    run.SliceLength = SliceSeconds;
     run.Total = MainLoop.Total;
     run.Width = SurfaceWidth(*this);
     run.Height = SurfaceHeight(*this);

@@ -12,6 +12,7 @@ struct RunResult {
     // the slice's deadline to the reading that found it passed.
     std::vector<std::vector<std::int32_t>> SliceCounts;
     std::vector<std::vector<double>> SliceSeconds;
+    double SliceLength = 0;  // the seconds a slice counts for (before the clock's rounding)
     // Per test: every slice draws alike, so that the spread of their rates means something.
     std::vector<bool> SlicesAlike;
     std::int32_t Total = 0;

@@ -38,6 +38,7 @@ void OffscreenServices::RunStarting() {
     run_.start = TakeLoadSample();
     run_.end = run_.start;
     run_.selfTest = selfTest;
+    run_.series = series;
 }
 
 void OffscreenServices::RunEnded() {

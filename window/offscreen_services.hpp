@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,7 @@ public:
     std::function<void()> beforeRecord;  // runs before a finished run's table is printed
     std::vector<RunRecord> records;      // the finished runs, in order
     std::string selfTest = "not run";
+    std::optional<std::string> series;  // the name the runs of one --bench size share
 
 private:
     DayClock clock_;

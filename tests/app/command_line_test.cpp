@@ -45,7 +45,7 @@ TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
          ""},
         {{"--bench", "--repeat", "21"},
          Command::UsageError,
-         "--repeat takes a number of runs from 1 to 20, not '21'"},
+         "--repeat takes a number of runs from 1 to 20, or auto, not '21'"},
         {{"--bench", "--size", "640x"},
          Command::UsageError,
          "--size takes WIDTHxHEIGHT, each 1 to 16384, such as 1920x1080, not '640x'"},

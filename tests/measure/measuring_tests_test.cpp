@@ -132,6 +132,8 @@ TEST(MeasuringTests, ANinthTestInACopyOfTheTableRunsThroughTheWholeRun) {
     RunRecord record;
     record.counts = run.Counts;
     record.total = run.Total;
+    record.width = run.Width;
+    record.height = run.Height;
     record.slices = run.SliceCounts;
     record.sliceSeconds = run.SliceSeconds;
     AddSliceStatistics(record, run.SlicesAlike);

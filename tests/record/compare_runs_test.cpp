@@ -1,11 +1,10 @@
-// --compare: two crafted records test by test, their warnings, and the arguments that name runs.
+// --compare: groups of crafted runs test by test, what makes them not comparable, the machines,
+// and the arguments that name runs.
 #include "record/compare_runs.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -16,21 +15,32 @@
 
 namespace {
 
-// A run of eight tests whose slices count around 1000 (test 4 `factor` times as many).
-RunRecord Crafted(double factor, const char* time) {
+// A quiet run of eight tests at 640x480 whose slices count about 1000 per 0.1 s times the factor,
+// scattered by the run's number (about 2 % between runs, as quiet runs of one build are).
+RunRecord Crafted(double factor, int run, const std::string& time = "2026-12-13T10:00:00+00:00") {
     RunRecord record;
     record.time = time;
     record.version = "0.0.1";
+    record.revision = "abc123";
+    record.mode = "offscreen";
     record.width = 640;
     record.height = 480;
     record.drawingKernels = "avx2";
     record.clock = "tsc";
+    record.processor = "Example CPU";
+    record.logicalProcessors = 2;
+    record.machine = MachineDescription{};
+    record.machine->processor = "Example CPU";
+    record.machine->cores = 1;
+    record.machine->threads = 2;
+    record.machine->memoryBytes = 8LL << 30;
+    record.machine->virtualisation = "kvm";
+    record.machine->buildType = "Release";
+    const double scatter = 1 + 0.01 * ((run * 7) % 5 - 2);
     for (int k = 0; k < 8; ++k) {
         std::vector<std::int32_t> counts;
-        for (int n = 0; n < 20; ++n) {
-            const double base = 1000 + 20 * ((n * 7) % 5);
-            counts.push_back(static_cast<std::int32_t>(k == 3 ? base * factor : base));
-        }
+        for (int n = 0; n < 20; ++n)
+            counts.push_back(static_cast<std::int32_t>((1000 + 10 * ((n * 3) % 4)) * factor * scatter));
         record.slices.push_back(counts);
         record.sliceSeconds.push_back(std::vector<double>(20, 0.1015625));
         std::int32_t count = 0;
@@ -39,7 +49,20 @@ RunRecord Crafted(double factor, const char* time) {
         record.total += count;
     }
     AddSliceStatistics(record, std::vector<bool>(8, true));
+    record.conditions = RunConditions{};
+    record.conditions->verdict = "quiet";
+    record.conditions->referenceStart = 0.0007;
+    record.conditions->referenceEnd = 0.0007;
     return record;
+}
+
+RunGroup Group(const std::string& path, double factor, int runs, int first_run = 1) {
+    RunGroup group;
+    group.path = path;
+    group.chosen = "runs";
+    for (int r = 0; r < runs; ++r)
+        group.runs.push_back(Grouped(first_run + r, Crafted(factor, first_run + r)));
+    return group;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -49,101 +72,145 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-TEST(ComparisonTable, TwiceAsFastInOneTestAndWithinNoiseInTheOthers) {
-    const std::string table = ComparisonTable(Crafted(1, "A"), "run 1", Crafted(2, "B"), "run 2");
-    const std::vector<std::string> lines = Lines(table);
-    ASSERT_GE(lines.size(), 12u) << table;
-    for (int k = 1; k <= 8; ++k) {
-        const std::string& line = lines[2 + k];
-        EXPECT_EQ(line.rfind(std::to_string(k) + " ", 0), 0u) << line;
-        if (k == 4) {
-            EXPECT_NE(line.find("  2.000  2.000 - 2.000"), std::string::npos) << line;
-            EXPECT_NE(line.find("faster"), std::string::npos) << line;
-        } else {
-            EXPECT_NE(line.find("  1.000  1.000 - 1.000"), std::string::npos) << line;
-            EXPECT_NE(line.find("within noise"), std::string::npos) << line;
+// The rows of the tests 1 to 8, found by their first column.
+std::vector<std::string> TestRows(const std::string& text) {
+    std::vector<std::string> rows;
+    const std::vector<std::string> lines = Lines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("test ", 0) == 0) {
+            for (std::size_t k = 1; k <= 8 && i + k < lines.size(); ++k) rows.push_back(lines[i + k]);
+            break;
         }
     }
-    EXPECT_EQ(lines[11].rfind("total", 0), 0u) << lines[11];
-    EXPECT_EQ(table.find("warning"), std::string::npos) << table;
+    return rows;
 }
 
-TEST(ComparisonTable, WarnsWhereTheRunsDiffer) {
-    RunRecord a = Crafted(1, "A");
-    RunRecord b = Crafted(1, "B");
-    b.width = 1920;
-    b.height = 1080;
-    b.drawingKernels = "baseline";
-    b.clock = "clock_gettime";
-    b.version = "0.0.2";
-    b.mode = "offscreen";
-    b.resized = true;
-    a.conditions = RunConditions{};
-    a.conditions->verdict = "busy";
-    const std::string table = ComparisonTable(a, "run 1", b, "run 2");
-    for (const char* warning :
-         {"warning: the two runs differ in screen size (640x480 and 1920x1080)",
-          "warning: the two runs differ in mode (window and offscreen)",
-          "warning: the two runs differ in drawing kernel set (avx2 and baseline)",
-          "warning: the two runs differ in clock source (tsc and clock_gettime)",
-          "warning: the two runs differ in program version (0.0.1 and 0.0.2)",
-          "warning: run A's conditions were busy", "warning: run B's window changed its size"}) {
-        EXPECT_NE(table.find(warning), std::string::npos) << warning << "\n" << table;
-    }
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
 }
 
-// A record of another version may hold fewer or more tests: the tests that both runs have are
-// compared, the others shown as one run's only and named in a warning.
-TEST(ComparisonTable, RunsOfDifferentNumbersOfTestsCompareTheTestsBothHave) {
-    const auto with_tests = [](RunRecord record, std::size_t tests) {
-        while (record.counts.size() < tests) {  // a further test like test 1
-            record.counts.push_back(record.counts[0]);
-            record.slices.push_back(record.slices[0]);
-            record.sliceSeconds.push_back(record.sliceSeconds[0]);
-            record.testSeconds.push_back(record.testSeconds[0]);
-            record.rates.push_back(record.rates[0]);
-            record.spread.push_back(record.spread[0]);
-        }
-        record.counts.resize(tests);
-        record.slices.resize(tests);
-        record.sliceSeconds.resize(tests);
-        record.testSeconds.resize(tests);
-        record.rates.resize(tests);
-        record.spread.resize(tests);
-        return record;
-    };
+TEST(ComparisonText, TheWordComesFromWholeRuns) {
     const struct {
-        std::size_t testsA, testsB;
-        const char* warning;
-        const char* onlyIn;
+        const char* name;
+        RunGroup a;
+        RunGroup b;
+        const char* word;
     } cases[] = {
-        {7, 9, "(7 and 9): tests 8 to 9 only in run B", "only in run B"},
-        {9, 8, "(9 and 8): test 9 only in run A", "only in run A"},
+        // Runs 1-5 against 6-10 of one build: the runs scatter, the interval holds 1.
+        {"one build against itself", Group("a", 1, 5, 1), Group("b", 1, 5, 6), "within noise"},
+        {"a build 10 % slower", Group("a", 1, 5, 1), Group("b", 0.9, 5, 6), "slower"},
+        {"three runs a side, 25 % faster", Group("a", 1, 3, 1), Group("b", 1.25, 3, 4), "faster"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.warning);
-        const std::string table = ComparisonTable(with_tests(Crafted(1, "A"), c.testsA), "run 1",
-                                                  with_tests(Crafted(2, "B"), c.testsB), "run 2");
-        const std::vector<std::string> lines = Lines(table);
-        const std::size_t both = std::min(c.testsA, c.testsB);
-        const std::size_t tests = std::max(c.testsA, c.testsB);
-        ASSERT_GT(lines.size(), 3 + tests);
-        for (std::size_t k = 1; k <= tests; ++k) {
-            const std::string& row = lines[2 + k];
-            EXPECT_EQ(row.rfind(std::to_string(k) + " ", 0), 0u) << row;
-            if (k > both) {
-                EXPECT_NE(row.find(c.onlyIn), std::string::npos) << row;
-            } else {
-                // Test 4 drew twice as fast in run B; the others alike.
-                EXPECT_NE(row.find(k == 4 ? "faster" : "within noise"), std::string::npos) << row;
-            }
-        }
-        EXPECT_EQ(lines[3 + tests].rfind("total", 0), 0u) << lines[3 + tests];
-        EXPECT_NE(table.find("warning: the two runs differ in number of tests " +
-                             std::string(c.warning) + ", so their totals do not compare"),
-                  std::string::npos)
-            << table;
+        const std::string text = ComparisonText(c.a, c.b);
+        const std::vector<std::string> rows = TestRows(text);
+        ASSERT_EQ(rows.size(), 8u) << c.name << "\n" << text;
+        for (const std::string& row : rows) EXPECT_TRUE(Has(row, c.word)) << c.name << ": " << row;
+        EXPECT_FALSE(Has(text, "not comparable")) << c.name << "\n" << text;
+        EXPECT_FALSE(Has(text, "warning")) << c.name << "\n" << text;
+        EXPECT_FALSE(Has(text, "no word")) << c.name << "\n" << text;
     }
+}
+
+TEST(ComparisonText, FewerThanThreeRunsASideGiveRatiosAndNoWord) {
+    const std::string text = ComparisonText(Group("a", 1, 1, 1), Group("b", 2, 1, 2));
+    for (const std::string& row : TestRows(text)) {
+        EXPECT_TRUE(Has(row, "2.0")) << row;  // the ratio is shown
+        for (const char* word : {"faster", "slower", "within noise"})
+            EXPECT_FALSE(Has(row, word)) << row;
+    }
+    EXPECT_TRUE(Has(text,
+                    "no word: deciding needs at least 3 runs on each side (A has 1, B has 1); make "
+                    "them with: mirdova --bench --repeat 5 --size 640x480\n"))
+        << text;
+}
+
+TEST(ComparisonText, SidesThatAreNotComparableSaySoInsteadOfAWord) {
+    const struct {
+        const char* name;
+        std::function<void(RunGroup&, RunGroup&)> change;
+        const char* reason;
+    } cases[] = {
+        {"a busy run in A",
+         [](RunGroup& a, RunGroup&) {
+             a.runs[1].record.conditions->verdict = "busy";
+             a.runs[1].record.conditions->causes = {"this run had the processor 14 % of its time"};
+         },
+         "not comparable: in A, run 2 busy: this run had the processor 14 % of its time"},
+        {"an unknown verdict in B",
+         [](RunGroup&, RunGroup& b) {
+             b.runs[0].record.conditions->verdict = "unknown";
+             b.runs[0].record.conditions->causes = {"not measured: the machine's processor time"};
+         },
+         "not comparable: in B, run 6 conditions unknown: not measured"},
+        {"a run without its conditions", [](RunGroup&, RunGroup& b) {
+             b.runs[2].record.conditions.reset();
+         },
+         "not comparable: in B, run 8 its conditions were not recorded"},
+        {"screen sizes",
+         [](RunGroup&, RunGroup& b) {
+             for (GroupedRun& run : b.runs) run.record.width = 1920, run.record.height = 1080;
+         },
+         "not comparable: the sides differ in screen size (640x480 and 1920x1080)"},
+        {"kernel sets",
+         [](RunGroup&, RunGroup& b) {
+             for (GroupedRun& run : b.runs) run.record.drawingKernels = "baseline";
+         },
+         "not comparable: the sides differ in drawing kernel set (avx2 and baseline)"},
+        {"modes", [](RunGroup& a, RunGroup&) {
+             for (GroupedRun& run : a.runs) run.record.mode = "window";
+         },
+         "not comparable: the sides differ in mode (window and offscreen)"},
+        {"a group of two sizes", [](RunGroup& a, RunGroup&) { a.runs[0].record.width = 800; },
+         "not comparable: A mixes screen sizes (800x480, 640x480)"},
+        {"a resized window", [](RunGroup& a, RunGroup&) { a.runs[4].record.resized = true; },
+         "not comparable: in A, run 5 its window changed its size"},
+    };
+    for (const auto& c : cases) {
+        RunGroup a = Group("a", 1, 5, 1), b = Group("b", 0.8, 5, 6);
+        c.change(a, b);
+        const std::string text = ComparisonText(a, b);
+        EXPECT_TRUE(Has(text, c.reason)) << c.name << "\n" << text;
+        for (const std::string& row : TestRows(text)) {
+            EXPECT_TRUE(Has(row, "not comparable")) << c.name << ": " << row;
+            EXPECT_FALSE(Has(row, "slower")) << c.name << ": " << row;
+        }
+    }
+}
+
+TEST(ComparisonText, BothMachinesAreNamedAndWhatMovesTheNumbersIsSaid) {
+    RunGroup a = Group("a", 1, 3, 1), b = Group("b", 1, 3, 4);
+    std::string text = ComparisonText(a, b);
+    for (const char* part :
+         {"A: 3 runs of \"a\", runs (runs 1-3, 2026-12-13T10:00:00+00:00 to ",
+          "   640x480, offscreen, kernels avx2, clock tsc\n",
+          "   machine: Example CPU; 1 core, 2 threads; 8.0 GiB; virtualisation kvm\n",
+          "mirdova 0.0.1 (abc123, Release)", "B: 3 runs of \"b\""}) {
+        EXPECT_TRUE(Has(text, part)) << part << "\n" << text;
+    }
+    EXPECT_FALSE(Has(text, "different machines")) << text;
+
+    for (GroupedRun& run : b.runs) {
+        run.record.machine->processor = "Another CPU";
+        run.record.revision = "def456";
+        run.record.conditions->referenceStart = 0.0009;
+        run.record.conditions->referenceEnd = 0.0009;
+        // An evening's slices against the morning's.
+        run.sliceSeconds = 0.109375;
+    }
+    text = ComparisonText(a, b);
+    for (const char* part :
+         {"warning: different machines: every difference includes the machine\n",
+          "warning: the sides differ in program build (mirdova 0.0.1 (abc123, Release) and "
+          "mirdova 0.0.1 (def456, Release))",
+          "warning: the machine's own speed differs between the sides: a reference loop took 700 "
+          "us in A and 900 us in B",
+          "time of day: the sides' slices lasted 0.1016 s and 0.1094 s (medians), so their totals "
+          "differ by 7.7 % from the time of day alone; the rates, per real second, compare"}) {
+        EXPECT_TRUE(Has(text, part)) << part << "\n" << text;
+    }
+    // Those are said, and the runs still decide.
+    for (const std::string& row : TestRows(text)) EXPECT_TRUE(Has(row, "within noise")) << row;
 }
 
 class CompareFiles : public testing::Test {
@@ -154,63 +221,100 @@ protected:
         return {status, out.str(), err.str()};
     }
 
+    void Append(const std::string& path, RunRecord record, const char* series = nullptr) const {
+        if (series) record.series = series;
+        ASSERT_TRUE(AppendRecord(path, RecordLine(record)));
+    }
+
     const TempFolder folder_{"compare_runs_test"};
     const std::string root_ = folder_.Path();
     const std::string own_ = folder_.Path("own.jsonl");
     const std::string other_ = folder_.Path("other.jsonl");
 };
 
-TEST_F(CompareFiles, RunsByNumberPathAndPathWithNumber) {
-    ASSERT_TRUE(AppendRecord(own_, RecordLine(Crafted(1, "own 1"))));
-    ASSERT_TRUE(AppendRecord(own_, RecordLine(Crafted(1.5, "own 2"))));
-    ASSERT_TRUE(AppendRecord(own_, RecordLine(Crafted(0.9, "own 3"))));
-    ASSERT_TRUE(AppendRecord(other_, RecordLine(Crafted(2, "other 1"))));
-    ASSERT_TRUE(AppendRecord(other_, RecordLine(Crafted(3, "other 2"))));
+TEST_F(CompareFiles, SidesByNumbersRangesListsSeriesAndFiles) {
+    // Own: runs 1-3 of series s1, run 4 at another size, runs 5-7 of series s2 (20 % faster).
+    for (int r = 1; r <= 3; ++r) Append(own_, Crafted(1, r), "s1");
+    RunRecord other_size = Crafted(1, 4);
+    other_size.width = 800;
+    Append(own_, other_size);
+    for (int r = 5; r <= 7; ++r) Append(own_, Crafted(1.2, r), "s2");
+    // Another machine's record: five quiet runs and a busy one.
+    for (int r = 1; r <= 3; ++r) Append(other_, Crafted(2, r));
+    RunRecord busy = Crafted(2, 4);
+    busy.conditions->verdict = "busy";
+    Append(other_, busy);
+    for (int r = 5; r <= 6; ++r) Append(other_, Crafted(2, r));
     const struct {
         std::vector<std::string> arguments;
         const char* a;
         const char* b;
+        const char* word;
     } cases[] = {
-        // Neither: the newest against the best earlier run of the same size and mode.
-        {{}, "run 2 of", "run 3 of"},
-        {{"1"}, "(own 1,", "(own 3,"},
-        {{"1", "2"}, "(own 1,", "(own 2,"},
-        {{other_}, "(other 2,", "(own 3,"},
-        {{other_ + ":1", "2"}, "(other 1,", "(own 2,"},
+        // Neither: the newest series against the earlier quiet runs of its setting.
+        {{}, "A: 3 runs of", "B: 3 runs of", "faster"},
+        {{"1-3"}, "(runs 1-3,", "the newest series, s2 (runs 5-7,", "faster"},
+        {{"1,2,3", "series:s2"}, "(runs 1-3,", "series s2 (runs 5-7,", "faster"},
+        {{"5-7", "1-3"}, "(runs 5-7,", "(runs 1-3,", "slower"},
+        {{"1,3-4"}, "(runs 1, 3-4,", "(runs 5-7,", "not comparable"},
+        // A file alone: its quiet runs of its newest setting; the busy one left out.
+        {{other_}, "its runs at 640x480, offscreen, kernels avx2 (runs 1-3, 5-6,", "(runs 5-7,",
+         "slower"},
+        {{other_ + ":1-2", "5"}, "(runs 1-2,", "(run 5,", ""},
+        {{other_ + ":4,5,6", "5-7"}, "(runs 4-6,", "(runs 5-7,", "not comparable"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
         const auto [status, out, err] = Compare(c.arguments);
         EXPECT_EQ(status, 0) << err;
         const std::vector<std::string> lines = Lines(out);
         ASSERT_GE(lines.size(), 2u) << out;
-        EXPECT_NE(lines[0].find(c.a), std::string::npos) << lines[0];
-        EXPECT_NE(lines[1].find(c.b), std::string::npos) << lines[1];
+        EXPECT_TRUE(Has(out, c.a)) << out;
+        EXPECT_TRUE(Has(out, c.b)) << out;
+        const std::vector<std::string> rows = TestRows(out);
+        ASSERT_EQ(rows.size(), 8u) << out;
+        if (*c.word != '\0') {
+            EXPECT_TRUE(Has(rows[0], c.word)) << out;
+        } else {
+            EXPECT_TRUE(Has(out, "no word")) << out;
+        }
     }
+    // The busy run of the other record is counted where it was left out.
+    const auto [status, out, err] = Compare({other_});
+    EXPECT_TRUE(Has(out, "(1 busy, unknown or resized runs of that setting left out)")) << out;
 }
 
 TEST_F(CompareFiles, ABadArgumentOrAFileThatCannotBeRead) {
-    ASSERT_TRUE(AppendRecord(own_, RecordLine(Crafted(1, "own 1"))));
+    Append(own_, Crafted(1, 1));
     const struct {
         std::vector<std::string> arguments;
         int status;
         const char* error;
     } cases[] = {
-        {{"0"}, 2, "a run's number starts at 1"},
+        {{"0"}, 2, "a run's number goes from 1 to 999999999: '0'"},
+        {{"99999999999999999999"}, 2, "a run's number goes from 1 to 999999999"},
+        {{"5-3"}, 2, "a range of runs goes from the lower number to the higher: '5-3'"},
+        {{"1,,2"}, 2, "not a run: '1,,2'"},
         {{"-x"}, 2, "not a run: '-x'"},
-        {{"1", "2", "3"}, 2, "at most two runs"},
+        {{"series:"}, 2, "series: needs the series' name"},
+        {{"1", "2", "3"}, 2, "at most two sides"},
         {{"5"}, 1, "holds no run 5 (it has 1)"},
+        {{"1-9"}, 1, "holds no run 2 (it has 1)"},
+        {{"series:nope"}, 1, "holds no run of the series 'nope'"},
         {{root_ + "/missing.jsonl"}, 1, "cannot read the record of runs"},
+        {{root_ + "/missing.jsonl:3"}, 1, "cannot read the record of runs"},
         {{root_}, 1, "is a directory"},
     };
     for (const auto& c : cases) {
         const auto [status, out, err] = Compare(c.arguments);
         EXPECT_EQ(status, c.status) << c.error;
-        EXPECT_NE(err.find(c.error), std::string::npos) << err;
+        EXPECT_TRUE(Has(err, c.error)) << c.error << "\n" << err;
     }
     // One run only: nothing earlier to compare it with.
     const auto [status, out, err] = Compare({});
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(out, "No earlier run at 640x480 (window) to compare run 1 with.\n");
+    EXPECT_EQ(out,
+              "No earlier quiet run at 640x480, offscreen, kernels avx2 to compare run 1 with.\n");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ RunRecord RunOf(std::int32_t total, bool busy = false) {
     record.width = 1024;
     record.height = 768;
     record.counts = std::vector<std::int32_t>(8, total / 8);
+    record.counts[0] += total % 8;
     record.total = total;
     for (int k = 0; k < 8; ++k) record.rates.push_back(total * (k + 1) / 2.0);
     record.spread = std::vector<std::optional<double>>(8, 0.01);

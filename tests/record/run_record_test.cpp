@@ -126,7 +126,7 @@ TEST(RecordLine, EveryRecordReadsBackAsItWasAndWritesTheSameLine) {
          {R"("format":2)", R"("mode":"window")", R"("slices":[[0,0,)",
           R"("slice_seconds":[[0.1015625,)", R"("test_seconds":[2.03125,)",
           R"("spread":[0.0125,0.0125,null,)", R"("verdict":"busy")", R"("others_cpu":0.9312)",
-          R"("on_battery":null)", R"("clock":{"source":"tsc","anchors":181)",
+          R"("on_battery":null)", R"("clock":{"source":"tsc","kernel_source":null,"anchors":181)",
           R"("display":{"driver":"x11","xwayland":false,"refresh_hz":60})",
           R"("self_test":"passed")"}) {
         EXPECT_NE(line.find(field), std::string::npos) << field << "\n" << line;
@@ -157,7 +157,8 @@ TEST(RecordLine, AnEmptyTextIsEmptyAndAnUnknownOneNull) {
 TEST(RecordLine, TextsAreEscapedAndBytesThatAreNoUtf8Replaced) {
     RunRecord record = Sample();
     record.processor = "a \"quoted\" \\ name\twith\x01 control, 日本, and a stray \xff byte";
-    record.counts = {INT32_MIN, 0, INT32_MAX, 0, 0, 0, 0, 0};
+    record.counts = {0, 0, INT32_MAX, 0, 0, 0, 0, 0};
+    record.total = INT32_MAX;
     const std::string line = RecordLine(record);
     EXPECT_NE(line.find(R"("processor":"a \"quoted\" \\ name\twith\u0001 control, 日本, )"
                         "and a stray \xEF\xBF\xBD byte\""),
@@ -320,6 +321,7 @@ TEST_F(RecordFileTest, ResultsPrintTheRunsNewestLastMarkingTheBestAtEachScreenSi
     const auto record = [](const char* time, std::int32_t total, std::int32_t width) {
         RunRecord r = Sample();
         r.time = time;
+        r.counts[0] += total - r.total;
         r.total = total;
         r.width = width;
         return RecordLine(r);
@@ -336,10 +338,13 @@ TEST_F(RecordFileTest, ResultsPrintTheRunsNewestLastMarkingTheBestAtEachScreenSi
     const std::vector<std::string> rows = Lines(out);
     ASSERT_EQ(rows.size(), 6u) << out;
     EXPECT_NE(rows[0].find(path_), std::string::npos);
-    EXPECT_EQ(rows[1].rfind("#  time   screen    total     conditions  test 1", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[1].rfind("#  time   screen    total     conditions  series  test 1", 0), 0u)
+        << rows[1];
     // The best at 1024 x 768 is day 2's, the only one at 640 x 768 day 3's.
-    const char* expected[] = {"1  day 1  1024x768    500     -", "2  day 2  1024x768    700  *  -",
-                              "3  day 3  640x768     300  *  -", "4  day 4  1024x768    600     -"};
+    const char* expected[] = {"1  day 1  1024x768    500     -           -       ",
+                              "2  day 2  1024x768    700  *  -           -       ",
+                              "3  day 3  640x768     300  *  -           -       ",
+                              "4  day 4  1024x768    600     -           -       "};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(rows[2 + i].rfind(expected[i], 0), 0u) << rows[2 + i];
         EXPECT_NE(rows[2 + i].find("Some CPU @ 2.00GHz"), std::string::npos) << rows[2 + i];
@@ -513,6 +518,8 @@ TEST_F(RecordFileTest, ResultsOfRunsWithFewerAndMoreTestsShowABlankForAMissingTe
     const auto with_counts = [](std::vector<std::int32_t> counts) {
         RunRecord r = Sample();
         r.counts = std::move(counts);
+        r.total = 0;
+        for (const std::int32_t count : r.counts) r.total += count;
         return RecordLine(r);
     };
     ASSERT_TRUE(AppendRecord(path_, with_counts({1, 2, 3, 4, 5, 6, 7})));

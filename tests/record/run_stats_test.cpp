@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "record/machine.hpp"
 #include "record/record_tables.hpp"
 #include "record/run_conditions.hpp"
+#include "record/record_of_run.hpp"
 #include "record/run_record.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -61,53 +65,23 @@ TEST(RunStats, QuantilesAndTheSpreadOfHandMadeSlices) {
     EXPECT_EQ(SpreadFlag(std::nullopt), "");
 }
 
-TEST(RunStats, TheRatioOfTwoRunsAndItsInterval) {
-    const std::vector<double> tenth(20, 0.1);
-    std::vector<std::int32_t> a, noisy;
-    for (int i = 0; i < 20; ++i) {
-        a.push_back(1000 + (i % 5) * 10);
-        noisy.push_back(1000 + (i % 2 ? 300 : -300));
-    }
-    std::vector<std::int32_t> twice;
-    for (std::int32_t c : a) twice.push_back(2 * c);
-
-    const auto same = CompareRates(a, tenth, a, tenth);
-    ASSERT_TRUE(same.has_value());
-    EXPECT_DOUBLE_EQ(same->ratio, 1.0);
-    EXPECT_DOUBLE_EQ(same->low, 1.0);
-    EXPECT_DOUBLE_EQ(same->high, 1.0);
-    EXPECT_STREQ(RatioWord(*same), "within noise");
-
-    const auto faster = CompareRates(a, tenth, twice, tenth);
-    ASSERT_TRUE(faster.has_value());
-    EXPECT_DOUBLE_EQ(faster->ratio, 2.0);
-    EXPECT_STREQ(RatioWord(*faster), "faster");
-    const auto slower = CompareRates(twice, tenth, a, tenth);
-    EXPECT_STREQ(RatioWord(*slower), "slower");
-
-    // Slices 30 % apart around the same rate: a wide interval that holds 1.
-    const auto noise = CompareRates(a, tenth, noisy, tenth);
-    ASSERT_TRUE(noise.has_value());
-    EXPECT_LT(noise->low, 1.0);
-    EXPECT_GT(noise->high, 1.0);
-    EXPECT_STREQ(RatioWord(*noise), "within noise");
-    // The same records give the same interval.
-    EXPECT_DOUBLE_EQ(CompareRates(a, tenth, noisy, tenth)->low, noise->low);
-
-    // Slower in the seconds instead of the counts: the same ratio.
-    EXPECT_DOUBLE_EQ(CompareRates(a, std::vector<double>(20, 0.2), a, tenth)->ratio, 2.0);
-    EXPECT_FALSE(CompareRates(std::vector<std::int32_t>(20, 0), tenth, a, tenth).has_value());
-    EXPECT_FALSE(CompareRates({}, {}, a, tenth).has_value());
-}
-
 TEST(RunStats, EachTestsSecondsRateAndSpreadGoIntoTheRecord) {
     RunRecord record;
     record.slices = {std::vector<std::int32_t>(20, 100), std::vector<std::int32_t>(20, 50)};
     record.sliceSeconds = {std::vector<double>(20, 0.125), std::vector<double>(20, 0.1)};
+    // Test 1's first slice is the menu's last pass: it counted nothing over 40 ms.
+    record.slices[0][0] = 0;
+    record.sliceSeconds[0][0] = 0.04;
     AddSliceStatistics(record, {true, false});
     ASSERT_EQ(record.rates.size(), 2u);
-    EXPECT_DOUBLE_EQ(*record.testSeconds[0], 2.5);
+    // The rate, the seconds and the spread of its 19 measured slices; the record keeps all 20.
+    EXPECT_DOUBLE_EQ(*record.testSeconds[0], 19 * 0.125);
     EXPECT_DOUBLE_EQ(*record.rates[0], 800);
+    EXPECT_EQ(record.slices[0].size(), 20u);
+    EXPECT_EQ(record.slices[0][0], 0);
+    EXPECT_DOUBLE_EQ(*MeasuredRate(record, 0), 800);
+    // Test 2's first slice counts like the others.
+    EXPECT_DOUBLE_EQ(*record.testSeconds[1], 2.0);
     EXPECT_DOUBLE_EQ(*record.rates[1], 500);
     EXPECT_DOUBLE_EQ(*record.spread[0], 0);
     EXPECT_FALSE(record.spread[1].has_value());  // its slices draw unlike each other
@@ -118,12 +92,13 @@ TEST(RunStats, EachTestsSecondsRateAndSpreadGoIntoTheRecord) {
     EXPECT_EQ(CompactRate(std::nullopt), "-");
 }
 
-TEST(RunConditions, TheMachinesFilesAndTheVerdict) {
+TEST(RunConditions, TheMachinesFiles) {
     const auto times = ParseProcStat(
         "cpu  100 20 30 4000 50 6 7 8 0 0\ncpu0 50 10 15 2000 25 3 3 4 0 0\nintr 1\n");
     ASSERT_TRUE(times.has_value());
     EXPECT_EQ(times->busy, 100u + 20 + 30 + 6 + 7);
     EXPECT_EQ(times->steal, 8u);
+    EXPECT_EQ(times->iowait, 50u);
     EXPECT_EQ(times->all, 100u + 20 + 30 + 4000 + 50 + 6 + 7 + 8);
     EXPECT_FALSE(ParseProcStat("intr 1\n").has_value());
     EXPECT_DOUBLE_EQ(*ParseLoadAverage("0.52 0.58 0.59 1/123 4567\n"), 0.52);
@@ -132,56 +107,166 @@ TEST(RunConditions, TheMachinesFilesAndTheVerdict) {
                      123456);
     EXPECT_FALSE(ParsePressureTotal("").has_value());
 
-    // A two-second run of 100 ticks a second: the program had 2 s of processor time.
-    LoadSample start, end;
-    start.wall = 10;
-    end.wall = 12;
-    start.ownCpu = 1;
-    end.ownCpu = 3;
-    start.cpu = CpuTimes{1000, 0, 10000};
-    start.load = 0.1;
-    end.load = 1.5;
+    // cpu.stat of cgroup v2 (microseconds) and of v1 (nanoseconds); the root's has no quota.
+    const auto v2 = ParseCpuStat(
+        "usage_usec 990\nuser_usec 600\nsystem_usec 390\nnr_periods 40\nnr_throttled 3\n"
+        "throttled_usec 150000\n");
+    ASSERT_TRUE(v2.has_value());
+    EXPECT_EQ(v2->periods, 3);
+    EXPECT_DOUBLE_EQ(v2->seconds, 0.15);
+    const auto v1 = ParseCpuStat("nr_periods 10\nnr_throttled 2\nthrottled_time 5000000\n");
+    ASSERT_TRUE(v1.has_value());
+    EXPECT_EQ(v1->periods, 2);
+    EXPECT_DOUBLE_EQ(v1->seconds, 0.005);
+    EXPECT_FALSE(ParseCpuStat("usage_usec 990\nuser_usec 600\n").has_value());
+
+    // The process's cgroup and its ancestors, v2 and v1; other controllers and odd paths not.
+    EXPECT_EQ(CpuStatPaths("0::/user.slice/run.scope\n", "/cg"),
+              (std::vector<std::string>{"/cg/user.slice/run.scope/cpu.stat",
+                                        "/cg/user.slice/cpu.stat", "/cg/cpu.stat"}));
+    EXPECT_EQ(CpuStatPaths("0::/\n", "/cg"), std::vector<std::string>{"/cg/cpu.stat"});
+    EXPECT_EQ(CpuStatPaths("5:memory:/docker/ab\n4:cpu,cpuacct:/docker/ab\n", "/cg"),
+              (std::vector<std::string>{"/cg/cpu,cpuacct/docker/ab/cpu.stat",
+                                        "/cg/cpu,cpuacct/docker/cpu.stat",
+                                        "/cg/cpu,cpuacct/cpu.stat"}));
+    EXPECT_TRUE(CpuStatPaths("0::/../../etc\nnonsense\n", "/cg").empty());
+
+    // Read from files, summed over the cgroups that say anything.
+    const TempFolder folder("run_conditions_test");
+    WriteAll(folder.Path("leaf.stat"), "nr_periods 9\nnr_throttled 4\nthrottled_usec 20\n");
+    WriteAll(folder.Path("parent.stat"), "nr_periods 9\nnr_throttled 1\nthrottled_usec 10\n");
+    const auto read = ReadThrottling({folder.Path("leaf.stat"), folder.Path("parent.stat"),
+                                      folder.Path("missing.stat")});
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->periods, 5);
+    EXPECT_FALSE(ReadThrottling({folder.Path("missing.stat")}).has_value());
+
+    EXPECT_EQ(KernelClockSource(folder.Path("missing")), std::nullopt);
+    WriteAll(folder.Path("clocksource"), "kvm-clock\n");
+    EXPECT_EQ(KernelClockSource(folder.Path("clocksource")), "kvm-clock");
+    // The reference loop takes some time, and less than a second.
+    const double reference = ReferenceLoopSeconds();
+    EXPECT_GT(reference, 0);
+    EXPECT_LT(reference, 1);
+}
+
+// A two-second run on a machine of 100 ticks a second, alone unless a case says otherwise.
+RunReadings QuietReadings() {
+    RunReadings r;
+    r.start.wall = 10;
+    r.end.wall = 12;
+    r.start.ownCpu = 1;
+    r.end.ownCpu = 2.99;
+    r.start.cpu = CpuTimes{1000, 0, 10000, 0};
+    r.end.cpu = CpuTimes{1200, 0, 10400, 0};
+    r.start.load = 0.1;
+    r.end.load = 1.5;
+    r.start.reference = 0.001;
+    r.end.reference = 0.00102;
+    r.overruns = 0;
+    r.ticksPerSecond = 100;
+    return r;
+}
+
+TEST(RunConditions, TheVerdictAndItsCauses) {
     const struct {
         const char* name;
-        CpuTimes end;
-        std::optional<bool> battery;
-        std::optional<std::string> governor;
+        std::function<void(RunReadings&)> change;
         const char* verdict;
         const char* line;
     } cases[] = {
-        {"alone", {1205, 0, 10400}, false, "performance", "quiet", "conditions: quiet"},
+        {"alone", [](RunReadings&) {}, "quiet", "conditions: quiet"},
         {"beside a spinning program",
-         {1386, 0, 10400},
-         std::nullopt,
-         std::nullopt,
-         "busy",
+         [](RunReadings& r) { r.end.cpu = CpuTimes{1386, 0, 10400, 0}; }, "busy",
          "conditions: busy: other programs used 93 % of a CPU during the run; scores are not "
          "comparable"},
         {"a hypervisor taking time",
-         {1200, 40, 10400},
-         std::nullopt,
-         std::nullopt,
-         "busy",
+         [](RunReadings& r) { r.end.cpu = CpuTimes{1199, 40, 10400, 0}; }, "busy",
          "conditions: busy: the hypervisor took 10 % of the machine's time; scores are not "
          "comparable"},
+        // The run itself had a processor half its time, and nobody else was busy: stopped, or
+        // held back by a quota the machine's own counts do not show.
+        {"half its time", [](RunReadings& r) { r.end.ownCpu = 2; r.end.cpu->busy = 1100; },
+         "busy",
+         "conditions: busy: this run had the processor 50 % of its time; scores are not "
+         "comparable"},
+        {"its quota throttled it",
+         [](RunReadings& r) {
+             r.start.throttling = Throttling{7, 1.0};
+             r.end.throttling = Throttling{10, 1.25};
+         },
+         "busy",
+         "conditions: busy: it was throttled by its CPU quota (3 times, 0.25 s in all); scores "
+         "are not comparable"},
+        {"throttled never", [](RunReadings& r) {
+             r.start.throttling = Throttling{7, 1.0};
+             r.end.throttling = Throttling{7, 1.0};
+         },
+         "quiet", "conditions: quiet"},
+        {"slices overran", [](RunReadings& r) { r.overruns = 11; }, "busy",
+         "conditions: busy: 11 slices overran its deadline: the program was stopped or kept from "
+         "a CPU; scores are not comparable"},
+        {"the machine slowed down", [](RunReadings& r) { r.end.reference = 0.00125; }, "busy",
+         "conditions: busy: the machine's own speed changed during the run: a reference loop "
+         "took 25 % longer at the end than at START; scores are not comparable"},
+        {"within the reference loop's noise", [](RunReadings& r) { r.end.reference = 0.00096; },
+         "quiet", "conditions: quiet"},
         {"on battery, powersave",
-         {1200, 0, 10400},
-         true,
-         "powersave",
-         "quiet",
-         "conditions: quiet; on battery; CPU governor powersave"},
+         [](RunReadings& r) {
+             r.onBattery = true;
+             r.governor = "powersave";
+         },
+         "quiet", "conditions: quiet; on battery; CPU governor powersave"},
+        // Without the machine's processor time the others' use of it is not known.
+        {"no /proc/stat", [](RunReadings& r) { r.end.cpu.reset(); }, "unknown",
+         "conditions: unknown: not measured: the machine's processor time (/proc/stat); scores "
+         "are not comparable"},
+        // A clock that went back gives no length of the run: nothing is measured.
+        {"no length", [](RunReadings& r) { r.end.wall = 9; }, "unknown",
+         "conditions: unknown: not measured: the run's own share of a CPU; scores are not "
+         "comparable"},
+        // A cause seen is enough for busy, whatever was not measured.
+        {"busy and partly unmeasured",
+         [](RunReadings& r) {
+             r.end.cpu.reset();
+             r.overruns = 1;
+         },
+         "busy",
+         "conditions: busy: 1 slice overran its deadline: the program was stopped or kept from a "
+         "CPU; scores are not comparable"},
     };
     for (const auto& c : cases) {
-        end.cpu = c.end;
-        const RunConditions conditions = JudgeConditions(start, end, 100, c.governor, c.battery);
+        RunReadings readings = QuietReadings();
+        c.change(readings);
+        const RunConditions conditions = JudgeConditions(readings);
         EXPECT_EQ(conditions.verdict, c.verdict) << c.name;
         EXPECT_EQ(ConditionsLine(conditions), c.line) << c.name;
-        EXPECT_EQ(conditions.loadEnd, 1.5);
+        EXPECT_EQ(conditions.loadEnd, 1.5) << c.name;
     }
-    end.cpu.reset();
-    const RunConditions unknown = JudgeConditions(start, end, 100, std::nullopt, std::nullopt);
-    EXPECT_FALSE(unknown.othersCpu.has_value());
-    EXPECT_EQ(unknown.verdict, "quiet");
+    const RunConditions quiet = JudgeConditions(QuietReadings());
+    EXPECT_DOUBLE_EQ(*quiet.ownCpu, 0.995);
+    EXPECT_NEAR(*quiet.othersCpu, 0.005, 1e-12);
+    EXPECT_EQ(quiet.overruns, 0);
+    EXPECT_DOUBLE_EQ(*quiet.referenceEnd, 0.00102);
+}
+
+TEST(RunConditions, SlicesThatOverranTheirDeadline) {
+    // 20 slices of 0.1 s and a step of 1/128 s; an operation of 1 ms.
+    const double step = 1.0 / 128;
+    const std::vector<std::int32_t> counts(20, 100);
+    std::vector<double> seconds(20, 0.1 + step);
+    // The longest a slice may last: 0.1 s, two steps, 10 ms and two operations.
+    const double longest = 0.1 + 2 * step + OverrunAllowance + 0.002;
+    seconds[3] = longest - 0.0005;
+    EXPECT_EQ(SliceOverruns({counts}, {seconds}, 0.1, step), 0);
+    seconds[3] = longest + 0.0005;
+    seconds[7] = 0.15;  // a pause of 50 ms
+    EXPECT_EQ(SliceOverruns({counts}, {seconds}, 0.1, step), 2);
+    // A test whose one operation takes 0.2 s overruns every slice by its nature, not by a pause.
+    const std::vector<std::int32_t> slow(20, 1);
+    EXPECT_EQ(SliceOverruns({slow}, {std::vector<double>(20, 0.3)}, 0.1, step), 0);
+    EXPECT_DOUBLE_EQ(ClockStepAt(18 * 3600 + 20 * 60), 1.0 / 128);
+    EXPECT_DOUBLE_EQ(ClockStepAt(600), 1.0 / 16384);
 }
 
 TEST(Machine, TheDescriptionsParts) {
