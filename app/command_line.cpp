@@ -21,8 +21,8 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: mirdova [--results [PATH] [--format table|json|csv] [--all] | --compare [A [B]] |\n"
-    "                --bench [--size WxH]... [--repeat N] [--kernels SET] | --self-test |\n"
-    "                --report [FILE] [--from PATH] | --help | --version]\n";
+    "                --bench [--size WxH]... [--repeat N|auto] [--kernels SET] | --self-test |\n"
+    "                --report [FILE] [--from PATH]... | --help | --version]\n";
 
 constexpr const char* Help =
     "A full-screen 2D graphics performance test. Without an option it opens one borderless\n"
@@ -35,14 +35,17 @@ constexpr const char* Help =
     "                    last, and exit; the newest that fit the terminal unless --all\n"
     "    --format F      table (the default), json (an array of the records) or csv\n"
     "    --all           every run in the table\n"
-    "  --compare [A [B]] compare run B with run A test by test and exit; a run is N (the\n"
-    "                    number --results shows), PATH (the newest run of a runs.jsonl) or\n"
-    "                    PATH:N; with A alone B is your newest run, with neither your newest\n"
-    "                    run is compared with your best earlier run at the same screen size\n"
+    "  --compare [A [B]] compare the runs of B with those of A test by test and exit; a side\n"
+    "                    is N, N-M or N,M,... (numbers --results shows), series:ID (the runs\n"
+    "                    of one --bench), PATH (a runs.jsonl's runs at its newest size, mode\n"
+    "                    and kernel set), or PATH:N-M, PATH:series:ID; with A alone B is your\n"
+    "                    newest series or run, with neither that is compared with your\n"
+    "                    earlier runs at its size; a word needs 3 quiet runs on each side\n"
     "  --bench           run the eight tests without a window, into a picture that is never\n"
     "                    shown, print the table of each run and record it (mode offscreen)\n"
     "    --size WxH      the picture's size (1920x1080 unless given; may be given again)\n"
-    "    --repeat N      runs at each size, 1 to 20, with the median rates and their spread\n"
+    "    --repeat N      runs at each size, 1 to 20, with the median rates and their spread;\n"
+    "                    auto: until every test's rate is known to 2 % (5 to 20 runs)\n"
     "    --kernels SET   baseline, avx2 or avx512 (the best this CPU has unless given)\n"
     "  --self-test       draw every test's operations with each drawing kernel set of this\n"
     "                    processor, compare them with plain reference drawing, print a line\n"
@@ -50,7 +53,8 @@ constexpr const char* Help =
     "  --report [FILE]   write the record as one HTML page of charts (no script, nothing from\n"
     "                    the network) to FILE, by default report.html beside the record, print\n"
     "                    its path and exit\n"
-    "    --from PATH     the record read: the runs.jsonl at PATH instead of yours\n"
+    "    --from PATH     a record read instead of yours; given again, the records side by\n"
+    "                    side, each compared with the first (one from each machine)\n"
     "  -h, --help        print this help and exit\n"
     "  --version         print the program's name and version and exit\n"
     "\n"
@@ -194,8 +198,8 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
                 fault("--from needs the path of a record of runs");
                 continue;
             }
-            line.from = argument == "--from" ? argv[++i] : std::string(argument.substr(7));
-            if (line.from.empty()) fault("--from needs the path of a record of runs");
+            line.from.push_back(argument == "--from" ? argv[++i] : std::string(argument.substr(7)));
+            if (line.from.back().empty()) fault("--from needs the path of a record of runs");
         } else if (argument.starts_with("-")) {
             fault("unknown option '" + std::string(argument) + "'");
         } else if ((results && line.operands.empty()) ||
@@ -249,7 +253,7 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
             return RunSelfTestCommand(out, err);
         case Command::Report:
             return WriteReport(
-                line.from.empty() ? std::nullopt : std::optional(line.from),
+                line.from,
                 line.operands.empty() ? std::nullopt : std::optional(line.operands[0]),
                 ProgramTestNames(), out, err);
         case Command::UsageError:

@@ -19,9 +19,9 @@ struct CommandLine {
     std::string error;  // with UsageError: what is wrong, naming the argument
     // With Results: the record file (empty: the user's own), the form, and every run or only
     // the newest that fit the terminal. With Compare: the runs named (none, A, or A and B). With
-    // Report: the page's file (none: the default) and the record read (empty: the user's own).
+    // Report: the page's file (none: the default) and the records read (none: the user's own).
     std::vector<std::string> operands;
-    std::string from;
+    std::vector<std::string> from;
     std::string format = "table";
     bool all = false;
     // With Bench: the sizes, runs per size and kernel set.

@@ -1,4 +1,4 @@
-// --report: the record read in one pass into what the page shows, and the page written.
+// --report: each record read in one pass into what the page shows, and the page written.
 #include "record/html_report.hpp"
 
 #include <fcntl.h>
@@ -34,25 +34,12 @@ void Cut(std::optional<std::string>& text) {
     if (text) Cut(*text);
 }
 
-// The record as the page keeps it: no slices, every text cut, at most ReportCauses causes.
+// The record as the page keeps it: no slices, the measured rates, every text cut, at most
+// ReportCauses causes.
 ReportRun Kept(long number, const RunRecord& record) {
     ReportRun run{number, {}, {}};
-    for (std::size_t k = 0; k < record.slices.size() && k < ReportTests; ++k) {
-        std::optional<Whisker> whisker;
-        const bool alike = k < record.spread.size() && record.spread[k].has_value();
-        if (alike && k < record.sliceSeconds.size()) {
-            std::vector<double> rates;
-            const auto& counts = record.slices[k];
-            const auto& seconds = record.sliceSeconds[k];
-            for (std::size_t s = 0; s < counts.size() && s < seconds.size(); ++s) {
-                if (seconds[s] > 0) rates.push_back(counts[s] / seconds[s]);
-            }
-            const auto low = Quantile(rates, 0.25);
-            const auto high = Quantile(rates, 0.75);
-            if (rates.size() >= 4 && low && high) whisker = Whisker{*low, *high};
-        }
-        run.whiskers.push_back(whisker);
-    }
+    for (std::size_t k = 0; k < record.counts.size() && k < ReportTests; ++k)
+        run.rates.push_back(MeasuredRate(record, k));
     RunRecord& kept = run.record;
     kept = record;
     kept.slices = {};
@@ -62,14 +49,15 @@ ReportRun Kept(long number, const RunRecord& record) {
     Cut(kept.rates, ReportTests);
     Cut(kept.spread, ReportTests);
     for (std::string* text : {&kept.time, &kept.version, &kept.mode, &kept.selfTest}) Cut(*text);
-    for (auto* text :
-         {&kept.videoDriver, &kept.processor, &kept.kernel, &kept.drawingKernels, &kept.clock})
+    for (auto* text : {&kept.videoDriver, &kept.processor, &kept.kernel, &kept.drawingKernels,
+                       &kept.clock, &kept.revision, &kept.series})
         Cut(*text);
     if (kept.conditions) {
         RunConditions& conditions = *kept.conditions;
         Cut(conditions.verdict);
         Cut(conditions.governor);
         Cut(conditions.clockSource);
+        Cut(conditions.kernelClockSource);
         Cut(conditions.causes, ReportCauses);
         for (std::string& cause : conditions.causes) Cut(cause);
     }
@@ -116,22 +104,34 @@ void ReportCollector::Add(long number, const RunRecord& record) {
     ++runs_;
     std::string mode = record.mode;
     Cut(mode);
-    const auto key = std::make_tuple(record.width, record.height, mode);
+    std::string kernels = record.drawingKernels.value_or("-");
+    Cut(kernels);
+    const auto key = std::make_tuple(record.width, record.height, mode, kernels);
     auto found = index_.find(key);
     if (found == index_.end()) {
         if (groups_.size() >= ReportGroups) {
-            ++leftOut_;
+            ++left_out_;
             return;
         }
         found = index_.emplace(key, groups_.size()).first;
-        groups_.push_back({record.width, record.height, mode, 0, {}, {}, {}});
+        ReportGroup group;
+        group.width = record.width;
+        group.height = record.height;
+        group.mode = mode;
+        group.kernels = kernels;
+        groups_.push_back(std::move(group));
     }
     ReportGroup& group = groups_[found->second];
     ++group.runs;
-    group.totals.push_back({number, record.total, record.Busy(), record.resized});
+    group.totals.push_back({number, record.total, !record.Quiet(), record.resized});
     if (group.totals.size() > ReportTotalsPerGroup) group.totals.pop_front();
     group.newest.push_back(Kept(number, record));
     if (group.newest.size() > ReportRunsPerGroup) group.newest.pop_front();
+    if (record.Quiet() && !record.resized) {
+        ++group.quietRuns;
+        group.quiet.push_back(group.newest.back());
+        if (group.quiet.size() > ReportRunsPerGroup) group.quiet.pop_front();
+    }
     if (!record.resized && (!group.best || record.total > group.best->record.total))
         group.best = group.newest.back();
 }
@@ -142,32 +142,45 @@ std::optional<std::string> ReportFilePath() {
     return path;
 }
 
-int WriteReport(const std::optional<std::string>& record_path,
+int WriteReport(const std::vector<std::string>& record_paths,
                 const std::optional<std::string>& page_path,
                 const std::vector<std::string>& test_names, std::ostream& out, std::ostream& err) {
-    const std::optional<std::string> record = record_path ? record_path : RunsFilePath();
+    std::vector<std::string> paths = record_paths;
+    const bool named = !paths.empty();
+    if (!named) {
+        if (const std::optional<std::string> own = RunsFilePath()) paths.push_back(*own);
+    }
     const std::optional<std::string> page = page_path ? page_path : ReportFilePath();
-    if (!record || !page) {
+    if (paths.empty() || !page) {
         PrintReport(err,
                     "no record of runs: no home folder is known (HOME and XDG_STATE_HOME hold "
                     "no absolute path)");
         return 1;
     }
-    const std::string& shown_record = *record;
+    if (paths.size() > ReportSources) {
+        PrintReport(err, "--report shows at most " + std::to_string(ReportSources) +
+                             " records side by side, not " + std::to_string(paths.size()));
+        return 1;
+    }
     const std::string& shown_page = *page;
 
-    ReportCollector runs;
-    const RecordFileReport read = ReadRecords(
-        *record, [&](long, RunRecord& run) { runs.Add(runs.Runs() + 1, run); },
-        [&](const std::string& warning) {
-            PrintReport(err, "\"" + shown_record + "\" " + warning);
-        });
-    if (read.state == RecordFile::Unreadable ||
-        (read.state == RecordFile::Missing && record_path)) {
-        PrintReport(err, "cannot read the record of runs \"" + shown_record + "\": " +
-                             (read.state == RecordFile::Missing ? "No such file or directory"
-                                                                : read.reason));
-        return 1;
+    std::vector<ReportRecord> records(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        ReportRecord& record = records[i];
+        record.path = paths[i];
+        const std::string& shown_record = paths[i];
+        const RecordFileReport read = ReadRecords(
+            paths[i], [&](long, RunRecord& run) { record.runs.Add(record.runs.Runs() + 1, run); },
+            [&](const std::string& warning) {
+                PrintReport(err, "\"" + shown_record + "\" " + warning);
+            });
+        record.damagedLines = read.damaged;
+        if (read.state == RecordFile::Unreadable || (read.state == RecordFile::Missing && named)) {
+            PrintReport(err, "cannot read the record of runs \"" + shown_record + "\": " +
+                                 (read.state == RecordFile::Missing ? "No such file or directory"
+                                                                    : read.reason));
+            return 1;
+        }
     }
 
     const auto fail = [&](const std::string& reason) {
@@ -195,8 +208,7 @@ int WriteReport(const std::optional<std::string>& record_path,
             part.remove_prefix(static_cast<std::size_t>(n));
         }
     };
-    ReportPage(runs, {*record, LocalTimeText(std::time(nullptr)), read.damaged, test_names},
-               write_part);
+    ReportPage(records, {LocalTimeText(std::time(nullptr)), test_names}, write_part);
     if (!failure.empty()) {
         close(fd);
         return fail(failure);

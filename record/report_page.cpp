@@ -1,5 +1,6 @@
-// The report page: per screen size and mode, the rates of the newest run against the best and
-// the earlier runs, the totals over time and the runs' machines and conditions, in inline SVG.
+// The report page: per screen size, mode and kernel set, each record's runs (their median rate,
+// their range and each run), each record against the first, the totals over time and the runs'
+// machines and conditions, in inline SVG.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "record/html_report.hpp"
 #include "record/record_tables.hpp"
 #include "record/report_charts.hpp"
+#include "record/run_groups.hpp"
 
 namespace report_parts {
 
@@ -27,6 +29,10 @@ std::string RunName(const ReportRun& run) {
     return "run #" + std::to_string(run.number) + " of " + TimeText(run.record.time);
 }
 
+std::string RecordLetter(std::size_t index) {
+    return std::string(1, static_cast<char>('A' + index % 26));
+}
+
 }  // namespace report_parts
 
 namespace {
@@ -43,7 +49,7 @@ h2{font-size:21px;margin:28px 0 4px;padding-top:14px;border-top:2px solid #d1d5d
 h3{font-size:15px;margin:16px 0 4px;color:#374151}
 p{margin:4px 0}
 .sub{color:#4b5563;font-size:14px}
-svg{display:block;width:100%;height:auto}
+svg{display:block;width:100%;max-width:760px;height:auto}
 svg text{font-family:inherit;fill:#111827}
 .badge{display:inline-block;padding:0 6px;border-radius:4px;font-size:12px;font-weight:600;color:#fff;background:#6b7280;white-space:nowrap}
 .busy{background:#dc2626}.quiet{background:#15803d}.resized{background:#7c3aed}.newest{background:#2563eb}.best{background:#b45309}
@@ -57,6 +63,11 @@ td .badge{font-size:11px;padding:0 4px}
 tr.busyrow td{background:#fef2f2}
 small{color:#4b5563}
 code{font-size:13px;overflow-wrap:anywhere}
+.scroll{overflow-x:auto}
+@media (max-width:600px){main{padding:12px}h1{font-size:22px}h2{font-size:18px}
+table.runs,table.runs tbody,table.runs tr,table.runs td{display:block;width:auto!important}
+table.runs thead{display:none}table.runs tr{border-bottom:2px solid #d1d5db;padding:4px 0}
+table.runs td{border:none;padding:2px 4px}table.runs col{width:auto!important}}
 @page{size:A4;margin:12mm}
 @media print{main{max-width:none;padding:0}body{font-size:11px}table{font-size:10px}
 section{break-before:page}section:first-of-type{break-before:auto}
@@ -80,9 +91,12 @@ std::string Conditions(const RunRecord& record) {
         cell = "<small>not recorded</small>";
     } else {
         const RunConditions& conditions = *record.conditions;
-        const bool known = conditions.verdict == "busy" || conditions.verdict == "quiet";
+        const bool known = conditions.verdict == "busy" || conditions.verdict == "quiet" ||
+                           conditions.verdict == "unknown";
         cell = "<span class=\"badge" + (known ? " " + conditions.verdict : std::string()) + "\">" +
                HtmlText(conditions.verdict.empty() ? "?" : conditions.verdict) + "</span>";
+        if (conditions.ownCpu)
+            cell += " <small>had " + Number(100 * *conditions.ownCpu) + " % of a CPU</small>";
         if (conditions.othersCpu)
             cell += " <small>others used " + Number(100 * *conditions.othersCpu) +
                     " % of a CPU</small>";
@@ -130,12 +144,14 @@ std::string Drawing(const RunRecord& record) {
         cell += "<small>refresh</small> " + std::to_string(*record.machine->refreshHz) + " Hz<br>";
     cell += "<small>self-test</small> " + HtmlText(record.selfTest) + "<br>";
     cell += "<small>version</small> " + HtmlText(record.version);
+    if (record.revision) cell += " <small>(" + HtmlText(*record.revision) + ")</small>";
+    if (record.series) cell += "<br><small>series</small> " + HtmlText(*record.series);
     return cell;
 }
 
 std::string RunsTable(const ReportGroup& group) {
     std::string html =
-        "<table><colgroup><col style=\"width:8%\"><col style=\"width:13%\"><col "
+        "<table class=\"runs\"><colgroup><col style=\"width:8%\"><col style=\"width:13%\"><col "
         "style=\"width:11%\"><col style=\"width:27%\"><col style=\"width:23%\"><col "
         "style=\"width:18%\"></colgroup><thead><tr><th class=\"n\">#</th><th>time</th><th "
         "class=\"n\">total</th><th>conditions</th><th>machine</th><th>drawing</th></tr></thead>"
@@ -154,42 +170,142 @@ std::string RunsTable(const ReportGroup& group) {
     return html + "</tbody></table>";
 }
 
-std::string Swatch(const char* colour, const char* words) {
+std::string Swatch(const char* colour, const std::string& words) {
     return std::string("<span><i class=\"swatch\" style=\"background:") + colour + "\"></i>" +
            words + "</span>";
 }
 
-std::string GroupSection(const ReportGroup& group, const std::vector<std::string>& names) {
-    const ReportRun& newest = group.newest.back();
-    std::string html = "<section><h2>" + std::to_string(group.width) + " × " +
-                       std::to_string(group.height) + " · " + HtmlText(group.mode) + "</h2>";
-    html += "<p class=\"sub\">" + std::to_string(group.runs) + (group.runs == 1 ? " run" : " runs");
-    if (group.runs > static_cast<long>(group.newest.size()))
-        html += "; the rates and the table show the newest " + std::to_string(group.newest.size());
-    if (group.runs > static_cast<long>(group.totals.size()))
-        html += ", the totals the newest " + std::to_string(group.totals.size());
-    html += ".</p><p>Newest: " + RunName(newest) + ", total " +
-            std::to_string(newest.record.total) + Badges(newest.record) + "</p>";
-    if (group.best) {
-        html += "<p>Best: " + RunName(*group.best) + ", total " +
-                std::to_string(group.best->record.total) + Badges(group.best->record) + "</p>";
+// The record's machine in one line, from its newest run at the setting.
+std::string MachineLine(const RunRecord& record) {
+    const MachineDescription machine = record.machine.value_or(MachineDescription{});
+    std::string line = HtmlText(machine.processor.value_or(record.processor.value_or("?")));
+    if (machine.cores && machine.threads)
+        line += ", " + std::to_string(*machine.cores) + " cores, " +
+                std::to_string(*machine.threads) + " threads";
+    if (machine.memoryBytes)
+        line += ", " + Number(static_cast<double>(*machine.memoryBytes) / (1 << 30), 1) + " GiB";
+    if (machine.virtualisation && *machine.virtualisation != "none")
+        line += ", virtual: " + HtmlText(*machine.virtualisation);
+    if (record.kernel) line += ", kernel " + HtmlText(*record.kernel);
+    line += ", mirdova " + HtmlText(record.version);
+    if (record.revision) line += " (" + HtmlText(*record.revision) + ")";
+    return line;
+}
+
+// Each record against the first, test by test, over their quiet runs: the ratio, its interval
+// and the word, as --compare decides them.
+std::string ComparisonTable(const ReportGroup& first, const ReportGroup& other, std::size_t index,
+                            std::size_t tests, const std::vector<std::string>& names) {
+    const double confidence = ConfidenceOfEach(tests);
+    const std::string letter = RecordLetter(index);
+    std::string html = "<div class=\"scroll\"><table class=\"compare\"><thead><tr><th>test</th><th "
+                       "class=\"n\">" +
+                       letter + "/A</th><th class=\"n\">95 % interval</th><th>" + letter +
+                       " against A</th></tr></thead><tbody>";
+    bool too_few = false;
+    for (std::size_t k = 0; k < tests; ++k) {
+        const auto ratio = CompareGroupRates(QuietRates(first, k), QuietRates(other, k), confidence);
+        std::string cells = "<td class=\"n\">-</td><td class=\"n\">-</td><td>no quiet runs</td>";
+        if (ratio) {
+            const std::string word = RatioWord(*ratio);
+            too_few = too_few || word.empty();
+            cells = "<td class=\"n\">" + Number(ratio->ratio, 3) + "</td><td class=\"n\">" +
+                    (ratio->low ? Number(*ratio->low, 3) + " – " + Number(*ratio->high, 3) : "-") +
+                    "</td><td>" + (word.empty() ? "no word" : word) + "</td>";
+        }
+        html += "<tr><td>" + std::to_string(k + 1) + " " +
+                (k < names.size() ? HtmlText(names[k]) : "test " + std::to_string(k + 1)) +
+                "</td>" + cells + "</tr>";
+    }
+    html += "</tbody></table></div>";
+    if (too_few)
+        html += "<p class=\"sub\">No word where a record has fewer than " +
+                std::to_string(MinRunsForWord) +
+                " quiet runs: make more with <code>mirdova --bench --repeat 5</code>.</p>";
+    return html;
+}
+
+// One setting: the records that have runs there.
+struct Setting {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string mode;
+    std::string kernels;
+    std::vector<const ReportGroup*> groups;  // one per record, null where it has none
+};
+
+std::string SettingSection(const Setting& setting, const std::vector<ReportRecord>& records,
+                           const std::vector<std::string>& names) {
+    std::string html = "<section><h2>" + std::to_string(setting.width) + " × " +
+                       std::to_string(setting.height) + " · " + HtmlText(setting.mode) + " · " +
+                       HtmlText(setting.kernels) + "</h2>";
+    std::vector<ChartRecord> chart;
+    std::string legend;
+    for (std::size_t i = 0; i < setting.groups.size(); ++i) {
+        const ReportGroup* group = setting.groups[i];
+        chart.push_back({group, RecordColours[i]});
+        html += "<p><span class=\"badge\" style=\"background:" + std::string(RecordColours[i]) +
+                "\">" + RecordLetter(i) + "</span> ";
+        if (!group) {
+            html += "<small>no run at this setting in " + HtmlText(records[i].path) + "</small></p>";
+            continue;
+        }
+        const ReportRun& newest = group->newest.back();
+        html += MachineLine(newest.record) + "<br><small>" + std::to_string(group->runs) +
+                (group->runs == 1 ? " run, " : " runs, ") + std::to_string(group->quietRuns) +
+                " quiet";
+        if (group->quietRuns > static_cast<long>(group->quiet.size()))
+            html += " (the newest " + std::to_string(group->quiet.size()) + " charted)";
+        html += "; newest " + RunName(newest) + ", total " + std::to_string(newest.record.total) +
+                Badges(newest.record);
+        if (group->best)
+            html += "; best " + RunName(*group->best) + ", total " +
+                    std::to_string(group->best->record.total);
+        html += "</small></p>";
+        legend += Swatch(RecordColours[i], RecordLetter(i));
     }
     html += "<div class=\"chart\"><h3>Rates, operations per second</h3><p class=\"legend\">" +
-            Swatch(NewestColour, "newest run") + Swatch(BestColour, "best run") +
-            Swatch(EarlierColour, "earlier runs") + Swatch(BusyColour, "busy") +
-            Swatch(InkColour, "slices' interquartile range") + "</p>" + RatesChart(group, names) +
-            "</div>";
+            legend +
+            "<br>The bar is the median of a record's quiet runs, the whisker runs from its lowest "
+            "run to its highest, and a tick marks each run: all of them are rates of whole "
+            "runs.</p>" +
+            RatesChart(chart, names) + "</div>";
+    // Every record against the first, where both have runs here.
+    std::size_t tests = 0;
+    for (const ReportGroup* group : setting.groups) {
+        if (!group) continue;
+        for (const ReportRun& run : group->newest) tests = std::max(tests, run.rates.size());
+    }
+    tests = std::min(tests, ReportTests);
+    for (std::size_t i = 1; i < setting.groups.size(); ++i) {
+        if (!setting.groups[0] || !setting.groups[i]) continue;
+        html += "<h3>" + RecordLetter(i) + " against A</h3>";
+        if (MachineLine(setting.groups[0]->newest.back().record) !=
+            MachineLine(setting.groups[i]->newest.back().record))
+            html += "<p class=\"sub\">Different machines or builds: every difference includes "
+                    "them.</p>";
+        html += ComparisonTable(*setting.groups[0], *setting.groups[i], i, tests, names);
+    }
     html += "<div class=\"chart\"><h3>Totals over time</h3><p class=\"legend\">" +
-            Swatch(NewestColour, "quiet run") + Swatch(BusyColour, "busy run") +
-            Swatch(ResizedColour, "window resized") + Swatch(BestColour, "best (ringed)") + "</p>" +
-            TotalsChart(group) + "</div>";
-    html += "<h3>Runs, newest first</h3>" + RunsTable(group) + "</section>";
-    return html;
+            Swatch(BusyColour, "busy or unknown") + Swatch(ResizedColour, "window resized") +
+            Swatch(BestColour, "best (ringed)") + "</p>";
+    for (std::size_t i = 0; i < setting.groups.size(); ++i) {
+        if (!setting.groups[i]) continue;
+        if (setting.groups.size() > 1) html += "<p><small>" + RecordLetter(i) + "</small></p>";
+        html += TotalsChart(*setting.groups[i], RecordColours[i]);
+    }
+    html += "</div><h3>Runs, newest first</h3>";
+    for (std::size_t i = 0; i < setting.groups.size(); ++i) {
+        if (!setting.groups[i]) continue;
+        if (setting.groups.size() > 1) html += "<p><small>" + RecordLetter(i) + "</small></p>";
+        html += RunsTable(*setting.groups[i]);
+    }
+    return html + "</section>";
 }
 
 }  // namespace
 
-void ReportPage(const ReportCollector& runs, const ReportSource& source,
+void ReportPage(const std::vector<ReportRecord>& records, const ReportSource& source,
                 const std::function<void(std::string_view part)>& write) {
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
@@ -197,28 +313,55 @@ void ReportPage(const ReportCollector& runs, const ReportSource& source,
         "'unsafe-inline'\"><meta name=\"viewport\" content=\"width=device-width\">"
         "<title>MIR-DOVA results</title><style>";
     html += Style;
-    html += "</style></head><body><main><h1>MIR-DOVA results</h1><p class=\"sub\">" +
-            std::to_string(runs.Runs()) + (runs.Runs() == 1 ? " run" : " runs") + " from <code>" +
-            HtmlText(source.recordPath) + "</code>; page made " + HtmlText(source.madeAt) +
-            ". Busy runs (other programs used the machine) and runs whose window changed its "
-            "size compare with no other run.</p>";
-    if (source.damagedLines > 0) {
-        html += "<p class=\"sub\">" + std::to_string(source.damagedLines) +
-                " damaged line(s) of the record skipped.</p>";
+    html += "</style></head><body><main><h1>MIR-DOVA results</h1>";
+    long runs = 0;
+    for (const ReportRecord& record : records) runs += record.runs.Runs();
+    html += "<p class=\"sub\">" + std::to_string(runs) + (runs == 1 ? " run" : " runs") +
+            " from " + std::to_string(records.size()) +
+            (records.size() == 1 ? " record" : " records") + "; page made " +
+            HtmlText(source.madeAt) +
+            ". Only quiet runs are charted and compared: busy or unknown runs (the run or the "
+            "machine was disturbed) and runs whose window changed its size are listed, not "
+            "compared.</p><ul>";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const ReportRecord& record = records[i];
+        html += "<li><span class=\"badge\" style=\"background:" + std::string(RecordColours[i]) +
+                "\">" + RecordLetter(i) + "</span> <code>" + HtmlText(record.path) + "</code>: " +
+                std::to_string(record.runs.Runs()) + (record.runs.Runs() == 1 ? " run" : " runs");
+        if (record.damagedLines > 0)
+            html += ", " + std::to_string(record.damagedLines) + " damaged line(s) skipped";
+        if (record.runs.RunsLeftOut() > 0)
+            html += ", " + std::to_string(record.runs.RunsLeftOut()) +
+                    " run(s) at further settings left out (the page shows the first " +
+                    std::to_string(ReportGroups) + ")";
+        html += "</li>";
     }
-    if (runs.RunsLeftOut() > 0) {
-        html += "<p class=\"sub\">" + std::to_string(runs.RunsLeftOut()) +
-                " run(s) at further screen sizes or modes left out: the page shows the first " +
-                std::to_string(ReportGroups) + ".</p>";
+    html += "</ul>";
+    // The settings in the order in which the records first had them.
+    std::vector<Setting> settings;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        for (const ReportGroup& group : records[i].runs.Groups()) {
+            auto found = std::find_if(settings.begin(), settings.end(), [&](const Setting& s) {
+                return s.width == group.width && s.height == group.height && s.mode == group.mode &&
+                       s.kernels == group.kernels;
+            });
+            if (found == settings.end()) {
+                settings.push_back({group.width, group.height, group.mode, group.kernels,
+                                    std::vector<const ReportGroup*>(records.size(), nullptr)});
+                found = settings.end() - 1;
+            }
+            found->groups[i] = &group;
+        }
     }
-    if (runs.Groups().empty()) html += "<p>No runs recorded yet.</p>";
+    if (settings.empty()) html += "<p>No runs recorded yet.</p>";
     write(html);
-    for (const ReportGroup& group : runs.Groups()) write(GroupSection(group, source.testNames));
+    for (const Setting& setting : settings)
+        write(SettingSection(setting, records, source.testNames));
     write("</main></body></html>\n");
 }
 
-std::string ReportPage(const ReportCollector& runs, const ReportSource& source) {
+std::string ReportPage(const std::vector<ReportRecord>& records, const ReportSource& source) {
     std::string page;
-    ReportPage(runs, source, [&](std::string_view part) { page += part; });
+    ReportPage(records, source, [&](std::string_view part) { page += part; });
     return page;
 }

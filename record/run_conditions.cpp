@@ -146,7 +146,7 @@ std::optional<Throttling> ReadThrottling(const std::vector<std::string>& paths) 
 
 double ReferenceLoopSeconds() {
     constexpr int Passes = 5;
-    constexpr int Steps = 200000;
+    constexpr int Steps = 400000;
     double best = 0;
     for (int pass = 0; pass < Passes; ++pass) {
         const double begin = Seconds(CLOCK_MONOTONIC);

@@ -43,6 +43,10 @@ TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
         {{"--bench", "--size", "640x480", "--size=800x600", "--repeat", "3", "--kernels", "avx2"},
          Command::Bench,
          ""},
+        {{"--bench", "--repeat", "auto", "--size", "64x48"}, Command::Bench, ""},
+        {{"--bench", "--repeat", "often"},
+         Command::UsageError,
+         "--repeat takes a number of runs from 1 to 20, or auto, not 'often'"},
         {{"--bench", "--repeat", "21"},
          Command::UsageError,
          "--repeat takes a number of runs from 1 to 20, or auto, not '21'"},
@@ -95,8 +99,15 @@ TEST(CommandLine, ReportTakesItsPageAndTheRecordReadInEitherOrder) {
         const CommandLine line = Read(arguments);
         EXPECT_EQ(line.command, Command::Report);
         EXPECT_EQ(line.operands, std::vector<std::string>{"p.html"});
-        EXPECT_EQ(line.from, "r");
+        EXPECT_EQ(line.from, std::vector<std::string>{"r"});
     }
+    // Records from several machines, side by side in the order given.
+    const CommandLine several = Read({"--report", "--from", "a.jsonl", "--from=b.jsonl"});
+    EXPECT_EQ(several.from, (std::vector<std::string>{"a.jsonl", "b.jsonl"}));
+    // auto: until steady, at most the most runs there may be.
+    const CommandLine steady = Read({"--bench", "--repeat", "auto"});
+    EXPECT_TRUE(steady.bench.untilSteady);
+    EXPECT_EQ(steady.bench.repeat, MaxRepeat);
 }
 
 // (exit status, standard output, standard error) of the command.
@@ -132,9 +143,9 @@ TEST(CommandLine, HelpVersionAndAUsageError) {
                   "mirdova: unknown option '--frobnicate'\n"
                   "Usage: mirdova [--results [PATH] [--format table|json|csv] [--all] | --compare "
                   "[A [B]] |\n"
-                  "                --bench [--size WxH]... [--repeat N] [--kernels SET] | "
+                  "                --bench [--size WxH]... [--repeat N|auto] [--kernels SET] | "
                   "--self-test |\n"
-                  "                --report [FILE] [--from PATH] | --help | --version]\n"
+                  "                --report [FILE] [--from PATH]... | --help | --version]\n"
                   "Try 'mirdova --help'.\n");
     }
 }

@@ -1,5 +1,6 @@
-// The report page: what it keeps of a record, how it marks busy and resized runs, the whiskers,
-// the totals over time, outside text made inert, and the file it writes.
+// The report page: what it keeps of a record, how it marks busy and resized runs, the bars and
+// whiskers of whole runs, records side by side, the totals over time, outside text made inert, and
+// the file it writes.
 #include "record/html_report.hpp"
 
 #include <gtest/gtest.h>
@@ -36,22 +37,35 @@ RunRecord RunOf(std::int32_t total, bool busy = false) {
     return record;
 }
 
-// The same with 20 slices a test of 0.1 s each, counting 1 to 20: slice rates 10 to 200 per
-// second, whose quartiles are 57.5 and 152.5. Test 3's slices draw unlike each other (no spread).
+// The same with 20 slices a test of 0.1 s each, each counting a tenth of its rate.
 RunRecord RunWithSlices(std::int32_t total) {
     RunRecord record = RunOf(total);
-    std::vector<std::int32_t> counts;
-    for (int s = 1; s <= 20; ++s) counts.push_back(s);
-    record.slices = std::vector<std::vector<std::int32_t>>(8, counts);
-    record.sliceSeconds = std::vector<std::vector<double>>(8, std::vector<double>(20, 0.1));
-    record.spread[2] = std::nullopt;
+    record.slices.clear();
+    record.sliceSeconds.clear();
+    for (int k = 0; k < 8; ++k) {
+        record.slices.push_back(
+            std::vector<std::int32_t>(20, static_cast<std::int32_t>(*record.rates[k] / 10)));
+        record.sliceSeconds.push_back(std::vector<double>(20, 0.1));
+    }
+    return record;
+}
+
+// A run whose every test has the rate given.
+RunRecord RunAtRate(double rate, bool busy = false) {
+    RunRecord record = RunOf(800, busy);
+    record.rates = std::vector<std::optional<double>>(8, rate);
+    return record;
+}
+
+ReportRecord RecordOf(const std::string& path, const std::vector<RunRecord>& runs) {
+    ReportRecord record;
+    record.path = path;
+    for (const RunRecord& run : runs) record.runs.Add(record.runs.Runs() + 1, run);
     return record;
 }
 
 std::string Page(const std::vector<RunRecord>& records) {
-    ReportCollector runs;
-    for (const RunRecord& record : records) runs.Add(runs.Runs() + 1, record);
-    return ReportPage(runs, {"/home/u/runs.jsonl", "2026-01-02T10:00:00+00:00", 0, {}});
+    return ReportPage({RecordOf("/home/u/runs.jsonl", records)}, {"2026-01-02T10:00:00+00:00", {}});
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
@@ -114,80 +128,133 @@ TEST(ReportPage, BusyAndResizedRunsAreMarked) {
     EXPECT_EQ(quiet.find("<tr class=\"busyrow\">"), std::string::npos);
 
     const std::string page = Page({RunOf(1000), resized, RunOf(600, true)});
-    // The newest run is busy: named so above the charts and in its row, its bar outlined, its
-    // point on the totals red and larger.
-    EXPECT_NE(page.find("<p>Newest: run #3 of 2026-01-02 03:04:05+00:00, total 600 <span "
-                        "class=\"badge busy\">busy</span></p>"),
-              std::string::npos);
+    // The newest run is busy: named so above the charts and in its row, its point on the totals
+    // red and larger.
+    EXPECT_NE(page.find("newest run #3 of 2026-01-02 03:04:05+00:00, total 600 <span "
+                        "class=\"badge busy\">busy</span>"),
+              std::string::npos)
+        << page;
     EXPECT_EQ(Occurrences(page, "<tr class=\"busyrow\">"), 1u);
-    EXPECT_EQ(Occurrences(page, "fill=\"#2563eb\" stroke=\"#dc2626\""), 8u);
-    EXPECT_NE(page.find("r=\"5\" fill=\"#dc2626\"><title>run #3: 600, busy</title>"),
+    EXPECT_NE(page.find("r=\"4.5\" fill=\"#dc2626\"><title>run #3: 600, busy or unknown</title>"),
               std::string::npos);
     // The resized run: a square on the totals, a badge with its size at START; never the best.
     EXPECT_NE(page.find("fill=\"#7c3aed\"><title>run #2: 700, resized</title>"), std::string::npos);
     EXPECT_NE(page.find("<span class=\"badge resized\">resized</span> <small>from 800 × 600"),
               std::string::npos);
-    EXPECT_NE(page.find("<p>Best: run #1 of"), std::string::npos);
+    EXPECT_NE(page.find("; best run #1 of"), std::string::npos);
+    // Only the one quiet run of the three is charted.
+    EXPECT_NE(page.find("3 runs, 1 quiet"), std::string::npos);
+    EXPECT_EQ(Occurrences(page, "<title>A: median"), 8u);
 }
 
-TEST(ReportPage, WhiskersShowTheSlicesInterquartileRangeWhereThereAreSlices) {
+TEST(ReportPage, TheBarIsTheMedianOfWholeRunsAndTheWhiskerTheirRange) {
+    // Quiet runs at 100, 400 and 200 per second, and a busy one at 1000 that is not charted: a
+    // bar to the median 200, a whisker from 100 to 400, a tick at each of the three; each test's
+    // scale runs to 105 % of its highest run, 420.
+    const std::string page =
+        Page({RunAtRate(100), RunAtRate(400), RunAtRate(1000, true), RunAtRate(200)});
+    EXPECT_EQ(Occurrences(page, "<title>A: median 200/s of 3 runs, from 100/s to 400/s</title>"),
+              8u)
+        << page;
+    // The track runs from 8 to 372: the bar is 200 / 420 of its 364 units.
+    EXPECT_NE(page.find("width=\"173.3\" height=\"16\" fill=\"#2563eb\""), std::string::npos);
+    // The whisker from 100 to 400: at 8 + 364 * 100 / 420 and 8 + 364 * 400 / 420.
+    EXPECT_NE(page.find("class=\"whisker\" d=\"M94.7 32H354.7"), std::string::npos) << page;
+    EXPECT_EQ(Occurrences(page, "opacity=\"0.5\""), 3u * 8);
+    // The axis carries numbers: 0, half the scale and the scale.
+    for (const char* label : {">0</text>", ">210</text>", ">420</text>"})
+        EXPECT_NE(page.find(label), std::string::npos) << label;
+    // One quiet run: a bar and its tick, no whisker; none: said in the track.
+    EXPECT_EQ(Occurrences(Page({RunAtRate(100)}), "class=\"whisker\""), 0u);
+    EXPECT_EQ(Occurrences(Page({RunAtRate(100, true)}), ">no quiet run</text>"), 8u);
+    // A run's rates come from its measured slices where it has them (test 1's first slice out).
+    RunRecord sliced = RunWithSlices(800);
+    sliced.slices[0][0] = 0;
     ReportCollector runs;
-    runs.Add(1, RunWithSlices(800));
+    runs.Add(1, sliced);
     const ReportRun& kept = runs.Groups().at(0).newest.back();
-    ASSERT_EQ(kept.whiskers.size(), 8u);
-    ASSERT_TRUE(kept.whiskers[0].has_value());
-    EXPECT_DOUBLE_EQ(kept.whiskers[0]->low, 57.5);
-    EXPECT_DOUBLE_EQ(kept.whiskers[0]->high, 152.5);
-    EXPECT_FALSE(kept.whiskers[2].has_value());  // slices that draw unlike each other
-    EXPECT_TRUE(kept.record.slices.empty());     // the slices themselves are not kept
+    EXPECT_DOUBLE_EQ(*kept.rates[0], 400);
+    EXPECT_TRUE(kept.record.slices.empty());  // the slices themselves are not kept
+}
 
-    // The newest run has slices, the best (an earlier one) none: a whisker on each newest bar
-    // but test 3's, none on the best's bars.
-    EXPECT_EQ(Occurrences(Page({RunOf(5000), RunWithSlices(800)}), "class=\"whisker\""), 7u);
-    EXPECT_EQ(Occurrences(Page({RunOf(5000), RunOf(800)}), "class=\"whisker\""), 0u);
-    // Fewer than four slices give no whisker.
-    RunRecord few = RunWithSlices(800);
-    for (auto& slices : few.slices) slices.resize(3);
-    EXPECT_EQ(Occurrences(Page({few}), "class=\"whisker\""), 0u);
+TEST(ReportPage, RecordsOfTwoMachinesSideBySide) {
+    std::vector<RunRecord> a, b;
+    for (const double rate : {1000.0, 1020.0, 985.0, 1010.0, 990.0}) {
+        a.push_back(RunAtRate(rate));
+        b.push_back(RunAtRate(rate * 0.9));
+    }
+    for (RunRecord& run : b) run.processor = "Another CPU";
+    const std::string page =
+        ReportPage({RecordOf("a.jsonl", a), RecordOf("b.jsonl", b)}, {"made", {"lines"}});
+    EXPECT_NE(page.find("10 runs from 2 records"), std::string::npos);
+    // Each record's bar in its colour, and B against A test by test with the word.
+    EXPECT_EQ(Occurrences(page, "fill=\"#2563eb\"><title>A: median"), 8u);
+    EXPECT_EQ(Occurrences(page, "fill=\"#d97706\"><title>B: median"), 8u);
+    EXPECT_NE(page.find("<h3>B against A</h3><p class=\"sub\">Different machines or builds"),
+              std::string::npos);
+    EXPECT_NE(page.find("<tr><td>1 lines</td><td class=\"n\">0.900</td>"), std::string::npos);
+    EXPECT_EQ(Occurrences(page, "</td><td>slower</td></tr>"), 8u);
+
+    // One run of B: its ratios, and no word.
+    const std::string few =
+        ReportPage({RecordOf("a.jsonl", a), RecordOf("b.jsonl", {b[0]})}, {"made", {}});
+    EXPECT_EQ(Occurrences(few, "</td><td>no word</td></tr>"), 8u);
+    EXPECT_NE(few.find("<code>mirdova --bench --repeat 5</code>"), std::string::npos);
+    // A record without runs at a setting shows none there.
+    RunRecord elsewhere = RunAtRate(500);
+    elsewhere.width = 640;
+    const std::string apart = ReportPage(
+        {RecordOf("a.jsonl", a), RecordOf("b.jsonl", {elsewhere})}, {"made", {}});
+    EXPECT_EQ(Occurrences(apart, "no run at this setting in"), 2u);
+    EXPECT_EQ(apart.find("against A"), std::string::npos);
 }
 
 TEST(ReportPage, TotalsOverTimeFollowTheRecordsOrderAndScale) {
-    // Totals 100, 200 and 50: the highest at the plot's top (16), 0 at its bottom (200).
+    // Totals 100, 200 and 50: the highest at the plot's top (12), 0 at its bottom (164), the runs
+    // from 56 to 466.
     const std::string page = Page({RunOf(100), RunOf(200), RunOf(50)});
-    EXPECT_NE(page.find("points=\"90.0,108.0 532.5,16.0 975.0,154.0 \""), std::string::npos);
+    EXPECT_NE(page.find("points=\"56.0,88.0 261.0,12.0 466.0,126.0 \""), std::string::npos) << page;
     EXPECT_NE(page.find(">run #1</text>"), std::string::npos);
     EXPECT_NE(page.find(">run #3</text>"), std::string::npos);
-    // The best ringed amber, the newest blue.
-    EXPECT_NE(page.find("cx=\"532.5\" cy=\"16.0\" r=\"9\" fill=\"none\" stroke=\"#f59e0b\""),
+    // The best ringed amber, the newest in the record's colour.
+    EXPECT_NE(page.find("cx=\"261.0\" cy=\"12.0\" r=\"8\" fill=\"none\" stroke=\"#f59e0b\""),
               std::string::npos);
-    EXPECT_NE(page.find("cx=\"975.0\" cy=\"154.0\" r=\"9\" fill=\"none\" stroke=\"#2563eb\""),
+    EXPECT_NE(page.find("cx=\"466.0\" cy=\"126.0\" r=\"8\" fill=\"none\" stroke=\"#2563eb\""),
               std::string::npos);
 }
 
-TEST(ReportCollector, KeepsPerScreenAndModeTheNewestRunsTheBestAndTheTotals) {
+TEST(ReportCollector, KeepsPerSettingTheNewestRunsTheQuietOnesTheBestAndTheTotals) {
     ReportCollector runs;
     long number = 0;
-    for (int i = 0; i < 120; ++i) runs.Add(++number, RunOf(i == 30 ? 99999 : 1000 + i));
+    for (int i = 0; i < 120; ++i) runs.Add(++number, RunOf(i == 30 ? 99999 : 1000 + i, i % 2 == 1));
     RunRecord offscreen = RunOf(5);
     offscreen.mode = "offscreen";
     runs.Add(++number, offscreen);
+    RunRecord baseline = RunOf(5);
+    baseline.drawingKernels = "baseline";
+    runs.Add(++number, baseline);
     for (std::int32_t w = 1; w <= 20; ++w) {
         RunRecord other = RunOf(5);
         other.width = w;
         runs.Add(++number, other);
     }
     ASSERT_EQ(runs.Groups().size(), ReportGroups);
-    EXPECT_EQ(runs.Runs(), 141);
-    EXPECT_EQ(runs.RunsLeftOut(), 141 - 120 - 1 - static_cast<long>(ReportGroups - 2));
+    EXPECT_EQ(runs.Runs(), 142);
+    EXPECT_EQ(runs.RunsLeftOut(), 142 - 120 - 2 - static_cast<long>(ReportGroups - 3));
     const ReportGroup& window = runs.Groups()[0];
     EXPECT_EQ(window.runs, 120);
     ASSERT_EQ(window.newest.size(), ReportRunsPerGroup);
     EXPECT_EQ(window.newest.front().number, 71);
     EXPECT_EQ(window.newest.back().number, 120);
+    // The even runs were quiet: the newest 50 of their 60.
+    EXPECT_EQ(window.quietRuns, 60);
+    ASSERT_EQ(window.quiet.size(), ReportRunsPerGroup);
+    EXPECT_EQ(window.quiet.front().number, 21);
     ASSERT_TRUE(window.best.has_value());
     EXPECT_EQ(window.best->number, 31);
     EXPECT_EQ(window.totals.size(), 120u);
     EXPECT_EQ(runs.Groups()[1].mode, "offscreen");
+    EXPECT_EQ(runs.Groups()[2].kernels, "baseline");
 
     // A run of a record made to be huge keeps a few tests and short texts, in memory of their
     // size: a record's 50 runs of 64 KiB lines would otherwise hold megabytes.
@@ -197,24 +264,27 @@ TEST(ReportCollector, KeepsPerScreenAndModeTheNewestRunsTheBestAndTheTotals) {
     huge.processor = std::string(14000, '<');
     ReportCollector one;
     one.Add(1, huge);
-    const RunRecord& kept = one.Groups().at(0).newest.back().record;
-    EXPECT_EQ(kept.counts.size(), ReportTests);
+    const ReportRun& kept = one.Groups().at(0).newest.back();
+    EXPECT_EQ(kept.record.counts.size(), ReportTests);
     EXPECT_EQ(kept.rates.size(), ReportTests);
-    EXPECT_EQ(kept.processor, std::string(ReportTextBytes, '<') + "…");
-    EXPECT_LT(kept.processor->capacity(), 1000u);
+    EXPECT_EQ(kept.record.processor, std::string(ReportTextBytes, '<') + "…");
+    EXPECT_LT(kept.record.processor->capacity(), 1000u);
 
-    const std::string page = ReportPage(runs, {"r", "t", 2, {}});
-    EXPECT_NE(page.find("120 runs; the rates and the table show the newest 50."),
-              std::string::npos);
+    ReportRecord record;
+    record.path = "r";
+    record.damagedLines = 2;
+    record.runs = runs;
+    const std::string page = ReportPage({record}, {"t", {}});
+    EXPECT_NE(page.find("120 runs, 60 quiet (the newest 50 charted)"), std::string::npos);
     EXPECT_NE(page.find("2 damaged line(s)"), std::string::npos);
-    EXPECT_NE(page.find("run(s) at further screen sizes or modes left out"), std::string::npos);
+    EXPECT_NE(page.find("run(s) at further settings left out"), std::string::npos);
 }
 
 class WriteReportTest : public testing::Test {
 protected:
-    int Write(const std::optional<std::string>& record, const std::optional<std::string>& page) {
+    int Write(const std::vector<std::string>& records, const std::optional<std::string>& page) {
         std::ostringstream out, err;
-        const int status = WriteReport(record, page, {"lines", "<b>"}, out, err);
+        const int status = WriteReport(records, page, {"lines", "<b>"}, out, err);
         out_ = out.str();
         err_ = err.str();
         return status;
@@ -229,15 +299,18 @@ protected:
 TEST_F(WriteReportTest, WritesThePageFromARecordAndPrintsItsPath) {
     const std::string record = root_ + "/runs.jsonl";
     std::ofstream(record) << RecordLine(RunOf(100)) << "{damaged\n" << RecordLine(RunOf(200, true));
+    const std::string other = root_ + "/other.jsonl";
+    std::ofstream(other) << RecordLine(RunOf(300));
     const std::string page = root_ + "/page.html";
-    EXPECT_EQ(Write(record, page), 0);
+    EXPECT_EQ(Write({record, other}, page), 0);
     EXPECT_EQ(out_, page + "\n");
     EXPECT_NE(err_.find("line 2 skipped"), std::string::npos) << err_;
     std::ifstream in(page);
     const std::string html((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
-    EXPECT_NE(html.find("2 runs from"), std::string::npos);
-    EXPECT_NE(html.find("1 damaged line(s)"), std::string::npos);
+    EXPECT_NE(html.find("3 runs from 2 records"), std::string::npos);
+    EXPECT_NE(html.find("2 runs, 1 damaged line(s) skipped"), std::string::npos);
+    EXPECT_NE(html.find("other.jsonl</code>: 1 run"), std::string::npos);
     // The charts title the tests by the names given, escaped, and a test past them by its number.
     for (const char* title : {">1 lines</text>", ">2 &lt;b&gt;</text>", ">3 test 3</text>"})
         EXPECT_NE(html.find(title), std::string::npos) << title;
@@ -248,7 +321,7 @@ TEST_F(WriteReportTest, TheDefaultPageSitsBesideTheUsersRecord) {
     const std::string before = saved ? saved : "";
     setenv("XDG_STATE_HOME", (root_ + "/state").c_str(), 1);
     // No record yet: a page that says so, in the folders made for it.
-    const int status = Write(std::nullopt, std::nullopt);
+    const int status = Write({}, std::nullopt);
     saved ? setenv("XDG_STATE_HOME", before.c_str(), 1) : unsetenv("XDG_STATE_HOME");
     EXPECT_EQ(status, 0) << err_;
     EXPECT_EQ(out_, root_ + "/state/mirdova/report.html\n");
@@ -271,7 +344,7 @@ TEST_F(WriteReportTest, ARecordThatCannotBeReadOrAPageThatCannotBeWrittenFails) 
     const std::string record = root_ + "/runs.jsonl";
     std::ofstream(record) << RecordLine(RunOf(100));
     for (const auto& c : cases) {
-        EXPECT_EQ(Write(c.record.empty() ? record : c.record, c.page), 1) << c.page;
+        EXPECT_EQ(Write({record, c.record.empty() ? record : c.record}, c.page), 1) << c.page;
         EXPECT_EQ(out_, "");
         EXPECT_EQ(err_.rfind("mirdova: " + c.error, 0), 0u) << err_;
     }
