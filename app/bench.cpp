@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <random>
 #include <sstream>
@@ -63,18 +63,6 @@ std::vector<std::vector<double>> RatesByTest(const std::vector<RunRecord>& runs)
     return rates;
 }
 
-// The test whose rate the runs know least well, and that standard error; nullopt before two runs.
-std::optional<std::pair<std::size_t, double>> LeastKnown(const std::vector<RunRecord>& runs) {
-    std::optional<std::pair<std::size_t, double>> worst;
-    const std::vector<std::vector<double>> rates = RatesByTest(runs);
-    for (std::size_t k = 0; k < rates.size(); ++k) {
-        const std::optional<double> error = RelativeStandardError(rates[k]);
-        if (!error) return std::nullopt;
-        if (!worst || *error > worst->second) worst = {k, *error};
-    }
-    return worst;
-}
-
 // Per size: each test's median rate over the runs, their spread (highest less lowest over the
 // median) and how well the runs know its mean (the standard error over the mean).
 void PrintSummary(std::ostream& out, BenchOptions::Size size, const std::vector<RunRecord>& runs,
@@ -107,14 +95,14 @@ void PrintSummary(std::ostream& out, BenchOptions::Size size, const std::vector<
         out << busy << " of the runs were busy or unknown: the series is not comparable\n";
     if (options.untilSteady) {
         const auto worst = LeastKnown(runs);
-        if (worst && worst->second <= SteadyTarget) {
+        if (worst && worst->error <= SteadyTarget) {
             out << "steady: every test's mean rate is known to within " << Percent(SteadyTarget)
-                << " (the least known, test " << worst->first + 1 << ", to " << Percent(worst->second)
+                << " (the least known, test " << worst->test + 1 << ", to " << Percent(worst->error)
                 << ") after " << runs.size() << " runs\n";
         } else {
             out << "not steady after " << runs.size() << " runs: test "
-                << (worst ? worst->first + 1 : 1) << "'s mean rate is known only to "
-                << (worst ? Percent(worst->second) : std::string("-")) << ", not within "
+                << (worst ? worst->test + 1 : 1) << "'s mean rate is known only to "
+                << (worst ? Percent(worst->error) : std::string("-")) << ", not within "
                 << Percent(SteadyTarget) << "; the machine's runs vary too much to say more\n";
         }
     }
@@ -124,8 +112,8 @@ void PrintSummary(std::ostream& out, BenchOptions::Size size, const std::vector<
 // A name for the runs of one size of one invocation, that other invocations' runs do not share:
 // from the time, the process and the kernel's random numbers.
 std::string NewSeriesName() {
-    std::uint64_t seed = static_cast<std::uint64_t>(
-        std::chrono::system_clock::now().time_since_epoch().count());
+    std::uint64_t seed =
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     seed ^= static_cast<std::uint64_t>(getpid()) << 32;
     try {
         std::random_device device;
@@ -137,11 +125,23 @@ std::string NewSeriesName() {
     seed = (seed ^ (seed >> 27)) * 0x94D049BB133111EBull;
     seed ^= seed >> 31;
     char name[17];
-    std::snprintf(name, sizeof name, "%08llx", static_cast<unsigned long long>(seed & 0xFFFFFFFFull));
+    std::snprintf(name, sizeof name, "%08llx",
+                  static_cast<unsigned long long>(seed & 0xFFFFFFFFull));
     return name;
 }
 
 }  // namespace
+
+std::optional<LeastKnownRate> LeastKnown(const std::vector<RunRecord>& runs) {
+    std::optional<LeastKnownRate> worst;
+    const std::vector<std::vector<double>> rates = RatesByTest(runs);
+    for (std::size_t k = 0; k < rates.size(); ++k) {
+        const std::optional<double> error = RelativeStandardError(rates[k]);
+        if (!error) return std::nullopt;
+        if (!worst || *error > worst->error) worst = LeastKnownRate{k, *error};
+    }
+    return worst;
+}
 
 bool ParseBenchSize(const std::string& text, BenchOptions::Size& size) {
     int width = 0, height = 0, end = 0;
@@ -232,7 +232,7 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) 
                 if (services.records.size() > before) of_size.push_back(services.records.back());
                 if (options.untilSteady && static_cast<int>(of_size.size()) >= MinSteadyRuns) {
                     const auto worst = LeastKnown(of_size);
-                    if (worst && worst->second <= SteadyTarget) break;
+                    if (worst && worst->error <= SteadyTarget) break;
                 }
             }
             if (options.repeat > 1) PrintSummary(out, size, of_size, options, series);

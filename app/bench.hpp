@@ -2,9 +2,13 @@
 // chosen on the command line, recorded with their mode "offscreen".
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "record/run_record.hpp"
 
 struct BenchOptions {
     struct Size {
@@ -16,7 +20,7 @@ struct BenchOptions {
     // --repeat auto: runs at each size until every test's rate is known well enough
     // (SteadyTarget), at least MinSteadyRuns and at most MaxRepeat.
     bool untilSteady = false;
-    std::string kernels;      // a drawing kernel set; empty: the best this processor has
+    std::string kernels;  // a drawing kernel set; empty: the best this processor has
 };
 
 inline constexpr BenchOptions::Size ReferenceSize{1920, 1080};
@@ -26,6 +30,15 @@ inline constexpr int MinSteadyRuns = 5;
 // auto stops: the runs then know every rate to about 2 %.
 inline constexpr double SteadyTarget = 0.02;
 inline constexpr int MaxBenchSide = 16384;
+
+// The test whose rate a group of runs knows least well: its index and the standard error of its
+// mean rate over the runs, relative to it; nullopt before two runs (or a test without a rate).
+// --repeat auto stops when this is at most SteadyTarget.
+struct LeastKnownRate {
+    std::size_t test = 0;
+    double error = 0;
+};
+std::optional<LeastKnownRate> LeastKnown(const std::vector<RunRecord>& runs);
 
 // A size as WxH ("1920x1080"); false when the text is none or out of 1 to MaxBenchSide a side.
 bool ParseBenchSize(const std::string& text, BenchOptions::Size& size);

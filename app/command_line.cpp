@@ -253,8 +253,7 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
             return RunSelfTestCommand(out, err);
         case Command::Report:
             return WriteReport(
-                line.from,
-                line.operands.empty() ? std::nullopt : std::optional(line.operands[0]),
+                line.from, line.operands.empty() ? std::nullopt : std::optional(line.operands[0]),
                 ProgramTestNames(), out, err);
         case Command::UsageError:
             PrintReport(err, line.error);

@@ -61,8 +61,8 @@ bool ParseRanges(const std::string& text, std::vector<std::pair<long, long>>& ra
         }
         const std::size_t first = digits.find_first_not_of('0');
         if (first == std::string::npos || digits.size() - first > 9) {
-            why = "a run's number goes from 1 to " + std::to_string(MaxRunNumber) + ": '" +
-                  digits + "'";
+            why = "a run's number goes from 1 to " + std::to_string(MaxRunNumber) + ": '" + digits +
+                  "'";
             return false;
         }
         into = std::stol(digits);
@@ -99,8 +99,9 @@ std::optional<Side> ParseSide(const std::string& argument,
     }
     const auto own = [&]() -> bool {
         if (own_path) return true;
-        why = "no record of runs of this user is known (HOME and XDG_STATE_HOME hold no absolute "
-              "path): name a file, PATH:N";
+        why =
+            "no record of runs of this user is known (HOME and XDG_STATE_HOME hold no absolute "
+            "path): name a file, PATH:N";
         return false;
     };
     Side side;
@@ -239,7 +240,8 @@ std::optional<RunGroup> ReadSide(const Side& side, std::ostream& err, int& statu
             // Every run asked for must be there: the first that is not is named.
             std::optional<long> missing;
             for (const auto& [low, high] : side.ranges) {
-                if (high > count) missing = std::min(missing.value_or(high), std::max(low, count + 1));
+                if (high > count)
+                    missing = std::min(missing.value_or(high), std::max(low, count + 1));
             }
             if (missing)
                 return fail(quoted + " holds no run " + std::to_string(*missing) + " (it has " +
@@ -336,10 +338,10 @@ MachineIdentity IdentityOf(const RunRecord& record) {
     MachineIdentity identity;
     identity.processor = machine.processor.value_or(record.processor.value_or(""));
     identity.cores = machine.cores;
-    identity.threads =
-        machine.threads ? machine.threads
-                        : (record.logicalProcessors > 0 ? std::optional(record.logicalProcessors)
-                                                        : std::nullopt);
+    identity.threads = machine.threads
+                           ? machine.threads
+                           : (record.logicalProcessors > 0 ? std::optional(record.logicalProcessors)
+                                                           : std::nullopt);
     identity.memory = machine.memoryBytes;
     identity.virtualisation = machine.virtualisation.value_or("");
     return identity;
@@ -369,9 +371,9 @@ std::string ProgramBuild(const RunRecord& record) {
 std::string MachineLines(const RunRecord& record) {
     const MachineDescription machine = record.machine.value_or(MachineDescription{});
     const MachineIdentity identity = IdentityOf(record);
-    std::string line = "   machine: " + (identity.processor.empty()
-                                             ? std::string("processor not recorded")
-                                             : EscapeControls(identity.processor));
+    std::string line =
+        "   machine: " + (identity.processor.empty() ? std::string("processor not recorded")
+                                                     : EscapeControls(identity.processor));
     if (identity.cores || identity.threads) {
         line += "; ";
         if (identity.cores)
@@ -561,7 +563,8 @@ std::string ComparisonText(const RunGroup& a, const RunGroup& b) {
                                                    : "tests " + std::to_string(both + 1) + " to " +
                                                          std::to_string(tests);
         warn("the sides differ in number of tests (" + std::to_string(tests_a) + " and " +
-             std::to_string(tests_b) + "): " + only + " only in " + (tests_a > tests_b ? "A" : "B") +
+             std::to_string(tests_b) + "): " + only + " only in " +
+             (tests_a > tests_b ? "A" : "B") +
              ", so their totals do not compare; the tests that both have do");
     }
     // The time of day: the clock of the tests steps more coarsely as the day goes on, so that a

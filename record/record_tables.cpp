@@ -150,12 +150,34 @@ Row CsvHead(std::size_t tests) {
     for (const char* series : {"count", "rate", "spread", "test_seconds"}) {
         for (std::size_t k = 1; k <= tests; ++k) row.push_back(series + std::to_string(k));
     }
-    for (const char* title :
-         {"verdict", "others_cpu", "seconds", "drawing_kernels", "clock", "video_driver",
-          "logical_processors", "kernel", "processor", "self_test", "causes", "own_cpu",
-          "overruns", "throttled_periods", "steal", "cpu_pressure", "iowait", "reference_start",
-          "reference_end", "kernel_clock_source", "cores", "threads", "memory_bytes",
-          "virtualisation", "distribution", "build_type", "revision", "series"})
+    for (const char* title : {"verdict",
+                              "others_cpu",
+                              "seconds",
+                              "drawing_kernels",
+                              "clock",
+                              "video_driver",
+                              "logical_processors",
+                              "kernel",
+                              "processor",
+                              "self_test",
+                              "causes",
+                              "own_cpu",
+                              "overruns",
+                              "throttled_periods",
+                              "steal",
+                              "cpu_pressure",
+                              "iowait",
+                              "reference_start",
+                              "reference_end",
+                              "kernel_clock_source",
+                              "cores",
+                              "threads",
+                              "memory_bytes",
+                              "virtualisation",
+                              "distribution",
+                              "build_type",
+                              "revision",
+                              "series"})
         row.push_back(title);
     return row;
 }

@@ -88,7 +88,8 @@ std::string RatesChart(const std::vector<ChartRecord>& records,
             const std::vector<double> rates =
                 records[i].group ? QuietRates(*records[i].group, k) : std::vector<double>{};
             if (rates.empty() || scale <= 0) {
-                svg += Text(TrackLeft + 6, row + 12, 12, records[i].group ? "no quiet run" : "no run");
+                svg +=
+                    Text(TrackLeft + 6, row + 12, 12, records[i].group ? "no quiet run" : "no run");
                 continue;
             }
             const double median = *Quantile(rates, 0.5);
@@ -128,7 +129,9 @@ std::string RatesChart(const std::vector<ChartRecord>& records,
                 svg += "<path d=\"M" + Number(at, 1) + " " + std::to_string(axis) + "V" +
                        std::to_string(axis + 4) + "\" stroke=\"#9ca3af\"/>";
                 svg += Text(at, axis + 16, 11, share == 0 ? "0" : CompactRate(share * scale),
-                            share == 0 ? "start" : share == 1 ? "end" : "middle");
+                            share == 0   ? "start"
+                            : share == 1 ? "end"
+                                         : "middle");
             }
         }
     }
@@ -155,9 +158,10 @@ std::string TotalsChart(const ReportGroup& group, const char* colour) {
                       "\" role=\"img\" aria-label=\"The totals over time\">";
     for (const double share : {0.0, 0.5, 1.0}) {
         const double at = PlotBottom - share * (PlotBottom - PlotTop);
-        svg += "<line x1=\"" + std::to_string(PlotLeft) + "\" x2=\"" + std::to_string(PlotRight) +
-               "\" y1=\"" + Number(at, 1) + "\" y2=\"" + Number(at, 1) + "\" stroke=\"#e5e7eb\"/>" +
-               Text(PlotLeft - 6, at + 4, 12, share == 0 ? "0" : CompactRate(share * highest), "end");
+        svg +=
+            "<line x1=\"" + std::to_string(PlotLeft) + "\" x2=\"" + std::to_string(PlotRight) +
+            "\" y1=\"" + Number(at, 1) + "\" y2=\"" + Number(at, 1) + "\" stroke=\"#e5e7eb\"/>" +
+            Text(PlotLeft - 6, at + 4, 12, share == 0 ? "0" : CompactRate(share * highest), "end");
     }
     svg += Text(PlotLeft, PlotBottom + 20, 12, "run #" + std::to_string(first));
     svg += Text(PlotRight, PlotBottom + 20, 12, "run #" + std::to_string(last), "end");

@@ -198,13 +198,14 @@ std::string ComparisonTable(const ReportGroup& first, const ReportGroup& other, 
                             std::size_t tests, const std::vector<std::string>& names) {
     const double confidence = ConfidenceOfEach(tests);
     const std::string letter = RecordLetter(index);
-    std::string html = "<div class=\"scroll\"><table class=\"compare\"><thead><tr><th>test</th><th "
-                       "class=\"n\">" +
-                       letter + "/A</th><th class=\"n\">95 % interval</th><th>" + letter +
-                       " against A</th></tr></thead><tbody>";
+    std::string html =
+        "<div class=\"scroll\"><table class=\"compare\"><thead><tr><th>test</th><th "
+        "class=\"n\">" +
+        letter + "/A</th><th class=\"n\">95 %</th><th>word</th></tr></thead><tbody>";
     bool too_few = false;
     for (std::size_t k = 0; k < tests; ++k) {
-        const auto ratio = CompareGroupRates(QuietRates(first, k), QuietRates(other, k), confidence);
+        const auto ratio =
+            CompareGroupRates(QuietRates(first, k), QuietRates(other, k), confidence);
         std::string cells = "<td class=\"n\">-</td><td class=\"n\">-</td><td>no quiet runs</td>";
         if (ratio) {
             const std::string word = RatioWord(*ratio);
@@ -247,7 +248,8 @@ std::string SettingSection(const Setting& setting, const std::vector<ReportRecor
         html += "<p><span class=\"badge\" style=\"background:" + std::string(RecordColours[i]) +
                 "\">" + RecordLetter(i) + "</span> ";
         if (!group) {
-            html += "<small>no run at this setting in " + HtmlText(records[i].path) + "</small></p>";
+            html +=
+                "<small>no run at this setting in " + HtmlText(records[i].path) + "</small></p>";
             continue;
         }
         const ReportRun& newest = group->newest.back();
@@ -282,8 +284,9 @@ std::string SettingSection(const Setting& setting, const std::vector<ReportRecor
         html += "<h3>" + RecordLetter(i) + " against A</h3>";
         if (MachineLine(setting.groups[0]->newest.back().record) !=
             MachineLine(setting.groups[i]->newest.back().record))
-            html += "<p class=\"sub\">Different machines or builds: every difference includes "
-                    "them.</p>";
+            html +=
+                "<p class=\"sub\">Different machines or builds: every difference includes "
+                "them.</p>";
         html += ComparisonTable(*setting.groups[0], *setting.groups[i], i, tests, names);
     }
     html += "<div class=\"chart\"><h3>Totals over time</h3><p class=\"legend\">" +
@@ -316,18 +319,18 @@ void ReportPage(const std::vector<ReportRecord>& records, const ReportSource& so
     html += "</style></head><body><main><h1>MIR-DOVA results</h1>";
     long runs = 0;
     for (const ReportRecord& record : records) runs += record.runs.Runs();
-    html += "<p class=\"sub\">" + std::to_string(runs) + (runs == 1 ? " run" : " runs") +
-            " from " + std::to_string(records.size()) +
-            (records.size() == 1 ? " record" : " records") + "; page made " +
-            HtmlText(source.madeAt) +
+    html += "<p class=\"sub\">" + std::to_string(runs) + (runs == 1 ? " run" : " runs") + " from " +
+            std::to_string(records.size()) + (records.size() == 1 ? " record" : " records") +
+            "; page made " + HtmlText(source.madeAt) +
             ". Only quiet runs are charted and compared: busy or unknown runs (the run or the "
             "machine was disturbed) and runs whose window changed its size are listed, not "
             "compared.</p><ul>";
     for (std::size_t i = 0; i < records.size(); ++i) {
         const ReportRecord& record = records[i];
         html += "<li><span class=\"badge\" style=\"background:" + std::string(RecordColours[i]) +
-                "\">" + RecordLetter(i) + "</span> <code>" + HtmlText(record.path) + "</code>: " +
-                std::to_string(record.runs.Runs()) + (record.runs.Runs() == 1 ? " run" : " runs");
+                "\">" + RecordLetter(i) + "</span> <code>" + HtmlText(record.path) +
+                "</code>: " + std::to_string(record.runs.Runs()) +
+                (record.runs.Runs() == 1 ? " run" : " runs");
         if (record.damagedLines > 0)
             html += ", " + std::to_string(record.damagedLines) + " damaged line(s) skipped";
         if (record.runs.RunsLeftOut() > 0)

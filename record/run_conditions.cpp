@@ -91,8 +91,7 @@ std::optional<Throttling> ParseCpuStat(std::string_view text) {
     return Throttling{*periods, seconds.value_or(0)};
 }
 
-std::vector<std::string> CpuStatPaths(std::string_view proc_self_cgroup,
-                                      const std::string& mount) {
+std::vector<std::string> CpuStatPaths(std::string_view proc_self_cgroup, const std::string& mount) {
     std::vector<std::string> paths;
     std::istringstream in{std::string(proc_self_cgroup.substr(0, 1 << 16))};
     std::string line;
@@ -254,7 +253,8 @@ RunConditions JudgeConditions(const RunReadings& readings) {
     if (start.pressure && end.pressure && wall > 0)
         c.cpuPressure = std::max(0.0, *end.pressure - *start.pressure) * 1e-6 / wall;
     if (start.throttling && end.throttling) {
-        c.throttledPeriods = std::max<std::int64_t>(0, end.throttling->periods - start.throttling->periods);
+        c.throttledPeriods =
+            std::max<std::int64_t>(0, end.throttling->periods - start.throttling->periods);
         c.throttledSeconds = std::max(0.0, end.throttling->seconds - start.throttling->seconds);
     }
     c.overruns = readings.overruns;
@@ -274,16 +274,16 @@ RunConditions JudgeConditions(const RunReadings& readings) {
         c.causes.push_back(text);
     }
     if (c.overruns && *c.overruns > 0)
-        c.causes.push_back(std::to_string(*c.overruns) +
-                           (*c.overruns == 1 ? " slice" : " slices") +
+        c.causes.push_back(std::to_string(*c.overruns) + (*c.overruns == 1 ? " slice" : " slices") +
                            " overran its deadline: the program was stopped or kept from a CPU");
     if (c.referenceStart && c.referenceEnd && *c.referenceStart > 0) {
         const double change = *c.referenceEnd / *c.referenceStart - 1;
         if (std::abs(change) > ReferenceTolerance)
-            c.causes.push_back("the machine's own speed changed during the run: a reference loop "
-                               "took " +
-                               Percent(std::abs(change)) + (change > 0 ? " longer" : " less") +
-                               " at the end than at START");
+            c.causes.push_back(
+                "the machine's own speed changed during the run: a reference loop "
+                "took " +
+                Percent(std::abs(change)) + (change > 0 ? " longer" : " less") +
+                " at the end than at START");
     }
     if (c.othersCpu && *c.othersCpu > BusyOthersCpu)
         c.causes.push_back("other programs used " + Percent(*c.othersCpu) +
@@ -293,9 +293,7 @@ RunConditions JudgeConditions(const RunReadings& readings) {
     if (c.cpuPressure && *c.cpuPressure > BusyPressure)
         c.causes.push_back("tasks waited for a CPU during " + Percent(*c.cpuPressure) +
                            " of the run");
-    c.verdict = !c.causes.empty()              ? "busy"
-                : c.ownCpu && c.othersCpu ? "quiet"
-                                               : "unknown";
+    c.verdict = !c.causes.empty() ? "busy" : c.ownCpu && c.othersCpu ? "quiet" : "unknown";
     if (c.verdict == "unknown")
         c.causes.push_back(std::string("not measured: ") +
                            (!c.ownCpu ? "the run's own share of a CPU"

@@ -63,8 +63,9 @@ std::optional<GroupRatio> CompareGroupRates(const std::vector<double>& a,
         return result;
     }
     // The Welch-Satterthwaite degrees of freedom.
-    const double df = (va + vb) * (va + vb) /
-                      (va * va / static_cast<double>(x.n - 1) + vb * vb / static_cast<double>(y.n - 1));
+    const double df =
+        (va + vb) * (va + vb) /
+        (va * va / static_cast<double>(x.n - 1) + vb * vb / static_cast<double>(y.n - 1));
     const boost::math::students_t distribution(df);
     const double t = boost::math::quantile(distribution, 1 - (1 - confidence) / 2);
     result.low = std::exp(difference - t * se);

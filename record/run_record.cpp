@@ -159,7 +159,8 @@ constexpr std::int32_t MaxSide = 1 << 20;
 std::optional<double> ReadShare(const Json& object, const char* name, double highest) {
     const std::optional<double> value = ReadNumber(object, name);
     if (value && !(*value >= 0 && *value <= highest))
-        Fail(name, ("a number from 0 to " + std::to_string(static_cast<long long>(highest))).c_str());
+        Fail(name,
+             ("a number from 0 to " + std::to_string(static_cast<long long>(highest))).c_str());
     return value;
 }
 
@@ -243,8 +244,8 @@ MachineDescription ReadMachine(const Json& m) {
     machine.l2Bytes = ReadWhole<std::int64_t>(m, "l2_bytes");
     machine.l3Bytes = ReadWhole<std::int64_t>(m, "l3_bytes");
     machine.memoryBytes = ReadWhole<std::int64_t>(m, "memory_bytes");
-    for (const auto& [name, value] :
-         {std::pair{"cores", machine.cores.value_or(1)}, std::pair{"threads", machine.threads.value_or(1)}}) {
+    for (const auto& [name, value] : {std::pair{"cores", machine.cores.value_or(1)},
+                                      std::pair{"threads", machine.threads.value_or(1)}}) {
         if (value < 1) Fail(name, "a number from 1 up");
     }
     for (const auto& [name, value] : {std::pair{"l2_bytes", machine.l2Bytes.value_or(1)},

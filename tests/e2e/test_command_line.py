@@ -77,31 +77,45 @@ class CommandLineTest(unittest.TestCase):
         result = self.run_program("--results", "--format=json")
         self.assertEqual([r["total"] for r in json.loads(result.stdout)], [900, 800])
 
-    def test_compare_two_crafted_records(self):
-        """Run B draws test 4 twice as fast in every slice: test 4 is faster by 2, the others
-        within noise; the records differ in screen size, which draws a warning."""
-        def crafted(factor, width):
-            slices = [[1000 + 20 * ((n * 7) % 5) for n in range(20)] for _ in range(8)]
+    def test_compare_two_crafted_groups_of_runs(self):
+        """Runs 4 to 6 draw test 4 twice as fast as runs 1 to 3: test 4 is faster by 2, the others
+        within noise. A run at another size on one side makes every test not comparable."""
+        def crafted(factor, width, scatter):
+            slices = [[round((1000 + 20 * ((n * 7) % 5)) * scatter) for n in range(20)]
+                      for _ in range(8)]
             slices[3] = [int(c * factor) for c in slices[3]]
             counts = [sum(s) for s in slices]
             return json.dumps({"format": 2, "time": "t", "version": "0.0.1", "counts": counts,
                                "total": sum(counts), "width": width, "height": 480,
-                               "slices": slices, "slice_seconds": [[0.1015625] * 20] * 8})
+                               "mode": "offscreen", "slices": slices,
+                               "slice_seconds": [[0.1015625] * 20] * 8,
+                               "conditions": {"verdict": "quiet"}})
         path = os.path.join(self.state_home, "other.jsonl")
         with open(path, "w") as f:
-            f.write(crafted(1, 640) + "\n" + crafted(2, 800) + "\n")
-        result = self.run_program("--compare", path + ":1", path + ":2")
+            for scatter in (1.0, 1.02, 0.99):
+                f.write(crafted(1, 640, scatter) + "\n")
+            for scatter in (0.99, 1.0, 1.02):
+                f.write(crafted(2, 640, scatter) + "\n")
+            f.write(crafted(2, 800, 1.0) + "\n")
+        result = self.run_program("--compare", path + ":1-3", path + ":4-6")
         self.assertEqual(result.returncode, 0, result.stderr)
         lines = result.stdout.splitlines()
         for k in range(1, 9):
             line = next(l for l in lines if l.startswith(f"{k} "))
-            if k == 4:
-                self.assertRegex(line, r" 2\.000 .* faster$")
-            else:
-                self.assertRegex(line, r" 1\.000 .* within noise$")
-        self.assertIn("warning: the two runs differ in screen size (640x480 and 800x480)", lines)
+            self.assertRegex(line, r" 2\.000 .* faster$" if k == 4 else r" 1\.000 .* within noise$")
+        self.assertFalse([l for l in lines if l.startswith("not comparable")], lines)
+
+        result = self.run_program("--compare", path + ":1-3", path + ":5-7")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("not comparable: B mixes screen sizes (640x480, 800x480)",
+                      result.stdout.splitlines())
+        rows = [l for l in result.stdout.splitlines() if l[:2] in {f"{k} " for k in range(1, 9)}]
+        self.assertEqual(len(rows), 8, result.stdout)
+        for row in rows:
+            self.assertTrue(row.endswith("not comparable"), row)
 
         for arguments, status in [(["--compare", "0"], 2), (["--compare", path + ":9"], 1),
+                                  (["--compare", "99999999999999999999"], 2),
                                   (["--compare", "/nonexistent/runs.jsonl"], 1)]:
             result = self.run_program(*arguments)
             self.assertEqual(result.returncode, status, (arguments, result.stderr))

@@ -1,7 +1,7 @@
-"""--report without a display: the real program writes the HTML page of a record of runs, and
-Chromium (headless, from Debian) draws it; the screenshot shows the rates chart's bars, the newest
-run's against the best run's in the ratio of their rates. The page holds no script, and the
-record's hostile texts are shown escaped.
+"""--report without a display: the real program writes the HTML page of two records of runs (one
+from each of two machines), and Chromium (headless, from Debian) draws it on a screen 400 pixels
+wide; the screenshot shows each test's two bars, the median runs of the two machines, in the ratio
+of their rates. The page holds no script, and the record's hostile texts are shown escaped.
 
 Run: python3 test_report.py --exe build/mirdova
 """
@@ -17,26 +17,21 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
-# The page's colours of the newest run's and the best run's bars.
-NEWEST = (0x25, 0x63, 0xEB)
-BEST = (0xF5, 0x9E, 0x0B)
-# Chromium's window, and where the page's charts begin: the page is at most 1200 px wide and
-# centred with 32 px on each side, so a chart of 1000 units is 1136 px wide from x = 72, and a
-# bar starts at its unit 210.
-WIDTH, HEIGHT = 1280, 2000
-CHART_LEFT, CHART_SCALE = 72, 1136 / 1000
-BAR_LEFT = round(CHART_LEFT + 210 * CHART_SCALE)
+# The page's colours of the first and the second record's bars.
+FIRST = (0x25, 0x63, 0xEB)
+SECOND = (0xD9, 0x77, 0x06)
+# Chromium's window: a phone's width.
+WIDTH, HEIGHT = 400, 3000
 
-# Per test, the best run's rate; the newest run draws these shares of it.
-BEST_RATES = [3.0e6, 6.0e5, 1.0e6, 2.0e5, 8.0e4, 5.0e4, 3.0e4, 2.0e4]
-NEWEST_SHARES = [0.5, 0.9, 0.25, 0.75, 0.6, 1.0, 0.4, 0.8]
+# Per test, the first machine's rate; the second draws these shares of it.
+RATES = [3.0e6, 6.0e5, 1.0e6, 2.0e5, 8.0e4, 5.0e4, 3.0e4, 2.0e4]
+SHARES = [0.5, 0.9, 0.4, 0.75, 0.6, 1.0, 0.45, 0.8]
 
 
 def record(number, rates, busy=False, processor="Some CPU @ 2.00GHz", mode="window"):
-    """A format-2 record of eight tests of 20 slices of 0.1 s at 1024 x 768, the slices' counts
-    varying by a few per cent around each rate."""
-    slices = [[round(rate * 0.1 * (1 + 0.02 * ((s % 5) - 2))) for s in range(20)]
-              for rate in rates]
+    """A format-2 record of eight tests of 20 slices of 0.1 s at 1024 x 768, each slice counting
+    the rate's share."""
+    slices = [[round(rate * 0.1) for _ in range(20)] for rate in rates]
     counts = [sum(test) for test in slices]
     causes = ["busy: other programs used 93 % of a CPU during the run"] if busy else []
     return {"format": 2, "time": f"2026-01-{number:02d}T10:00:00+00:00", "version": "0.0.1",
@@ -56,22 +51,25 @@ def record(number, rates, busy=False, processor="Some CPU @ 2.00GHz", mode="wind
 HOSTILE = "<script>alert(1)</script>\u202e\x1b[31m\"'"
 
 
-def write_record(path):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    runs = [
-        record(1, [rate * 0.7 for rate in BEST_RATES]),
-        record(2, BEST_RATES),  # the best
-        record(3, [rate * 0.3 for rate in BEST_RATES], busy=True, processor=HOSTILE),
-        record(4, [rate * 0.8 for rate in BEST_RATES], mode=HOSTILE),
-        record(5, [rate * share for rate, share in zip(BEST_RATES, NEWEST_SHARES)]),  # newest
-    ]
-    with open(path, "w", encoding="utf-8") as f:
+def write_records(first, second):
+    """The first machine's record: three quiet runs, a busy one and one of a hostile mode; the
+    second machine's: three quiet runs."""
+    os.makedirs(os.path.dirname(first), exist_ok=True)
+    runs = [record(1, RATES), record(2, RATES),
+            record(3, [rate * 0.3 for rate in RATES], busy=True, processor=HOSTILE),
+            record(4, [rate * 0.8 for rate in RATES], mode=HOSTILE), record(5, RATES)]
+    with open(first, "w", encoding="utf-8") as f:
         for run in runs:
+            f.write(json.dumps(run) + "\n")
+    with open(second, "w", encoding="utf-8") as f:
+        for number in range(1, 4):
+            run = record(number, [rate * share for rate, share in zip(RATES, SHARES)],
+                         processor="Another CPU")
             f.write(json.dumps(run) + "\n")
 
 
 def screenshot(page, folder):
-    """Chromium's picture of the page at 1280 x 2000, as a harness.Screenshot."""
+    """Chromium's picture of the page at WIDTH x HEIGHT, as a harness.Screenshot."""
     png = os.path.join(folder, "page.png")
     profile = tempfile.mkdtemp(prefix="chromium.", dir=folder)
     command = ["chromium", "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -96,19 +94,24 @@ def screenshot(page, folder):
 
 
 def bars(screen, colour):
-    """The bars of the colour that start where the rates chart's bars start: (top row, bottom
-    row, length in pixels to the bar's last pixel of the colour), top to bottom."""
+    """The bars of the colour: runs of at least 8 rows in which the colour reaches at least 40
+    pixels from where it begins at the left, as (top row, bottom row, length to its last pixel),
+    top to bottom. The legend's swatches and the records' badges are shorter, lines thinner."""
     found = []
     for y in range(HEIGHT):
-        if screen.pixel(BAR_LEFT + 2, y) != colour:
+        xs = [x for x in range(WIDTH // 2) if screen.pixel(x, y) == colour]
+        if not xs:
             continue
-        right = max(x for x in range(BAR_LEFT, WIDTH) if screen.pixel(x, y) == colour)
+        left = xs[0]
+        right = max(x for x in range(left, WIDTH) if screen.pixel(x, y) == colour)
+        if right - left < 40:
+            continue
         if found and found[-1][1] == y - 1:
             top, _, length = found[-1]
-            found[-1] = (top, y, max(length, right - BAR_LEFT))
+            found[-1] = (top, y, max(length, right - left))
         else:
-            found.append((y, y, right - BAR_LEFT))
-    return found
+            found.append((y, y, right - left))
+    return [bar for bar in found if bar[1] - bar[0] + 1 >= 8]
 
 
 class ReportTest(unittest.TestCase):
@@ -117,7 +120,8 @@ class ReportTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         self.state_home = os.path.join(self.folder, "state")
         self.runs = harness.runs_file(self.state_home)
-        write_record(self.runs)
+        self.other = os.path.join(self.folder, "other.jsonl")
+        write_records(self.runs, self.other)
 
     def run_program(self, *arguments):
         env = harness._no_display_env()
@@ -125,9 +129,9 @@ class ReportTest(unittest.TestCase):
         return subprocess.run([harness.EXE, *arguments], env=env, capture_output=True, text=True,
                               timeout=30, stdin=subprocess.DEVNULL)
 
-    def test_the_page_of_the_users_record_shows_the_bars_and_no_script(self):
-        result = self.run_program("--report")
-        page = os.path.join(self.state_home, "mirdova", "report.html")
+    def test_two_machines_side_by_side_on_a_narrow_screen(self):
+        page = os.path.join(self.folder, "two.html")
+        result = self.run_program("--report", page, "--from", self.runs, "--from", self.other)
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, page + "\n", ""))
         with open(page, encoding="utf-8") as f:
             html = f.read()
@@ -136,20 +140,31 @@ class ReportTest(unittest.TestCase):
         self.assertNotIn("\x1b", html)
         self.assertIn("&lt;script&gt;alert(1)&lt;/script&gt;\\u202E\\x1B[31m&quot;&#39;", html)
         self.assertIn('<tr class="busyrow">', html)
+        # The second machine against the first, test by test: 0.5 slower, test 6 alike.
+        self.assertIn("<h3>B against A</h3>", html)
+        self.assertEqual(html.count("</td><td>slower</td></tr>"), 7, html)
 
         screen = screenshot(page, self.folder)
-        newest, best = bars(screen, NEWEST), bars(screen, BEST)
-        # One bar of each per test, the newest above the best. The first group on the page is
-        # the one of four runs in the window, whose best is run 2; the group of the hostile mode
-        # follows further down.
-        self.assertGreaterEqual(len(newest), 8, newest)
-        self.assertGreaterEqual(len(best), 8, best)
+        first, second = bars(screen, FIRST), bars(screen, SECOND)
+        # Per test the first machine's bar above the second's; the hostile mode's setting (the
+        # first record's alone) follows further down with bars of the first colour only.
+        self.assertGreaterEqual(len(first), 8, first)
+        self.assertEqual(len(second), 8, second)
         for k in range(8):
-            (n_top, n_bottom, n_length), (b_top, _, b_length) = newest[k], best[k]
-            self.assertLess(n_bottom, b_top)
-            self.assertGreaterEqual(n_bottom - n_top + 1, 18)
-            self.assertAlmostEqual(n_length / b_length, NEWEST_SHARES[k], delta=0.02,
-                                   msg=f"test {k + 1}: {newest[k]} against {best[k]}")
+            (a_top, a_bottom, a_length), (b_top, _, b_length) = first[k], second[k]
+            self.assertLess(a_bottom, b_top)
+            self.assertGreaterEqual(a_bottom - a_top + 1, 11)
+            self.assertAlmostEqual(b_length / a_length, SHARES[k], delta=0.03,
+                                   msg=f"test {k + 1}: {first[k]} against {second[k]}")
+
+    def test_the_page_of_the_users_own_record(self):
+        result = self.run_program("--report")
+        page = os.path.join(self.state_home, "mirdova", "report.html")
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, page + "\n", ""))
+        with open(page, encoding="utf-8") as f:
+            html = f.read()
+        self.assertIn("5 runs from 1 record", html)
+        self.assertNotIn("against A", html)
 
     def test_a_named_record_and_page_and_the_failures(self):
         page = os.path.join(self.folder, "out.html")

@@ -97,7 +97,8 @@ class RunTest(unittest.TestCase):
 
     def check_slices(self, run):
         """A record of format 2: each test's twenty slices add up to its count, each lasted
-        about a slice, and the rates are the counts over the real counted seconds."""
+        about a slice, and the rates are the counts over the real seconds of the measured slices
+        (all but test 1's first, which the menu's last pass began)."""
         self.assertEqual(run["format"], 2)
         self.assertEqual(run["mode"], "window")
         self.assertEqual([len(s) for s in run["slices"]], [20] * 8)
@@ -107,9 +108,11 @@ class RunTest(unittest.TestCase):
             # are on a scripted clock is the slice protocol's unit test.
             for n, length in enumerate(seconds):
                 self.assertGreater(length, 0, (k, n, seconds))
-            self.assertAlmostEqual(run["test_seconds"][k], sum(seconds), places=5)
-            self.assertAlmostEqual(run["rates"][k] / (run["counts"][k] / sum(seconds)), 1,
-                                   places=3)
+            first = 1 if k == 0 else 0
+            measured = sum(seconds[first:])
+            self.assertAlmostEqual(run["test_seconds"][k], measured, places=5)
+            self.assertAlmostEqual(
+                run["rates"][k] / (sum(run["slices"][k][first:]) / measured), 1, places=3)
         self.assertIsNone(run["spread"][2])  # test 3's pen grows from slice to slice
         self.assertGreater(run["seconds"], sum(map(sum, run["slice_seconds"])) - 0.01)
 
@@ -211,6 +214,9 @@ class RunTest(unittest.TestCase):
         self.assertRegex(printed, r"(?m)^conditions: (quiet|busy: )")
         self.check_slices(run)
         self.assertIn(run["conditions"]["verdict"], ("quiet", "busy"))
+        # The run's own share of a processor and its slices that overran are measured.
+        self.assertGreater(run["conditions"]["own_cpu"], 0)
+        self.assertIsInstance(run["conditions"]["overruns"], int)
         self.assertEqual(run["conditions"]["clock"]["source"], run["clock"])
         self.assertGreater(run["machine"]["threads"], 0)
         self.assertEqual(run["machine"]["display"]["driver"], "x11")

@@ -40,7 +40,8 @@ RunRecord Crafted(double factor, int run, const std::string& time = "2026-12-13T
     for (int k = 0; k < 8; ++k) {
         std::vector<std::int32_t> counts;
         for (int n = 0; n < 20; ++n)
-            counts.push_back(static_cast<std::int32_t>((1000 + 10 * ((n * 3) % 4)) * factor * scatter));
+            counts.push_back(
+                static_cast<std::int32_t>((1000 + 10 * ((n * 3) % 4)) * factor * scatter));
         record.slices.push_back(counts);
         record.sliceSeconds.push_back(std::vector<double>(20, 0.1015625));
         std::int32_t count = 0;
@@ -78,7 +79,8 @@ std::vector<std::string> TestRows(const std::string& text) {
     const std::vector<std::string> lines = Lines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].rfind("test ", 0) == 0) {
-            for (std::size_t k = 1; k <= 8 && i + k < lines.size(); ++k) rows.push_back(lines[i + k]);
+            for (std::size_t k = 1; k <= 8 && i + k < lines.size(); ++k)
+                rows.push_back(lines[i + k]);
             break;
         }
     }
@@ -143,9 +145,8 @@ TEST(ComparisonText, SidesThatAreNotComparableSaySoInsteadOfAWord) {
              b.runs[0].record.conditions->causes = {"not measured: the machine's processor time"};
          },
          "not comparable: in B, run 6 conditions unknown: not measured"},
-        {"a run without its conditions", [](RunGroup&, RunGroup& b) {
-             b.runs[2].record.conditions.reset();
-         },
+        {"a run without its conditions",
+         [](RunGroup&, RunGroup& b) { b.runs[2].record.conditions.reset(); },
          "not comparable: in B, run 8 its conditions were not recorded"},
         {"screen sizes",
          [](RunGroup&, RunGroup& b) {
@@ -157,7 +158,8 @@ TEST(ComparisonText, SidesThatAreNotComparableSaySoInsteadOfAWord) {
              for (GroupedRun& run : b.runs) run.record.drawingKernels = "baseline";
          },
          "not comparable: the sides differ in drawing kernel set (avx2 and baseline)"},
-        {"modes", [](RunGroup& a, RunGroup&) {
+        {"modes",
+         [](RunGroup& a, RunGroup&) {
              for (GroupedRun& run : a.runs) run.record.mode = "window";
          },
          "not comparable: the sides differ in mode (window and offscreen)"},
@@ -258,7 +260,9 @@ TEST_F(CompareFiles, SidesByNumbersRangesListsSeriesAndFiles) {
         {{"5-7", "1-3"}, "(runs 5-7,", "(runs 1-3,", "slower"},
         {{"1,3-4"}, "(runs 1, 3-4,", "(runs 5-7,", "not comparable"},
         // A file alone: its quiet runs of its newest setting; the busy one left out.
-        {{other_}, "its runs at 640x480, offscreen, kernels avx2 (runs 1-3, 5-6,", "(runs 5-7,",
+        {{other_},
+         "its runs at 640x480, offscreen, kernels avx2 (runs 1-3, 5-6,",
+         "(runs 5-7,",
          "slower"},
         {{other_ + ":1-2", "5"}, "(runs 1-2,", "(run 5,", ""},
         {{other_ + ":4,5,6", "5-7"}, "(runs 4-6,", "(runs 5-7,", "not comparable"},

@@ -203,8 +203,8 @@ TEST(ReportPage, RecordsOfTwoMachinesSideBySide) {
     // A record without runs at a setting shows none there.
     RunRecord elsewhere = RunAtRate(500);
     elsewhere.width = 640;
-    const std::string apart = ReportPage(
-        {RecordOf("a.jsonl", a), RecordOf("b.jsonl", {elsewhere})}, {"made", {}});
+    const std::string apart =
+        ReportPage({RecordOf("a.jsonl", a), RecordOf("b.jsonl", {elsewhere})}, {"made", {}});
     EXPECT_EQ(Occurrences(apart, "no run at this setting in"), 2u);
     EXPECT_EQ(apart.find("against A"), std::string::npos);
 }

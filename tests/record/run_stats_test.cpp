@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "record/machine.hpp"
+#include "record/record_of_run.hpp"
 #include "record/record_tables.hpp"
 #include "record/run_conditions.hpp"
-#include "record/record_of_run.hpp"
 #include "record/run_record.hpp"
 #include "support/temp_folder.hpp"
 
@@ -125,18 +125,18 @@ TEST(RunConditions, TheMachinesFiles) {
               (std::vector<std::string>{"/cg/user.slice/run.scope/cpu.stat",
                                         "/cg/user.slice/cpu.stat", "/cg/cpu.stat"}));
     EXPECT_EQ(CpuStatPaths("0::/\n", "/cg"), std::vector<std::string>{"/cg/cpu.stat"});
-    EXPECT_EQ(CpuStatPaths("5:memory:/docker/ab\n4:cpu,cpuacct:/docker/ab\n", "/cg"),
-              (std::vector<std::string>{"/cg/cpu,cpuacct/docker/ab/cpu.stat",
-                                        "/cg/cpu,cpuacct/docker/cpu.stat",
-                                        "/cg/cpu,cpuacct/cpu.stat"}));
+    EXPECT_EQ(
+        CpuStatPaths("5:memory:/docker/ab\n4:cpu,cpuacct:/docker/ab\n", "/cg"),
+        (std::vector<std::string>{"/cg/cpu,cpuacct/docker/ab/cpu.stat",
+                                  "/cg/cpu,cpuacct/docker/cpu.stat", "/cg/cpu,cpuacct/cpu.stat"}));
     EXPECT_TRUE(CpuStatPaths("0::/../../etc\nnonsense\n", "/cg").empty());
 
     // Read from files, summed over the cgroups that say anything.
     const TempFolder folder("run_conditions_test");
     WriteAll(folder.Path("leaf.stat"), "nr_periods 9\nnr_throttled 4\nthrottled_usec 20\n");
     WriteAll(folder.Path("parent.stat"), "nr_periods 9\nnr_throttled 1\nthrottled_usec 10\n");
-    const auto read = ReadThrottling({folder.Path("leaf.stat"), folder.Path("parent.stat"),
-                                      folder.Path("missing.stat")});
+    const auto read = ReadThrottling(
+        {folder.Path("leaf.stat"), folder.Path("parent.stat"), folder.Path("missing.stat")});
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->periods, 5);
     EXPECT_FALSE(ReadThrottling({folder.Path("missing.stat")}).has_value());
@@ -177,16 +177,26 @@ TEST(RunConditions, TheVerdictAndItsCauses) {
     } cases[] = {
         {"alone", [](RunReadings&) {}, "quiet", "conditions: quiet"},
         {"beside a spinning program",
-         [](RunReadings& r) { r.end.cpu = CpuTimes{1386, 0, 10400, 0}; }, "busy",
+         [](RunReadings& r) {
+             r.end.cpu = CpuTimes{1386, 0, 10400, 0};
+         },
+         "busy",
          "conditions: busy: other programs used 93 % of a CPU during the run; scores are not "
          "comparable"},
         {"a hypervisor taking time",
-         [](RunReadings& r) { r.end.cpu = CpuTimes{1199, 40, 10400, 0}; }, "busy",
+         [](RunReadings& r) {
+             r.end.cpu = CpuTimes{1199, 40, 10400, 0};
+         },
+         "busy",
          "conditions: busy: the hypervisor took 10 % of the machine's time; scores are not "
          "comparable"},
         // The run itself had a processor half its time, and nobody else was busy: stopped, or
         // held back by a quota the machine's own counts do not show.
-        {"half its time", [](RunReadings& r) { r.end.ownCpu = 2; r.end.cpu->busy = 1100; },
+        {"half its time",
+         [](RunReadings& r) {
+             r.end.ownCpu = 2;
+             r.end.cpu->busy = 1100;
+         },
          "busy",
          "conditions: busy: this run had the processor 50 % of its time; scores are not "
          "comparable"},
@@ -198,7 +208,8 @@ TEST(RunConditions, TheVerdictAndItsCauses) {
          "busy",
          "conditions: busy: it was throttled by its CPU quota (3 times, 0.25 s in all); scores "
          "are not comparable"},
-        {"throttled never", [](RunReadings& r) {
+        {"throttled never",
+         [](RunReadings& r) {
              r.start.throttling = Throttling{7, 1.0};
              r.end.throttling = Throttling{7, 1.0};
          },
