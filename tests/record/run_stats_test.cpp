@@ -215,7 +215,7 @@ TEST(RunConditions, TheVerdictAndItsCauses) {
          },
          "quiet", "conditions: quiet"},
         {"slices overran", [](RunReadings& r) { r.overruns = 11; }, "busy",
-         "conditions: busy: 11 slices overran its deadline: the program was stopped or kept from "
+         "conditions: busy: 11 slices overran their deadlines: the program was stopped or kept from "
          "a CPU; scores are not comparable"},
         {"the machine slowed down", [](RunReadings& r) { r.end.reference = 0.00125; }, "busy",
          "conditions: busy: the machine's own speed changed during the run: a reference loop "
