@@ -169,6 +169,8 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) 
         } else {
             UseKernelsFromEnvironment();
         }
+        // Before the services make their clock.
+        UseClockFromEnvironment();
         // A kernel set that draws wrong pictures on this processor would time the wrong work.
         std::ostringstream report;
         if (!SelfTestPasses(raster::ActiveIsa(), &report)) {
@@ -238,7 +240,9 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) 
             if (options.repeat > 1) PrintSummary(out, size, of_size, options, series);
         }
         if (progress) std::fputs("\r\x1b[K", stderr);
-        return 0;
+        // A run is kept only by its record: a script must hear of one that was lost (its reason
+        // is on standard error already).
+        return services.unrecorded == 0 ? 0 : 1;
     } catch (const std::exception& error) {
         PrintReport(err, error.what());
         return 1;

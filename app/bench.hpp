@@ -43,7 +43,9 @@ std::optional<LeastKnownRate> LeastKnown(const std::vector<RunRecord>& runs);
 // A size as WxH ("1920x1080"); false when the text is none or out of 1 to MaxBenchSide a side.
 bool ParseBenchSize(const std::string& text, BenchOptions::Size& size);
 
-// Runs the runs; the exit status: 0, or 1 with a report on err (a kernel set this processor
-// lacks, a frame file that cannot be read). SIGINT and SIGTERM end it between two slices with
-// 130 and 143, the unfinished run unrecorded.
+// Runs the runs, on the clock that MIRDOVA_CLOCK chooses; the exit status: 0, or 1 with a report
+// on err (a kernel set this processor lacks or that fails the self-test, a clock this processor
+// lacks or that names none, a frame file that cannot be read), or 1 after all the runs when one
+// of them could not be recorded (the reason on standard error). SIGINT and SIGTERM end it
+// between two slices with 130 and 143, the unfinished run unrecorded.
 int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err);

@@ -210,7 +210,8 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
             fault("unexpected argument '" + std::string(argument) + "'");
         }
     }
-    if (help) line = {Command::Help, ""};
+    // Help answers any valid command line; a wrong one is named, so that a typo is not missed.
+    if (help && line.command != Command::UsageError) line = {Command::Help, ""};
     return line;
 }
 

@@ -29,7 +29,7 @@ struct CommandLine {
 };
 
 // The command of the arguments (argv[0] is the program's name). --help (-h) wins over the other
-// options; an unknown option or any other argument is a usage error.
+// options; an unknown option or any other argument is a usage error, also beside --help.
 CommandLine ReadCommandLine(int argc, const char* const argv[]);
 
 // Carries out every command but Run, without a display; the exit status: 0, or 2 for a usage

@@ -60,8 +60,9 @@ bool AppendRecord(const std::string& path, const std::string& line) {
         } while (locked != 0 && errno == EINTR);
         std::string text = line;
         char last = '\n';
-        if (fstat(fd, &info) == 0 && info.st_size > 0 &&
-            pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n') {
+        const bool sized = fstat(fd, &info) == 0;
+        const off_t old_size = info.st_size;
+        if (sized && old_size > 0 && pread(fd, &last, 1, old_size - 1) == 1 && last != '\n') {
             text.insert(0, 1, '\n');
         }
         ssize_t wrote;
@@ -73,6 +74,13 @@ bool AppendRecord(const std::string& path, const std::string& line) {
         } else if (static_cast<std::size_t>(wrote) != text.size()) {
             reason = "only " + std::to_string(wrote) + " of " + std::to_string(text.size()) +
                      " bytes were written (is the disk full?)";
+            // The part written would be a damaged line for every reader: it is taken back,
+            // unless another program appended after it (without the lock), whose line it would
+            // cut. What stays is still followed by a line break at the next append.
+            struct stat now {};
+            if (!sized || fstat(fd, &now) != 0 || now.st_size != old_size + wrote ||
+                ftruncate(fd, old_size) != 0)
+                reason += "; the part written stays in the file";
         }
         if (locked == 0) flock(fd, LOCK_UN);
     }

@@ -77,14 +77,13 @@ RunRecord RecordOfRun(const RunResult& run, const RunContext& context, const Day
     return record;
 }
 
-void PrintAndRecord(const RunRecord& record) {
+bool PrintAndRecord(const RunRecord& record) {
     std::fputs(RunTable(record).c_str(), stdout);
     std::fflush(stdout);
-    if (const std::optional<std::string> path = RunsFilePath()) {
-        AppendRecord(*path, RecordLine(record));
-    } else {
-        PrintReport(
-            "cannot record the run: no home folder is known (HOME and XDG_STATE_HOME hold no "
-            "absolute path)");
-    }
+    if (const std::optional<std::string> path = RunsFilePath())
+        return AppendRecord(*path, RecordLine(record));
+    PrintReport(
+        "cannot record the run: no home folder is known (HOME and XDG_STATE_HOME hold no "
+        "absolute path)");
+    return false;
 }

@@ -32,5 +32,5 @@ double ClockStepAt(double seconds_since_midnight);
 RunRecord RecordOfRun(const RunResult& run, const RunContext& context, const DayClock& clock);
 
 // Prints the run's table on standard output and appends it to the user's record of runs; a
-// record that cannot be written is reported on standard error.
-void PrintAndRecord(const RunRecord& record);
+// record that cannot be written is reported on standard error, and false comes back.
+bool PrintAndRecord(const RunRecord& record);

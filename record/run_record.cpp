@@ -174,11 +174,18 @@ std::optional<bool> ReadBool(const Json& object, const char* name) {
 // At most this many tests and slices per test are read: more is no record of ours.
 constexpr std::size_t MaxListLength = 1000;
 
+void CheckLength(const char* name, const Json& list) {
+    if (list.is_array() && list.size() > MaxListLength)
+        throw Damaged{"\"" + std::string(name) + "\" has " + std::to_string(list.size()) +
+                      " entries, more than a record of ours can have (" +
+                      std::to_string(MaxListLength) + ")"};
+}
+
 const Json* ReadList(const Json& object, const char* name, std::size_t length) {
     const Json* value = Field(object, name);
     if (value == nullptr || value->is_null()) return nullptr;
-    if (!value->is_array() || value->size() > MaxListLength ||
-        (length != 0 && value->size() != length))
+    CheckLength(name, *value);
+    if (!value->is_array() || (length != 0 && value->size() != length))
         Fail(name, length != 0 ? "a list with one entry per test" : "a list");
     return value;
 }
@@ -318,8 +325,8 @@ RunRecord ReadRecord(const Json& j) {
 
     if (const Json* slices = ReadList(j, "slices", tests)) {
         for (const Json& test : *slices) {
-            if (!test.is_array() || test.size() > MaxListLength)
-                Fail("slices", "a list of lists of whole numbers");
+            CheckLength("slices", test);
+            if (!test.is_array()) Fail("slices", "a list of lists of whole numbers");
             record.slices.emplace_back();
             for (const Json& count : test) {
                 std::int32_t value = 0;

@@ -124,9 +124,10 @@ std::optional<RunRecord> ParseRecordLine(std::string_view line, std::string& why
 
 // Appends the line to the file with one write(2) on O_APPEND under an advisory lock (flock), so
 // that a crash leaves whole lines and programs appending at once leave no empty ones; the folders
-// are made (mode 0700) when missing. A file whose last line was cut off (a full disk) gets a line
-// break first, so that the new record stays a line of its own. On failure a message naming the
-// file and the reason goes to standard error and false comes back.
+// are made (mode 0700) when missing. A write cut short (a full disk) is cut back out of the file,
+// so that no reader meets half a line; a file whose last line was cut off all the same gets a
+// line break first, so that the new record stays a line of its own. On failure a message naming
+// the file and the reason goes to standard error and false comes back.
 bool AppendRecord(const std::string& path, const std::string& line);
 
 // The local date and time of the moment with its UTC offset, as RunRecord::time holds it.

@@ -24,6 +24,10 @@ constexpr const char* Section = "self-test";
 constexpr const char* Passed = "passed";
 constexpr const char* Failed = "failed";
 constexpr const char* NotRun = "not run";
+// Its reports name the self-test's file, never the settings.
+constexpr IniFileNames FindingsNames{"the self-test's findings file",
+                                     "a file of the self-test's findings",
+                                     "the self-test's finding"};
 
 std::optional<std::string> SelfTestFile(const std::optional<std::string>& folder) {
     if (!folder) return std::nullopt;
@@ -82,7 +86,7 @@ std::string SelfTestState(const std::optional<std::string>& folder, const std::s
     const std::optional<std::string> file = SelfTestFile(folder);
     if (!file) return NotRun;
     try {
-        const std::string found = IniFile(*file).Read(Section, key, NotRun);
+        const std::string found = IniFile(*file, FindingsNames).Read(Section, key, NotRun);
         return found == Passed || found == Failed ? found : NotRun;
     } catch (const std::exception&) {
         return NotRun;  // a file that cannot be read keeps nothing
@@ -100,5 +104,5 @@ bool StoreSelfTestState(const std::optional<std::string>& folder, const std::str
         PrintReport("cannot keep the self-test's finding: no state folder (set HOME)");
         return false;
     }
-    return IniFile(*file).Write(Section, key, passed ? Passed : Failed);
+    return IniFile(*file, FindingsNames).Write(Section, key, passed ? Passed : Failed);
 }

@@ -1,4 +1,5 @@
 // The results panel drawn on every pass, the end of a run, and the stored high score.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -112,6 +113,7 @@ void frmMain::StoreRunResult() {
     services.WriteSetting(SettingsApp, SettingsSection, SettingsKey, IntegerText(MainLoop.Total));
 
     RunResult run;
+    double slices_seconds = 0;
     for (const MeasuringTest& test : Tests) {
         const std::int32_t k = StateCode(test.State);
         run.Counts.push_back(OpCount[static_cast<std::size_t>(k)]);
@@ -122,6 +124,7 @@ void frmMain::StoreRunResult() {
         for (const SliceSample& sample : samples) {
             run.SliceCounts.back().push_back(sample.Count);
             run.SliceSeconds.back().push_back(sample.Seconds);
+            if (sample.Seconds > 0) slices_seconds += sample.Seconds;
         }
     }
     run.SliceLength = SliceSeconds;
@@ -132,8 +135,9 @@ void frmMain::StoreRunResult() {
     run.StartWidth = RunStartWidth;
     run.StartHeight = RunStartHeight;
     // The last reading that set a deadline is the one that ended the last slice; both readings
-    // are on the clock that midnight and a setting of the system clock do not move.
-    run.Seconds = DeadlineSetSeconds - RunStartSeconds;
+    // are on the clock that midnight and a setting of the system clock do not move. The run held
+    // its slices, so it lasted no less than they did, whatever that clock was made to do.
+    run.Seconds = std::max(DeadlineSetSeconds - RunStartSeconds, slices_seconds);
     services.RecordRun(run);
 }
 

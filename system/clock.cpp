@@ -97,9 +97,7 @@ double DayClock::DaySeconds(const timespec& now) {
 }
 
 float DayClock::SystemReading() {
-    const timespec now = sources_.real();
-    last_real_ = NanosecondsOf(now);
-    return static_cast<float>(DaySeconds(now));
+    return static_cast<float>(DaySeconds(sources_.real()));
 }
 
 double DayClock::ReadingSeconds() const {
@@ -107,15 +105,9 @@ double DayClock::ReadingSeconds() const {
         return anchor_monotonic_ +
                static_cast<double>(static_cast<std::int64_t>(last_ - anchor_)) * seconds_per_count_;
     }
-    return static_cast<double>(last_real_ + real_to_monotonic_) * 1e-9;
-}
-
-float DayClock::AnchorSystem() {
-    const timespec real = sources_.real();
-    const timespec monotonic = sources_.monotonic();
-    last_real_ = NanosecondsOf(real);
-    real_to_monotonic_ = NanosecondsOf(monotonic) - last_real_;
-    return static_cast<float>(DaySeconds(real));
+    // Without the counter, a reading is one of the system clock, which may have been set since
+    // the last anchor: the monotonic clock itself is read, just after it.
+    return static_cast<double>(NanosecondsOf(sources_.monotonic())) * 1e-9;
 }
 
 float DayClock::CounterWentBack() {
@@ -124,7 +116,7 @@ float DayClock::CounterWentBack() {
 }
 
 float DayClock::ReadFromSystem() {
-    if (mode_ == Mode::System) return AnchorSystem();
+    if (mode_ == Mode::System) return SystemReading();
     // The counter on both sides of the kernel's readings; its middle stands for them. The
     // thread may lose the processor in between (for milliseconds, on a busy machine), so the
     // narrowest of a few tries is taken: at least two, more while both are much wider than the
@@ -133,7 +125,6 @@ float DayClock::ReadFromSystem() {
         std::uint64_t count, window;
         timespec real;
         double monotonic;
-        std::int64_t monotonicNs;
     } sample{};
     for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
         const std::uint64_t before = Count();
@@ -142,21 +133,16 @@ float DayClock::ReadFromSystem() {
         const std::uint64_t after = Count();
         if (after < before || before < last_) {
             FallBack();
-            last_real_ = NanosecondsOf(real);
-            real_to_monotonic_ = NanosecondsOf(monotonic) - last_real_;
             return static_cast<float>(DaySeconds(real));
         }
         last_ = after;
         const std::uint64_t window = after - before;
         if (attempt == 0 || window < sample.window)
-            sample = {before + window / 2, window, real, SecondsOf(monotonic),
-                      NanosecondsOf(monotonic)};
+            sample = {before + window / 2, window, real, SecondsOf(monotonic)};
         if (attempt >= 1 && sample.window <= 4 * narrowest_) break;
     }
     narrowest_ = std::min(narrowest_, sample.window);
     const double seconds = DaySeconds(sample.real);
-    last_real_ = NanosecondsOf(sample.real);
-    real_to_monotonic_ = sample.monotonicNs - last_real_;
     ++health_.anchors;
 
     if (!started_) {

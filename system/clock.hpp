@@ -85,8 +85,10 @@ public:
 
     // The time of the last reading (Read or ReadFromSystem) in seconds at double precision on
     // CLOCK_MONOTONIC's time base, which no setting of the system clock and no midnight moves:
-    // for the real length of what lay between two readings. Worked out here from what the
-    // reading kept, so that a reading costs nothing more.
+    // for the real length of what lay between two readings. With the counter, worked out here
+    // from what the reading kept, so that a reading costs nothing more; without it, a reading of
+    // CLOCK_MONOTONIC when asked (a reading of the system clock cannot tell whether the clock
+    // was set since the last anchor).
     double ReadingSeconds() const;
 
     // What the clock saw of itself, for the record of a run.
@@ -104,8 +106,6 @@ private:
     // The seconds of a time since the midnight of its day; works out the day when needed.
     double DaySeconds(const timespec& now);
     float SystemReading();
-    // A reading of both kernel clocks, where there is no counter to anchor.
-    float AnchorSystem();
     float CounterWentBack();
     void FallBack() {
         health_.fellBack = health_.fellBack || mode_ != Mode::System;
@@ -129,12 +129,6 @@ private:
     bool started_ = false;
     std::uint64_t start_count_ = 0;
     double start_monotonic_ = 0;
-
-    // The last reading of the system clock, and CLOCK_MONOTONIC less CLOCK_REALTIME as the last
-    // real reading found it, in nanoseconds (a double of epoch seconds would keep only a
-    // quarter of a microsecond): the monotonic time of a reading that did not use the counter.
-    std::int64_t last_real_ = 0;
-    std::int64_t real_to_monotonic_ = 0;
     Health health_;
 };
 

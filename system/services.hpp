@@ -85,6 +85,7 @@ public:
     // which may be gone when it runs. Arming again replaces the armed work.
     void ArmBeforeEnd(std::function<void()> work) { before_end_ = std::move(work); }
     void RunBeforeEnd();
+    bool BeforeEndArmed() const { return static_cast<bool>(before_end_); }
 
     // The window becomes visible.
     virtual void ShowSurface() = 0;

@@ -73,19 +73,19 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-std::string TooLarge(std::int64_t size) {
+std::string TooLarge(std::int64_t size, const IniFileNames& names) {
     const std::string limit = std::to_string(MaxSettingsFileBytes);
     return (size > MaxSettingsFileBytes ? "it has " + std::to_string(size) + " bytes"
                                         : "it has more than " + limit + " bytes") +
-           ", more than the " + limit +
-           " (1 MiB) that a settings file may have; delete it or take out what does not belong "
-           "in it";
+           ", more than the " + limit + " (1 MiB) that " + names.kind +
+           " may have; delete it or take out what does not belong in it";
 }
 
 // The file's whole text; nullopt when there is no such file. Any other failure is an error,
 // with the reason in error_text: a file above MaxSettingsFileBytes is one, read no further than
 // one byte past the limit (also when it grows while it is read).
-std::optional<std::string> ReadFileText(const std::string& path, std::string& error_text) {
+std::optional<std::string> ReadFileText(const std::string& path, const IniFileNames& names,
+                                        std::string& error_text) {
     // Non-blocking, so that a FIFO at the path cannot hold the program.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -102,7 +102,7 @@ std::optional<std::string> ReadFileText(const std::string& path, std::string& er
     } else if (!S_ISREG(info.st_mode)) {
         error_text = "not a regular file";
     } else if (info.st_size > MaxSettingsFileBytes) {
-        error_text = TooLarge(info.st_size);
+        error_text = TooLarge(info.st_size, names);
     } else {
         // Room for the size the file has and one byte more, to see it grow; more as it grows.
         const std::size_t most = static_cast<std::size_t>(MaxSettingsFileBytes) + 1;
@@ -121,7 +121,7 @@ std::optional<std::string> ReadFileText(const std::string& path, std::string& er
             }
         }
         if (error_text.empty() && done > static_cast<std::size_t>(MaxSettingsFileBytes))
-            error_text = TooLarge(-1);
+            error_text = TooLarge(-1, names);
         text.resize(done);
     }
     close(fd);
@@ -169,9 +169,10 @@ std::optional<std::string> SettingsFilePath(std::string_view app) {
 std::string IniFile::Read(std::string_view section, std::string_view key,
                           std::string_view fallback) const {
     std::string error_text;
-    const std::optional<std::string> text = ReadFileText(path_, error_text);
+    const std::optional<std::string> text = ReadFileText(path_, names_, error_text);
     if (!error_text.empty()) {
-        throw RunError("cannot read the settings file \"" + path_ + "\": " + error_text);
+        throw RunError(std::string("cannot read ") + names_.file + " \"" + path_ +
+                       "\": " + error_text);
     }
     if (!text) return std::string(fallback);
 
@@ -191,7 +192,8 @@ std::string IniFile::Read(std::string_view section, std::string_view key,
 
 bool IniFile::Write(std::string_view section, std::string_view key, std::string_view value) const {
     auto fail = [this](const std::string& reason) {
-        PrintReport("cannot store the setting in \"" + path_ + "\": " + reason);
+        PrintReport(std::string("cannot store ") + names_.entry + " in \"" + path_ +
+                    "\": " + reason);
         return false;
     };
     const auto breaks = [](std::string_view text) {
@@ -225,7 +227,7 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
         if (geteuid() == 0 && (info.st_uid != 0 || info.st_gid != getegid()))
             owner = Owner{info.st_uid, info.st_gid};
     }
-    const std::optional<std::string> old_text = ReadFileText(target, error_text);
+    const std::optional<std::string> old_text = ReadFileText(target, names_, error_text);
     if (!error_text.empty()) return fail("cannot read the old file: " + error_text);
     std::string_view old_body = old_text ? std::string_view(*old_text) : std::string_view();
     const bool byte_order_mark = old_body.starts_with(ByteOrderMark);

@@ -20,13 +20,24 @@ std::optional<std::string> SettingsFilePath(std::string_view app);
 // and rewriting it costs nothing to speak of.
 constexpr std::int64_t MaxSettingsFileBytes = std::int64_t{1} << 20;
 
+// What an INI file keeps, as its reports name it.
+struct IniFileNames {
+    const char* file;   // the file, by its role: "the settings file"
+    const char* kind;   // any such file, for its bound: "a settings file"
+    const char* entry;  // what a write stores: "the setting"
+};
+inline constexpr IniFileNames SettingsFileNames{"the settings file", "a settings file",
+                                                "the setting"};
+
 // An INI file: "[section]" lines, each followed by "key=value" lines. Sections and keys match
 // without regard to case, blanks around names and values do not count, CRLF line ends are
 // read as LF, and a UTF-8 byte-order mark at the start is skipped (and kept when the file is
 // rewritten). Lines that are neither (comments, blank lines) are kept as they stand.
 class IniFile {
 public:
-    explicit IniFile(std::string path) : path_(std::move(path)) {}
+    // names: what the reports call the file and what it stores.
+    explicit IniFile(std::string path, IniFileNames names = SettingsFileNames)
+        : path_(std::move(path)), names_(names) {}
     const std::string& Path() const { return path_; }
 
     // The value of the first entry of the key in the first section of that name, or fallback
@@ -48,4 +59,5 @@ public:
 
 private:
     std::string path_;
+    IniFileNames names_;
 };

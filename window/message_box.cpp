@@ -23,6 +23,17 @@ void CopyImage(const Picture& from, Picture& to) {
 // The box is drawn over a copy of the last presented image; while it is open, events go to it
 // alone and the program waits for them without spinning.
 BoxClosed SdlServices::MessageBox(std::string_view text, unsigned style) {
+    // SIGQUIT closes a box that holds the armed work as SIGTERM does, so that the work is done
+    // before the program ends by SIGQUIT.
+    struct QuitAtBox {
+        SdlServices& services;
+        bool caught;
+        ~QuitAtBox() {
+            if (caught) services.ReleaseQuitAtBox();
+        }
+    } quit_at_box{*this, BeforeEndArmed()};
+    if (quit_at_box.caught) CatchQuitAtBox();
+
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) ShowSurface();
     const bool icon = (style & MB_ICONINFORMATION) != 0;
 

@@ -48,7 +48,7 @@ void OffscreenServices::RunEnded() {
 void OffscreenServices::RecordRun(const RunResult& run) {
     records.push_back(RecordOfRun(run, run_, clock_));
     if (beforeRecord) beforeRecord();
-    PrintAndRecord(records.back());
+    if (!PrintAndRecord(records.back())) ++unrecorded;
 }
 
 void OffscreenServices::EndProgram() {

@@ -44,7 +44,8 @@ public:
                       std::string_view) override {}
     void RunStarting() override;
     void RunEnded() override;
-    // Prints the run's table and appends it to the record; keeps it for the summary.
+    // Prints the run's table and appends it to the record; keeps it for the summary, and counts
+    // it in unrecorded when the record could not be written (the reason on standard error).
     void RecordRun(const RunResult& run) override;
 
     std::string AppDirectory() override { return ProgramFolder(); }
@@ -59,6 +60,7 @@ public:
     std::function<void()> onPump;
     std::function<void()> beforeRecord;  // runs before a finished run's table is printed
     std::vector<RunRecord> records;      // the finished runs, in order
+    int unrecorded = 0;                  // of them, those the record of runs did not take
     std::string selfTest = "not run";
     std::optional<std::string> series;  // the name the runs of one --bench size share
 

@@ -28,6 +28,7 @@
 void SdlServices::EndProgram() {
     RunBeforeEnd();
     std::fflush(nullptr);
+    EndByQuitWhenCaught();  // SIGQUIT at a box: its own end, now that the work is done
     // No destructors: the window object and the font cache may still be in use on the stack.
     // Nor SDL's release of the window: a window that SDL holds in full screen is first taken
     // out of it, with a wait of 0.1 s for a window manager to move it. The window system

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,9 @@
 
 // One borderless full-screen window over the first display, created hidden. A close request
 // and SIGINT/SIGTERM end the program as EndProgram does. Message boxes are drawn inside the
-// window over the last presented back image, never into it.
+// window over the last presented back image, never into it. SIGQUIT keeps its own action (the
+// program ends at once, with a core dump where allowed), but while a box holds work armed to be
+// done before the end (a finished run's store), that work is done first.
 class SdlServices final : public Services {
 public:
     // Starts SDL's video and creates the window. No display (SDL cannot start its video, or
@@ -71,6 +74,11 @@ private:
     void ShowLastImage();
     bool ShowThroughTexture(const Picture& image);
     void ReleaseWindow();
+    // While a box holds the armed work (sdl_window.cpp): SIGQUIT closes the box as SIGTERM does
+    // and is noted; EndProgram, once the work is done, ends the program by SIGQUIT's own action.
+    void CatchQuitAtBox();
+    void ReleaseQuitAtBox();
+    static void EndByQuitWhenCaught();
 
     DayClock clock_;
     RandomGenerator random_;
@@ -85,6 +93,8 @@ private:
     int reported_width_ = 0;  // the size the window object last heard of
     int reported_height_ = 0;
     int exit_status_ = 0;
+    bool quit_caught_ = false;  // SIGQUIT's handler is ours, and quit_before_ what it replaced
+    struct sigaction quit_before_ {};
     std::string settings_path_;  // the settings file last read or written
     // The machine, and its load at START and at the end of the run's last slice.
     RunContext run_;

@@ -68,7 +68,46 @@ void HandleSignals() {
     }
 }
 
+// SIGQUIT while a box holds the armed work.
+volatile std::sig_atomic_t quit_at_box = 0;
+
+// Only what a signal handler may do: the note, and SIGTERM, which SDL turns into its quit event,
+// so that the box's wait returns as for a close request.
+void QuitAtBox(int) {
+    quit_at_box = 1;
+    raise(SIGTERM);
+}
+
 }  // namespace
+
+// Only where SIGQUIT has its default action (not when the program was started with it ignored)
+// and SDL handles SIGTERM (so that the box hears of it).
+void SdlServices::CatchQuitAtBox() {
+    struct sigaction term {};
+    if (quit_caught_ || sigaction(SIGTERM, nullptr, &term) != 0 || term.sa_handler == SIG_DFL ||
+        term.sa_handler == SIG_IGN || sigaction(SIGQUIT, nullptr, &quit_before_) != 0 ||
+        quit_before_.sa_handler != SIG_DFL)
+        return;
+    struct sigaction note {};
+    note.sa_handler = QuitAtBox;
+    sigemptyset(&note.sa_mask);
+    quit_caught_ = sigaction(SIGQUIT, &note, nullptr) == 0;
+}
+
+void SdlServices::ReleaseQuitAtBox() {
+    if (quit_caught_) sigaction(SIGQUIT, &quit_before_, nullptr);
+    quit_caught_ = false;
+}
+
+void SdlServices::EndByQuitWhenCaught() {
+    if (quit_at_box == 0) return;
+    signal(SIGQUIT, SIG_DFL);
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGQUIT);
+    sigprocmask(SIG_UNBLOCK, &quit, nullptr);
+    raise(SIGQUIT);
+}
 
 SdlServices::SdlServices() {
     // Shared memory instead of an OpenGL texture behind the window surface on X11: a present

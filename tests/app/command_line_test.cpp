@@ -32,7 +32,13 @@ TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
         {{"--version"}, Command::Version, ""},
         {{"--results"}, Command::Results, ""},
         {{"--results", "--results"}, Command::Results, ""},
-        {{"--bogus", "--help"}, Command::Help, ""},  // help whatever else is given
+        {{"--bench", "--size", "64x48", "--help"}, Command::Help, ""},  // help over any command
+        {{"--help", "--results", "--all"}, Command::Help, ""},
+        {{"--help", "--nonsense"}, Command::UsageError, "unknown option '--nonsense'"},
+        {{"--bogus", "-h"}, Command::UsageError, "unknown option '--bogus'"},
+        {{"--help", "--bench", "--repeat", "0"},
+         Command::UsageError,
+         "--repeat takes a number of runs from 1 to 20, not '0'"},
         {{"--self-test"}, Command::SelfTest, ""},
         {{"--version", "--results"},
          Command::UsageError,

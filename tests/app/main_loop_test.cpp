@@ -346,6 +346,40 @@ TEST(MainLoop, TheRecordedLengthsFollowTheClockThatDoesNotStep) {
     }
 }
 
+// A run lasts no less than its slices: where the clock that does not step is made to go back
+// an hour all the same (as a faked clock does), the run's length is what its slices add up to,
+// never a negative one.
+TEST(MainLoop, ARunLastsNoLessThanItsSlicesWhenItsClockGoesBack) {
+    FakeServices fake;
+    for (int n = 1; n <= 20; ++n) {
+        const std::string digits = std::to_string(n);
+        fake.AddFile("/opt/mirdova", "anim" + std::string(3 - digits.size(), '0') + digits + ".bmp",
+                     Picture(pictures::FrameUsedWidth, pictures::FrameUsedHeight, 0));
+    }
+    fake.clockNow = 40000.0;
+    fake.clockStep = 0.03125;
+    fake.realNow = 5000.0;
+    frmMain window(fake, 200, 220);
+    window.StartUp();
+    window.DrawMenu();
+    window.MouseDown(LeftButton, 0, 100, 170);  // START
+    ASSERT_EQ(window.State, RunState::HorizontalLines);
+    fake.onPump = [&](int pump) {
+        if (pump == 50) fake.realNow -= 3600;
+    };
+    for (int pass = 0; pass < 200 && fake.runs.empty(); ++pass) window.RunPass();
+    ASSERT_EQ(fake.runs.size(), 1u);
+    const RunResult& run = fake.runs[0];
+    double sum = 0;
+    for (const auto& test : run.SliceSeconds) {
+        for (double seconds : test) {
+            if (seconds > 0) sum += seconds;
+        }
+    }
+    EXPECT_GT(sum, 19.0);  // all slices but the one the clock went back in
+    EXPECT_EQ(run.Seconds, sum);
+}
+
 // A window whose size changes during a run is recorded with both sizes, so that the run is
 // compared with no other.
 TEST(MainLoop, ARunDuringWhichTheWindowChangedItsSizeSaysSo) {

@@ -1,7 +1,8 @@
 """mirdova --bench: whole runs without a display into a picture that is never shown. Two runs at a
 small size print each run's table and the summary, and append two records of mode "offscreen";
-the high score is left alone. SIGINT and SIGTERM end a bench between two slices with 130 and
-143, recording nothing of the unfinished run. Bad arguments are usage errors.
+the high score is left alone. MIRDOVA_CLOCK chooses the clock as for the window. A run that could
+not be recorded ends it with status 1. SIGINT and SIGTERM end a bench between two slices with 130
+and 143, recording nothing of the unfinished run. Bad arguments are usage errors.
 
 Run: python3 test_bench.py --exe build/mirdova
 """
@@ -78,6 +79,36 @@ class BenchTest(unittest.TestCase):
                     bench.kill()
                     bench.communicate()
                 self.assertEqual(self.records(), [])
+
+    def bench(self, *arguments, env=None):
+        return subprocess.run([harness.EXE, "--bench", "--size", "64x48", *arguments],
+                              env=env or self.env, capture_output=True, text=True, timeout=170,
+                              stdin=subprocess.DEVNULL)
+
+    def test_it_counts_on_the_clock_that_mirdova_clock_names(self):
+        result = self.bench(env=dict(self.env, MIRDOVA_CLOCK="system"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        [record] = self.records()
+        self.assertEqual(record["clock"], "clock_gettime")
+        self.assertEqual(record["conditions"]["clock"]["source"], "clock_gettime")
+
+        result = self.bench(env=dict(self.env, MIRDOVA_CLOCK="bogus"))
+        self.assertEqual((result.returncode, result.stdout), (1, ""))
+        self.assertEqual(result.stderr,
+                         'mirdova: MIRDOVA_CLOCK="bogus" names no clock (tsc or system)\n')
+        self.assertEqual(len(self.records()), 1)
+
+    def test_a_run_that_could_not_be_recorded_ends_it_with_status_1(self):
+        # A file where the state folder should be: no user, root included, can record there.
+        blocked = os.path.join(self.home, "state")
+        with open(blocked, "w") as f:
+            f.write("not a folder")
+        result = self.bench()
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("at 64 x 48 (offscreen):", result.stdout)  # the run's table still
+        self.assertEqual(result.stderr.splitlines(),
+                         [f'mirdova: cannot record the run in "{self.runs}": cannot create the '
+                          f'folder "{blocked}/mirdova": Not a directory'])
 
     def test_bad_arguments_are_usage_errors(self):
         for arguments, named in [(["--repeat", "0"], "--repeat takes"),

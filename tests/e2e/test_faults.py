@@ -173,9 +173,10 @@ class KernelChoiceTest(unittest.TestCase):
 
 class EndDuringRunTest(unittest.TestCase):
     """A close request, SIGTERM or SIGHUP during a run ends the program as EXIT does: status 0,
-    nothing stored, recorded or printed (the run did not finish). While the box that reports the
-    finished run is open, the same dismisses the box: the total is stored and the run recorded,
-    then the program ends."""
+    nothing stored, recorded or printed (the run did not finish); SIGQUIT (Ctrl+\\) ends it by
+    its own action. While the box that reports the finished run is open, the same dismisses the
+    box: the total is stored and the run recorded, then the program ends (by SIGQUIT's action for
+    SIGQUIT)."""
 
     WIDTH, HEIGHT = 640, 480
 
@@ -188,6 +189,8 @@ class EndDuringRunTest(unittest.TestCase):
                 if settings is not None:
                     harness.write_settings(program.config_home, settings)
                 program.start()
+                # SIGQUIT's action dumps core where the limit allows: not here.
+                resource.prlimit(program.process.pid, resource.RLIMIT_CORE, (0, 0))
                 program.find_window()
                 press_start(display, self.WIDTH, self.HEIGHT)
                 if when == "test 1":
@@ -213,23 +216,27 @@ class EndDuringRunTest(unittest.TestCase):
         if not harness.CLOSE_TOOL:
             self.skipTest("no --close-tool given")
         stored = re.compile(rb"^; mine\n\[HIGHSCORE\]\n0=[1-9][0-9]*\n$")
-        cases = [  # (when, how, the settings file before, what it holds after)
-            ("test 1", "close request", SEEDED, SEEDED),
-            ("test 1", signal.SIGTERM, None, None),
-            ("test 1", signal.SIGHUP, SEEDED, SEEDED),
-            ("the box of the finished run", "close request", b"; mine\n" + SEEDED, stored),
-            ("the box of the finished run", signal.SIGTERM, b"; mine\n" + SEEDED, stored),
-            ("the box of the finished run", signal.SIGHUP, b"; mine\n" + SEEDED, stored),
+        box = "the box of the finished run"
+        # (when, how, the settings file before, what it holds after, the exit status)
+        cases = [
+            ("test 1", "close request", SEEDED, SEEDED, 0),
+            ("test 1", signal.SIGTERM, None, None, 0),
+            ("test 1", signal.SIGHUP, SEEDED, SEEDED, 0),
+            ("test 1", signal.SIGQUIT, SEEDED, SEEDED, -signal.SIGQUIT),
+            (box, "close request", b"; mine\n" + SEEDED, stored, 0),
+            (box, signal.SIGTERM, b"; mine\n" + SEEDED, stored, 0),
+            (box, signal.SIGHUP, b"; mine\n" + SEEDED, stored, 0),
+            (box, signal.SIGQUIT, b"; mine\n" + SEEDED, stored, -signal.SIGQUIT),
         ]
         with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
             futures = [pool.submit(self.one_case, *case[:3]) for case in cases]
-            for (when, how, _, expected), future in zip(cases, futures):
+            for (when, how, _, expected, end_status), future in zip(cases, futures):
                 name = f"{getattr(how, 'name', how)} during {when}"
                 with self.subTest(case=name):
                     status, seconds, after, stderr, stdout, runs = future.result()
                     print(f"\n{name}: status {status} after {seconds:.3f} s, file {after!r}",
                           file=sys.stderr)
-                    self.assertEqual(status, 0, stderr)
+                    self.assertEqual(status, end_status, stderr)
                     if isinstance(expected, re.Pattern):
                         self.assertRegex(after, expected)
                     else:

@@ -251,6 +251,51 @@ TEST(ParseRecordLine, ADamagedLineIsNoRecordAndSaysWhy) {
     }
 }
 
+// A record of ours has a few tests of 20 slices: a line with far more (10,000 tests) is skipped
+// saying so; the most that is read still reads.
+TEST(ParseRecordLine, ALineWithMoreTestsOrSlicesThanARecordCanHaveIsSkippedSayingSo) {
+    const auto line = [](std::size_t tests, std::size_t slices) {
+        std::string counts, test_slices, test_seconds;
+        for (std::size_t n = 0; n < slices; ++n) {
+            test_slices += n == 0 ? "1" : ",1";
+            test_seconds += n == 0 ? "0.1" : ",0.1";
+        }
+        std::string all_slices, all_seconds;
+        for (std::size_t k = 0; k < tests; ++k) {
+            const std::string comma = k == 0 ? "" : ",";
+            counts += comma + std::to_string(slices);
+            all_slices += comma + "[" + test_slices + "]";
+            all_seconds += comma + "[" + test_seconds + "]";
+        }
+        return R"({"time":"t","version":"v","counts":[)" + counts +
+               "],\"total\":" + std::to_string(tests * slices) +
+               R"(,"width":1,"height":1,"slices":[)" + all_slices + R"(],"slice_seconds":[)" +
+               all_seconds + "]}";
+    };
+    const struct {
+        std::size_t tests, slices;
+        const char* why;  // empty: the line reads
+    } cases[] = {
+        {1000, 1, ""},
+        {1, 1000, ""},
+        {10000, 1, "\"counts\" has 10000 entries, more than a record of ours can have (1000)"},
+        {1001, 1, "\"counts\" has 1001 entries, more than a record of ours can have (1000)"},
+        {2, 1001, "\"slices\" has 1001 entries, more than a record of ours can have (1000)"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        const std::optional<RunRecord> record = ParseRecordLine(line(c.tests, c.slices), why);
+        EXPECT_EQ(why, c.why) << c.tests << " x " << c.slices;
+        if (*c.why == '\0') {
+            ASSERT_TRUE(record.has_value()) << c.tests << " x " << c.slices;
+            EXPECT_EQ(record->counts.size(), c.tests);
+            EXPECT_EQ(record->slices.back().size(), c.slices);
+        } else {
+            EXPECT_FALSE(record.has_value());
+        }
+    }
+}
+
 class RecordFileTest : public testing::Test {
 protected:
     // --results on the file: (exit status, standard output, standard error).
@@ -290,31 +335,49 @@ TEST_F(RecordFileTest, AFolderThatCannotBeMadeIsReportedAndNothingElseChanges) {
     EXPECT_EQ(ReadAll(root_ + "/state"), "a file where a folder should be");
 }
 
-// A write cut short (here by the file-size limit, as a full disk would) is reported; the next
-// record starts on a line of its own, so only the cut line is lost.
-TEST_F(RecordFileTest, ALineCutShortIsReportedAndTheNextRecordStaysWhole) {
-    ASSERT_TRUE(AppendRecord(path_, SampleLine));
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = SampleLine.size() + 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    testing::internal::CaptureStderr();
-    const bool cut = AppendRecord(path_, SampleLine);
-    const std::string report = testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
-    EXPECT_FALSE(cut);
-    EXPECT_NE(report.find("only 100 of"), std::string::npos) << report;
+// A write cut short (here by the file-size limit, as a full disk would) is reported and taken
+// back out of the file, so that no reader meets half a line; the next record starts on a line of
+// its own, also after a line that an earlier crash left cut.
+TEST_F(RecordFileTest, AnAppendCutShortIsReportedAndTakenBack) {
+    const std::string cut_before = SampleLine.substr(0, 50);
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;  // after the cut append and a whole one
+        const char* skipped;
+    } cases[] = {
+        {"after whole lines", SampleLine, SampleLine + SampleLine, nullptr},
+        {"after a line cut by a crash", SampleLine + cut_before,
+         SampleLine + cut_before + "\n" + SampleLine, "line 2 skipped: "},
+    };
+    for (const auto& c : cases) {
+        std::system(("rm -rf '" + root_ + "/state'").c_str());
+        ASSERT_TRUE(AppendRecord(path_, c.before)) << c.name;
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = c.before.size() + 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        testing::internal::CaptureStderr();
+        const bool cut = AppendRecord(path_, SampleLine);
+        const std::string report = testing::internal::GetCapturedStderr();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_FALSE(cut) << c.name;
+        EXPECT_EQ(report, "mirdova: cannot record the run in \"" + path_ + "\": only 100 of " +
+                              std::to_string(SampleLine.size() + (c.skipped ? 1 : 0)) +
+                              " bytes were written (is the disk full?)\n")
+            << c.name;
+        EXPECT_EQ(ReadAll(path_), c.before) << c.name;
 
-    ASSERT_TRUE(AppendRecord(path_, SampleLine));
-    EXPECT_EQ(ReadAll(path_), SampleLine + SampleLine.substr(0, 100) + "\n" + SampleLine);
-    const auto [status, out, err] = Results();
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(err.find("\"" + path_ + "\" line 2 skipped: "), std::string::npos) << err;
-    EXPECT_EQ(err.find("line 1 "), std::string::npos) << err;
-    EXPECT_EQ(err.find("line 3 "), std::string::npos) << err;
+        ASSERT_TRUE(AppendRecord(path_, SampleLine)) << c.name;
+        EXPECT_EQ(ReadAll(path_), c.after) << c.name;
+        const auto [status, out, err] = Results();
+        EXPECT_EQ(status, 0) << c.name;
+        EXPECT_EQ(err, c.skipped ? "mirdova: \"" + path_ + "\" " + c.skipped + "not JSON\n" : "")
+            << c.name;
+    }
 }
 
 TEST_F(RecordFileTest, ResultsPrintTheRunsNewestLastMarkingTheBestAtEachScreenSize) {

@@ -3,10 +3,12 @@
 #include "record/self_test_state.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "support/temp_folder.hpp"
@@ -63,6 +65,43 @@ TEST(SelfTestState, AFindingIsReadBackUnderItsKeyOnly) {
     ASSERT_TRUE(std::ofstream(blocked).good());  // a file where the folder should be
     EXPECT_EQ(SelfTestState(blocked, key), "not run");
     EXPECT_FALSE(StoreSelfTestState(blocked, key, true));
+}
+
+// A findings file that cannot be taken is reported as the self-test's file, with the reason;
+// nothing in the report speaks of settings.
+TEST(SelfTestState, AFindingsFileThatCannotBeTakenIsReportedAsTheSelfTestsFile) {
+    const TempFolder temp("self_test_state_test");
+    const std::string folder = temp.Path("mirdova");
+    const std::string path = folder + "/" + SelfTestFileName;
+    const std::string key = SelfTestKey("Some CPU");
+    const struct {
+        const char* name;
+        std::function<void()> make;  // the file at path
+        const char* reason;
+    } cases[] = {
+        {"2 MB", [&] { ASSERT_EQ(truncate(path.c_str(), 2000000), 0); },
+         "cannot read the old file: it has 2000000 bytes, more than the 1048576 (1 MiB) that a "
+         "file of the self-test's findings may have; delete it or take out what does not belong "
+         "in it"},
+        {"a folder", [&] { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
+         "cannot read the old file: is a directory"},
+        {"read-only", [&] { ASSERT_EQ(chmod(path.c_str(), 0444), 0); },
+         "the file may not be written (mode 0444)"},
+    };
+    for (const auto& c : cases) {
+        std::system(("rm -rf '" + folder + "' && mkdir '" + folder + "'").c_str());
+        if (std::string(c.name) != "a folder") std::ofstream(path) << "[self-test]\n";
+        c.make();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(StoreSelfTestState(folder, key, true)) << c.name;
+        const std::string report = testing::internal::GetCapturedStderr();
+        // (A user other than root also hears why the file may not be written.)
+        const std::string expected =
+            "mirdova: cannot store the self-test's finding in \"" + path + "\": " + c.reason;
+        EXPECT_EQ(report.rfind(expected, 0), 0u) << c.name << ": " << report;
+        EXPECT_EQ(report.find("setting"), std::string::npos) << c.name;
+        EXPECT_EQ(SelfTestState(folder, key), "not run") << c.name;
+    }
 }
 
 }  // namespace

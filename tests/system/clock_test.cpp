@@ -354,10 +354,13 @@ TEST_F(DayClockTest, AReadingsRealTimeRunsOnTheMonotonicClock) {
         Pass(0.0123456);
         clock.Read();
         EXPECT_NEAR(clock.ReadingSeconds() - anchored, 0.0123456, 1e-9);
-        // The system clock set back an hour: the day clock follows it at the next anchor, the
-        // real time runs on.
+        // The system clock set back an hour: the real time runs on, at a reading before the
+        // next anchor too; the day clock follows the system clock at the latest at that anchor.
         real_ns -= Nanoseconds(3600);
-        Pass(0.1);
+        Pass(0.05);
+        clock.Read();
+        EXPECT_NEAR(clock.ReadingSeconds() - anchored, 0.0623456, 1e-9);
+        Pass(0.05);
         EXPECT_LT(clock.ReadFromSystem(), 5000.0f);
         EXPECT_NEAR(clock.ReadingSeconds() - anchored, 0.1123456, 1e-9);
         EXPECT_EQ(clock.Report().anchors, counter ? 3 : 0);
