@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -49,6 +50,11 @@ RunRecord RecordOfRun(const RunResult& run, const RunContext& context, const Day
     record.seconds = run.Seconds;
     record.slices = run.SliceCounts;
     record.sliceSeconds = run.SliceSeconds;
+    // A clock made to step back (a test harness's) could give a slice a negative length; no
+    // slice lasts less than nothing, and a record that says so would not read back.
+    for (auto& test : record.sliceSeconds) {
+        for (double& seconds : test) seconds = std::max(0.0, seconds);
+    }
     AddSliceStatistics(record, run.SlicesAlike);
 
     RunReadings readings;

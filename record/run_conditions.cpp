@@ -274,8 +274,10 @@ RunConditions JudgeConditions(const RunReadings& readings) {
         c.causes.push_back(text);
     }
     if (c.overruns && *c.overruns > 0)
-        c.causes.push_back(std::to_string(*c.overruns) + (*c.overruns == 1 ? " slice" : " slices") +
-                           " overran its deadline: the program was stopped or kept from a CPU");
+        c.causes.push_back(std::to_string(*c.overruns) +
+                           (*c.overruns == 1 ? " slice overran its deadline"
+                                             : " slices overran their deadlines") +
+                           ": the program was stopped or kept from a CPU");
     if (c.referenceStart && c.referenceEnd && *c.referenceStart > 0) {
         const double change = *c.referenceEnd / *c.referenceStart - 1;
         if (std::abs(change) > ReferenceTolerance)

@@ -38,7 +38,7 @@ TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
         {{"--bogus", "-h"}, Command::UsageError, "unknown option '--bogus'"},
         {{"--help", "--bench", "--repeat", "0"},
          Command::UsageError,
-         "--repeat takes a number of runs from 1 to 20, not '0'"},
+         "--repeat takes a number of runs from 1 to 20, or auto, not '0'"},
         {{"--self-test"}, Command::SelfTest, ""},
         {{"--version", "--results"},
          Command::UsageError,
