@@ -5,6 +5,8 @@ stop a program that tried it); an unknown option exits 2 naming it.
 Run: python3 test_command_line.py --exe build/mirdova
 """
 
+import csv
+import io
 import json
 import os
 import shutil
@@ -76,6 +78,31 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(len(result.stdout.splitlines()), 3, result.stdout)
         result = self.run_program("--results", "--format=json")
         self.assertEqual([r["total"] for r in json.loads(result.stdout)], [900, 800])
+
+    def test_csv_cells_a_spreadsheet_would_obey_stay_texts(self):
+        """Texts of a record (another machine's, perhaps) that start like a formula are led by an
+        apostrophe in the CSV; numbers stay numbers."""
+        hostile = {"processor": "=HYPERLINK(\"http://x\",\"click\")",
+                   "kernel": "+1+cmd|' /C calc'!A0", "mode": "-2+3", "video_driver": "@SUM(A1)",
+                   "drawing_kernels": "\tavx2", "clock": "\r=1"}
+        line = json.loads(record("2025-05-20T10:00:00+02:00", 900, 1024, 768))
+        line.update(hostile)
+        path = os.path.join(self.state_home, "hostile.jsonl")
+        with open(path, "w") as f:
+            f.write(json.dumps(line) + "\n")
+        result = self.run_program("--results", path, "--format", "csv")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rows = list(csv.DictReader(io.StringIO(result.stdout)))
+        self.assertEqual(len(rows), 1, result.stdout)
+        row = rows[0]
+        for field in ("processor", "kernel", "mode", "video_driver"):
+            self.assertEqual(row[field], "'" + hostile[field], row)
+        # Control characters are escaped as they are everywhere; the cell still starts inert.
+        self.assertEqual(row["drawing_kernels"], "'\\x09avx2")
+        self.assertEqual(row["clock"], "'\\x0D=1")
+        self.assertEqual((row["total"], row["width"], row["count1"]), ("900", "1024", "900"))
+        for cell in row.values():
+            self.assertFalse(cell[:1] in ("=", "+", "-", "@", "\t", "\r"), row)
 
     def test_compare_two_crafted_groups_of_runs(self):
         """Runs 4 to 6 draw test 4 twice as fast as runs 1 to 3: test 4 is faster by 2, the others

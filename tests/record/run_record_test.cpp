@@ -243,6 +243,27 @@ TEST(ParseRecordLine, ADamagedLineIsNoRecordAndSaysWhy) {
         {added(R"("conditions":[])"), "\"conditions\""},
         {added(R"("machine":{"cores":"two"})"), "\"cores\""},
         {std::string(100000, '[') + std::string(100000, ']'), "not a JSON object"},
+        // Numbers no run can have: each is named with what it must be.
+        {replaced("\"total\":36", "\"total\":-5"), "\"total\" is not the sum of the counts (36)"},
+        {replaced("\"total\":36", "\"total\":99999"), "\"total\" is not the sum of the counts"},
+        {replaced("[1,2,3,4,5,6,7,8]", "[1,2,3,4,5,6,7,-8]"),
+         "\"counts\" is not a list of counts from 0 up"},
+        {replaced("\"width\":1024", "\"width\":0"), "\"width\" is not a size from 1 to"},
+        {replaced("\"width\":1024", "\"width\":-5"), "\"width\" is not a size from 1 to"},
+        {replaced("\"height\":768", "\"height\":2000000"), "\"height\" is not a size from 1"},
+        {replaced("\"seconds\":16.500", "\"seconds\":-5"), "\"seconds\" is not a number from 0"},
+        {replaced("\"seconds\":16.500", "\"seconds\":1e308"), "\"seconds\" is not a number from 0"},
+        {replaced("\"logical_processors\":2", "\"logical_processors\":-5"),
+         "\"logical_processors\" is not a number from 0 up"},
+        {two_tests + R"("slices":[[1],[-2]],"slice_seconds":[[0.1],[0.1]]})",
+         "\"slices\" is not a list of lists of counts from 0 up"},
+        {two_tests + R"("slices":[[1],[2]],"slice_seconds":[[0.1],[-0.1]]})",
+         "\"slice_seconds\" is not a list of lists of lengths from 0 up"},
+        {two_tests + R"("rates":[1,-1]})", "\"rates\" is not a list of numbers from 0 up"},
+        {added(R"("machine":{"threads":0})"), "\"threads\" is not a number from 1 up"},
+        {added(R"("machine":{"memory_bytes":-1})"), "\"memory_bytes\" is not a number from 1 up"},
+        {added(R"("conditions":{"own_cpu":-0.5})"), "\"own_cpu\" is not a number from 0"},
+        {added(R"("conditions":{"overruns":-1})"), "a count below 0"},
     };
     for (const auto& c : cases) {
         std::string why;
