@@ -14,6 +14,7 @@
 #include "base/error.hpp"
 #include "record/record_reader.hpp"
 #include "record/record_tables.hpp"
+#include "record/run_conditions.hpp"
 #include "record/run_groups.hpp"
 #include "record/run_stats.hpp"
 
@@ -461,11 +462,21 @@ std::optional<double> MedianOf(const RunGroup& group,
     return Quantile(values, 0.5);
 }
 
+// The mean of a run's two timings of a reference loop, or the one it has.
+std::optional<double> MeanOf(const std::optional<double>& start, const std::optional<double>& end) {
+    if (start && end) return (*start + *end) / 2;
+    return start ? start : end;
+}
+
 std::optional<double> ReferenceOf(const GroupedRun& run) {
     if (!run.record.conditions) return std::nullopt;
-    const RunConditions& c = *run.record.conditions;
-    if (c.referenceStart && c.referenceEnd) return (*c.referenceStart + *c.referenceEnd) / 2;
-    return c.referenceStart ? c.referenceStart : c.referenceEnd;
+    return MeanOf(run.record.conditions->referenceStart, run.record.conditions->referenceEnd);
+}
+
+std::optional<double> MemoryReferenceOf(const GroupedRun& run) {
+    if (!run.record.conditions) return std::nullopt;
+    return MeanOf(run.record.conditions->memoryReferenceStart,
+                  run.record.conditions->memoryReferenceEnd);
 }
 
 }  // namespace
@@ -577,14 +588,16 @@ std::string ComparisonText(const RunGroup& a, const RunGroup& b) {
                Percent(std::abs(*slice_b / *slice_a - 1)) +
                " from the time of day alone; the rates, per real second, compare\n";
     }
-    const auto reference_a = MedianOf(a, ReferenceOf);
-    const auto reference_b = MedianOf(b, ReferenceOf);
-    if (reference_a && reference_b && *reference_a > 0 &&
-        std::abs(*reference_b / *reference_a - 1) > 0.05) {
-        warn("the machine's own speed differs between the sides: a reference loop took " +
-             Fixed(*reference_a * 1e6, 0) + " us in A and " + Fixed(*reference_b * 1e6, 0) +
-             " us in B (medians); every difference includes it");
-    }
+    const auto speeds = [&](const std::function<std::optional<double>(const GroupedRun&)>& of,
+                            double tolerance, const char* loop) {
+        const auto in_a = MedianOf(a, of), in_b = MedianOf(b, of);
+        if (in_a && in_b && *in_a > 0 && std::abs(*in_b / *in_a - 1) > tolerance)
+            warn(std::string("the machine's own speed differs between the sides: ") + loop +
+                 " took " + Fixed(*in_a * 1e6, 0) + " us in A and " + Fixed(*in_b * 1e6, 0) +
+                 " us in B (medians); every difference includes it");
+    };
+    speeds(ReferenceOf, ReferenceTolerance, "a reference loop");
+    speeds(MemoryReferenceOf, MemoryReferenceTolerance, "a reference loop over memory");
 
     // The table: each side's geometric mean rate, the ratio and its interval over the runs.
     const double confidence = ConfidenceOfEach(both);

@@ -169,6 +169,8 @@ Row CsvHead(std::size_t tests) {
                               "iowait",
                               "reference_start",
                               "reference_end",
+                              "memory_reference_start",
+                              "memory_reference_end",
                               "kernel_clock_source",
                               "cores",
                               "threads",
@@ -208,7 +210,8 @@ Row CsvRow(long number, const RunRecord& r, std::size_t tests) {
     row.push_back(CsvNumber(c.ownCpu));
     row.push_back(CsvWhole(c.overruns));
     row.push_back(CsvWhole(c.throttledPeriods));
-    for (const auto& value : {c.steal, c.cpuPressure, c.iowait, c.referenceStart, c.referenceEnd})
+    for (const auto& value : {c.steal, c.cpuPressure, c.iowait, c.referenceStart, c.referenceEnd,
+                              c.memoryReferenceStart, c.memoryReferenceEnd})
         row.push_back(CsvNumber(value));
     row.push_back(CsvCell(c.kernelClockSource.value_or("")));
     const MachineDescription m = r.machine.value_or(MachineDescription{});

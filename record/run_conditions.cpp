@@ -144,8 +144,11 @@ std::optional<Throttling> ReadThrottling(const std::vector<std::string>& paths) 
 }
 
 double ReferenceLoopSeconds() {
-    constexpr int Passes = 5;
-    constexpr int Steps = 400000;
+    // The best of many short passes: on a quiet two-core virtual machine, 15 passes of 0.22 ms
+    // changed by 0.2 % in the median and at most 4.8 % from one moment to the next, 5 passes
+    // of 0.45 ms by up to 9 %.
+    constexpr int Passes = 15;
+    constexpr int Steps = 200000;
     double best = 0;
     for (int pass = 0; pass < Passes; ++pass) {
         const double begin = Seconds(CLOCK_MONOTONIC);
@@ -162,9 +165,30 @@ double ReferenceLoopSeconds() {
     return best;
 }
 
+double MemoryReferenceSeconds() {
+    constexpr int Passes = 15;
+    constexpr int Steps = 100000;
+    constexpr std::size_t Words = std::size_t{1} << 21;  // 8 MiB of 32-bit words
+    std::vector<std::uint32_t> buffer(Words, 0);
+    double best = 0;
+    for (int pass = 0; pass < Passes; ++pass) {
+        const double begin = Seconds(CLOCK_MONOTONIC);
+        std::uint64_t x = 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(pass);
+        for (int i = 0; i < Steps; ++i) {
+            x = x * 0xD1342543DE82EF95ull + 1;
+            ++buffer[(x >> 40) & (Words - 1)];
+        }
+        __asm__ volatile("" : : "r"(buffer.data()) : "memory");
+        const double took = Seconds(CLOCK_MONOTONIC) - begin;
+        if (pass == 0 || took < best) best = took;
+    }
+    return best;
+}
+
 LoadSample TakeLoadSample() {
     LoadSample sample;
     sample.reference = ReferenceLoopSeconds();
+    sample.memoryReference = MemoryReferenceSeconds();
     sample.wall = Seconds(CLOCK_MONOTONIC);
     sample.ownCpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     sample.cpu = ParseProcStat(ReadSystemText("/proc/stat", 4096));
@@ -260,6 +284,8 @@ RunConditions JudgeConditions(const RunReadings& readings) {
     c.overruns = readings.overruns;
     c.referenceStart = start.reference;
     c.referenceEnd = end.reference;
+    c.memoryReferenceStart = start.memoryReference;
+    c.memoryReferenceEnd = end.memoryReference;
     c.governor = readings.governor;
     c.onBattery = readings.onBattery;
 
@@ -274,19 +300,22 @@ RunConditions JudgeConditions(const RunReadings& readings) {
         c.causes.push_back(text);
     }
     if (c.overruns && *c.overruns > 0)
-        c.causes.push_back(std::to_string(*c.overruns) +
-                           (*c.overruns == 1 ? " slice overran its deadline"
-                                             : " slices overran their deadlines") +
-                           ": the program was stopped or kept from a CPU");
-    if (c.referenceStart && c.referenceEnd && *c.referenceStart > 0) {
-        const double change = *c.referenceEnd / *c.referenceStart - 1;
-        if (std::abs(change) > ReferenceTolerance)
-            c.causes.push_back(
-                "the machine's own speed changed during the run: a reference loop "
-                "took " +
-                Percent(std::abs(change)) + (change > 0 ? " longer" : " less") +
-                " at the end than at START");
-    }
+        c.causes.push_back(
+            std::to_string(*c.overruns) +
+            (*c.overruns == 1 ? " slice overran its deadline" : " slices overran their deadlines") +
+            ": the program was stopped or kept from a CPU");
+    const auto moved = [&](const std::optional<double>& before, const std::optional<double>& after,
+                           double tolerance, const char* loop) {
+        if (!before || !after || !(*before > 0)) return;
+        const double change = *after / *before - 1;
+        if (std::abs(change) > tolerance)
+            c.causes.push_back(std::string("the machine's own speed changed during the run: ") +
+                               loop + " took " + Percent(std::abs(change)) +
+                               (change > 0 ? " longer" : " less") + " at the end than at START");
+    };
+    moved(c.referenceStart, c.referenceEnd, ReferenceTolerance, "a reference loop");
+    moved(c.memoryReferenceStart, c.memoryReferenceEnd, MemoryReferenceTolerance,
+          "a reference loop over memory");
     if (c.othersCpu && *c.othersCpu > BusyOthersCpu)
         c.causes.push_back("other programs used " + Percent(*c.othersCpu) +
                            " of a CPU during the run");

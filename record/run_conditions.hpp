@@ -43,10 +43,14 @@ std::vector<std::string> CpuStatPaths(std::string_view proc_self_cgroup,
 std::optional<Throttling> ReadThrottling(const std::vector<std::string>& paths);
 
 // The machine's own speed: the seconds a fixed chain of dependent integer operations takes, the
-// best of a few passes (about a millisecond in all). It changes with the processor's clock
+// best of a few passes (a few milliseconds in all). It changes with the processor's clock
 // frequency and with a hypervisor's or another program's hold on this processor, not with the
 // memory's speed or the caches that other programs share.
 double ReferenceLoopSeconds();
+// The memory's share of it: the seconds that a fixed chain of scattered updates of an 8 MiB
+// buffer takes, the best of a few passes. It changes when the last-level cache or the memory is
+// shared with another machine's or program's work, which the arithmetic does not see.
+double MemoryReferenceSeconds();
 
 // The machine's load at one moment.
 struct LoadSample {
@@ -56,7 +60,8 @@ struct LoadSample {
     std::optional<double> load;
     std::optional<double> pressure;  // microseconds
     std::optional<Throttling> throttling;
-    std::optional<double> reference;  // ReferenceLoopSeconds
+    std::optional<double> reference;        // ReferenceLoopSeconds
+    std::optional<double> memoryReference;  // MemoryReferenceSeconds
 };
 LoadSample TakeLoadSample();
 
@@ -81,7 +86,12 @@ std::optional<bool> OnBattery(const std::string& folder = "/sys/class/power_supp
 // two 1.29 (and a pressure of 0.50); the run itself had 0.99 of its time off the screen and in a
 // window, and 0.90 when stopped for 10 ms of every 100.
 inline constexpr double BusyOwnCpu = 0.95;
-inline constexpr double ReferenceTolerance = 0.05;
+// The reference loop's own noise on a quiet machine reached 5 % from one moment to the next (a
+// virtual machine's host moves its speed a little); a host that slows the machine down for
+// another's sake changed whole runs by 20 to 30 %.
+inline constexpr double ReferenceTolerance = 0.10;
+// The memory loop's noise on the same quiet machine reached 12 %.
+inline constexpr double MemoryReferenceTolerance = 0.25;
 inline constexpr double BusyOthersCpu = 0.25;
 inline constexpr double BusySteal = 0.05;
 inline constexpr double BusyPressure = 0.10;

@@ -50,6 +50,8 @@ Json ConditionsJson(const RunConditions& c) {
                 {"throttled_seconds", Number(c.throttledSeconds, 1e6)},
                 {"reference_start", Number(c.referenceStart, 1e9)},
                 {"reference_end", Number(c.referenceEnd, 1e9)},
+                {"memory_reference_start", Number(c.memoryReferenceStart, 1e9)},
+                {"memory_reference_end", Number(c.memoryReferenceEnd, 1e9)},
                 {"others_cpu", Number(c.othersCpu, 1e4)},
                 {"steal", Number(c.steal, 1e4)},
                 {"load_start", Number(c.loadStart, 1e2)},
@@ -221,6 +223,8 @@ RunConditions ReadConditions(const Json& c) {
     conditions.throttledSeconds = ReadShare(c, "throttled_seconds", MaxRunSeconds);
     conditions.referenceStart = ReadShare(c, "reference_start", MaxRunSeconds);
     conditions.referenceEnd = ReadShare(c, "reference_end", MaxRunSeconds);
+    conditions.memoryReferenceStart = ReadShare(c, "memory_reference_start", MaxRunSeconds);
+    conditions.memoryReferenceEnd = ReadShare(c, "memory_reference_end", MaxRunSeconds);
     if ((conditions.overruns && *conditions.overruns < 0) ||
         (conditions.throttledPeriods && *conditions.throttledPeriods < 0))
         Fail("conditions", "an object of the run's conditions (a count below 0)");

@@ -24,9 +24,11 @@ struct RunConditions {
     std::optional<std::int64_t> throttledPeriods;
     std::optional<double> throttledSeconds;
     // The machine's own speed at START and at the run's end: the seconds that a fixed reference
-    // loop took.
+    // loop of arithmetic took, and one of scattered updates of memory.
     std::optional<double> referenceStart;
     std::optional<double> referenceEnd;
+    std::optional<double> memoryReferenceStart;
+    std::optional<double> memoryReferenceEnd;
     std::optional<double> othersCpu;    // CPUs' worth of time that other programs used
     std::optional<double> steal;        // share of the machine's time a hypervisor took
     std::optional<double> loadStart;    // the one-minute load average at START

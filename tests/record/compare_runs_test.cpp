@@ -54,6 +54,7 @@ RunRecord Crafted(double factor, int run, const std::string& time = "2026-12-13T
     record.conditions->verdict = "quiet";
     record.conditions->referenceStart = 0.0007;
     record.conditions->referenceEnd = 0.0007;
+    record.conditions->memoryReferenceStart = 0.00012;
     return record;
 }
 
@@ -197,6 +198,7 @@ TEST(ComparisonText, BothMachinesAreNamedAndWhatMovesTheNumbersIsSaid) {
         run.record.revision = "def456";
         run.record.conditions->referenceStart = 0.0009;
         run.record.conditions->referenceEnd = 0.0009;
+        run.record.conditions->memoryReferenceStart = 0.0003;
         // An evening's slices against the morning's.
         run.sliceSeconds = 0.109375;
     }
@@ -207,6 +209,8 @@ TEST(ComparisonText, BothMachinesAreNamedAndWhatMovesTheNumbersIsSaid) {
           "mirdova 0.0.1 (def456, Release))",
           "warning: the machine's own speed differs between the sides: a reference loop took 700 "
           "us in A and 900 us in B",
+          "warning: the machine's own speed differs between the sides: a reference loop over "
+          "memory took 120 us in A and 300 us in B",
           "time of day: the sides' slices lasted 0.1016 s and 0.1094 s (medians), so their totals "
           "differ by 7.7 % from the time of day alone; the rates, per real second, compare"}) {
         EXPECT_TRUE(Has(text, part)) << part << "\n" << text;

@@ -145,9 +145,10 @@ TEST(RunConditions, TheMachinesFiles) {
     WriteAll(folder.Path("clocksource"), "kvm-clock\n");
     EXPECT_EQ(KernelClockSource(folder.Path("clocksource")), "kvm-clock");
     // The reference loop takes some time, and less than a second.
-    const double reference = ReferenceLoopSeconds();
-    EXPECT_GT(reference, 0);
-    EXPECT_LT(reference, 1);
+    for (const double reference : {ReferenceLoopSeconds(), MemoryReferenceSeconds()}) {
+        EXPECT_GT(reference, 0);
+        EXPECT_LT(reference, 1);
+    }
 }
 
 // A two-second run on a machine of 100 ticks a second, alone unless a case says otherwise.
@@ -163,6 +164,8 @@ RunReadings QuietReadings() {
     r.end.load = 1.5;
     r.start.reference = 0.001;
     r.end.reference = 0.00102;
+    r.start.memoryReference = 0.00012;
+    r.end.memoryReference = 0.000135;
     r.overruns = 0;
     r.ticksPerSecond = 100;
     return r;
@@ -215,12 +218,18 @@ TEST(RunConditions, TheVerdictAndItsCauses) {
          },
          "quiet", "conditions: quiet"},
         {"slices overran", [](RunReadings& r) { r.overruns = 11; }, "busy",
-         "conditions: busy: 11 slices overran their deadlines: the program was stopped or kept from "
+         "conditions: busy: 11 slices overran their deadlines: the program was stopped or kept "
+         "from "
          "a CPU; scores are not comparable"},
         {"the machine slowed down", [](RunReadings& r) { r.end.reference = 0.00125; }, "busy",
          "conditions: busy: the machine's own speed changed during the run: a reference loop "
          "took 25 % longer at the end than at START; scores are not comparable"},
-        {"within the reference loop's noise", [](RunReadings& r) { r.end.reference = 0.00096; },
+        // Memory or the last-level cache shared with another machine: the arithmetic does not
+        // see it.
+        {"the memory slowed down", [](RunReadings& r) { r.end.memoryReference = 0.00018; }, "busy",
+         "conditions: busy: the machine's own speed changed during the run: a reference loop over "
+         "memory took 50 % longer at the end than at START; scores are not comparable"},
+        {"within the reference loop's noise", [](RunReadings& r) { r.end.reference = 0.00093; },
          "quiet", "conditions: quiet"},
         {"on battery, powersave",
          [](RunReadings& r) {
