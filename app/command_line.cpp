@@ -58,7 +58,7 @@ constexpr const char* Help =
     "  -h, --help        print this help and exit\n"
     "  --version         print the program's name and version and exit\n"
     "\n"
-    "See mirdova(1).\n";
+    "See mirdova(1); in the source: man ./packaging/mirdova.1\n";
 // The help and mirdova(1) give the number of tests and their length in words.
 static_assert(frmMain::TestCount == 8 && frmMain::SlicesPerTest * frmMain::SliceSeconds == 2.0,
               "say the number of tests and their length anew in Help and in mirdova(1)");
