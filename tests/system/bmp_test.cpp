@@ -256,6 +256,16 @@ TEST_F(BmpTest, RefusesAPaletteIndexOutsideThePalette) {
               "a pixel of row 0 has the colour 200, outside the palette of 2 colours");
     EXPECT_EQ(LoadError(Write("p1.bmp", MakeBmp(9, 1, 1, {0, 0, 0, 0}, {0x00, 0x80, 0, 0}))),
               "a pixel of row 0 has the colour 1, outside the palette of 1 colour");
+    // RLE8: a run of colour 1, then one of colour 2, the palette's size: one past its end.
+    Bytes rle = MakeBmp(3, 1, 8, two_colours, {2, 1, 1, 2, 0, 1});
+    Put32(rle, 30, 1);
+    EXPECT_EQ(LoadError(Write("rle8.bmp", rle)),
+              "a pixel of row 0 has the colour 2, outside the palette of 2 colours");
+    rle = MakeBmp(3, 1, 8, two_colours, {2, 1, 1, 1, 0, 1});
+    Put32(rle, 30, 1);
+    Picture picture;
+    LoadBmpFile(Write("rle8-inside.bmp", rle), picture);
+    EXPECT_EQ(picture.At(2, 0), picture.At(0, 0));
 }
 
 TEST_F(BmpTest, ARelativePathIsNamedInFullInErrors) {

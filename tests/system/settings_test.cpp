@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -92,6 +93,18 @@ TEST_F(IniFileTest, ReadsNamesWithoutRegardToCaseBlanksOrCrlf) {
     EXPECT_EQ(file.Read("", "stray", "d"), "d");  // an entry before any section belongs to none
 }
 
+TEST_F(IniFileTest, KeysAreNamesWithoutRegardToCase) {
+    std::system(("mkdir -p '" + folder_ + "'").c_str());
+    WriteAll(path_, "[s]\nName=1\nother=3\n");
+    const IniFile file(path_);
+    EXPECT_EQ(file.Read("s", "NAME", "d"), "1");
+    ASSERT_TRUE(file.Write("s", "name", "2"));
+    const std::string after = ReadAll(path_);
+    EXPECT_EQ(after.find("Name=1"), std::string::npos) << after;
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 3) << after;
+    EXPECT_EQ(file.Read("s", "Name", "d"), "2");
+}
+
 TEST_F(IniFileTest, WritingKeepsEveryOtherLine) {
     std::system(("mkdir -p '" + folder_ + "'").c_str());
     const IniFile file(path_);
@@ -128,6 +141,8 @@ TEST_F(IniFileTest, WritingKeepsEveryOtherLine) {
          "[a]\r\nx=1\r\n\r\n[HIGHSCORE]\r\n0=99"},
         {"changes only the first section of that name", "[s]\n0=1\n[t]\n[s]\n0=2\n", "S",
          "[s]\n0=99\n[t]\n[s]\n0=2\n"},
+        {"adds to the first section of that name, though a later one has the key",
+         "[s]\nx=1\n[t]\n[s]\n0=2\n", "s", "[s]\nx=1\n0=99\n[t]\n[s]\n0=2\n"},
     };
     for (const auto& c : cases) {
         WriteAll(path_, c.before);
