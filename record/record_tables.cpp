@@ -56,12 +56,6 @@ std::string Shown(const std::optional<std::string>& text) {
     return text && !text->empty() ? EscapeControls(*text) : "-";
 }
 
-std::string Fixed(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 std::string SpreadText(const std::optional<double>& spread) {
     if (!spread) return "-";
     std::string text = Fixed(100 * *spread, 1);
@@ -231,6 +225,12 @@ std::string Joined(const Row& row, const char* between) {
 }
 
 }  // namespace
+
+std::string Fixed(double value, int decimals) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
 
 std::string CompactRate(const std::optional<double>& rate) {
     if (!rate || !std::isfinite(*rate)) return "-";

@@ -11,6 +11,9 @@
 
 #include "record/run_record.hpp"
 
+// A number with this many decimals: 1.306, 0.1055.
+std::string Fixed(double value, int decimals);
+
 // A rate in three figures with its unit: 930, 51.2k, 28.9M, 1.23G; "-" when there is none.
 std::string CompactRate(const std::optional<double>& rate);
 
