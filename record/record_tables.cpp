@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.hpp"
@@ -277,6 +278,9 @@ std::string RunTable(const RunRecord& record) {
 
 // What the writers share while --results writes.
 struct ResultsOutput {
+    ResultsOutput(std::ostream& to, std::string shown_path)
+        : out(to), path(std::move(shown_path)) {}
+
     std::ostream& out;
     std::string path;
     std::size_t tests = 0;  // the columns of tests
@@ -360,7 +364,7 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
         return 1;
     }
     const ResultsWriter& writer = options.writer ? *options.writer : Writers[0];
-    ResultsOutput output{out, *path};
+    ResultsOutput output(out, *path);
     output.tests = options.tests;
     const auto warn = [&](const std::string& warning) {
         PrintReport(err, "\"" + *path + "\" " + warning);

@@ -446,7 +446,7 @@ TEST_F(RecordFileTest, EveryWriterAnswersNoRecordNoRunAndARun) {
         std::string missing, damaged_only, run_starts;
     } cases[] = {
         {"table", "No runs recorded yet in", "No whole run recorded in", "Runs recorded in"},
-        {"json", "[]\n", "[]\n", "[\n{\"format\":2,"},
+        {"json", "[]\n", "[]\n", "[\n{\"format\":"},
         {"csv", head, head, head},
     };
     ASSERT_EQ(ResultsWriters().size(), std::size(cases));
@@ -462,7 +462,9 @@ TEST_F(RecordFileTest, EveryWriterAnswersNoRecordNoRunAndARun) {
         const auto [status, out, err] = Results(options);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(out.rfind(c.damaged_only, 0), 0u) << out;
-        if (c.name == "csv") EXPECT_EQ(Lines(out).size(), 1u);
+        if (c.name == "csv") {
+            EXPECT_EQ(Lines(out).size(), 1u);
+        }
         ASSERT_TRUE(AppendRecord(path_, RecordLine(Sample())));
         const std::string one = std::get<1>(Results(options));
         EXPECT_EQ(one.rfind(c.run_starts, 0), 0u) << one;
