@@ -10,7 +10,6 @@
 #include <iterator>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,21 +61,26 @@ TEST(MeasuringTests, TheWindowWalksTheProgramsTable) {
     EXPECT_EQ(ProgramTestNames().size(), count);
 }
 
-TEST(MeasuringTests, ATableOutOfTheOrderOfItsStatesOrPastTheCountersIsRefused) {
+// A programmer's error: the window stops the program, naming it, where assertions are on.
+TEST(MeasuringTests, ATableOutOfTheOrderOfItsStatesOrPastTheCountersStopsTheProgram) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are off in this build";
+#endif
     FakeServices fake;
     std::array<frmMain::MeasuringTest, frmMain::TestCount + 1> tests = NineTests();
     tests.back().State = TestState(10);  // a gap: state 9 would have no test
-    EXPECT_THROW(frmMain(fake, 16, 8, tests), std::invalid_argument);
+    EXPECT_DEATH(frmMain(fake, 16, 8, tests), "in the order of their states");
     std::vector<frmMain::MeasuringTest> many;
     for (std::size_t k = 1; k <= frmMain::MaxTests + 1; ++k) {
         many.push_back(tests[0]);
         many.back().State = TestState(static_cast<std::int32_t>(k));
     }
-    EXPECT_THROW(frmMain(fake, 16, 8, many), std::invalid_argument);
+    EXPECT_DEATH(frmMain(fake, 16, 8, many), "1 to MaxTests tests");
     many.pop_back();
-    EXPECT_NO_THROW(frmMain(fake, 16, 8, many));
-    EXPECT_THROW(frmMain(fake, 16, 8, std::span<const frmMain::MeasuringTest>()),
-                 std::invalid_argument);
+    frmMain most(fake, 16, 8, many);
+    EXPECT_EQ(most.Tests.size(), frmMain::MaxTests);
+    EXPECT_DEATH(frmMain(fake, 16, 8, std::span<const frmMain::MeasuringTest>()),
+                 "1 to MaxTests tests");
 }
 
 // A whole run of nine tests on a scripted clock: START, 180 slices, the end of the run, and the
