@@ -46,7 +46,10 @@ constexpr const char* Help =
     "    --size WxH      the picture's size (1920x1080 unless given; may be given again)\n"
     "    --repeat N      runs at each size, 1 to 20, with the median rates and their spread;\n"
     "                    auto: until every test's rate is known to 2 % (5 to 20 runs)\n"
-    "    --kernels SET   baseline, avx2 or avx512 (the best this CPU has unless given)\n"
+    "    --kernels SET   a drawing kernel set (the best this processor has unless given): ";
+// After it the sets of the table, and then:
+constexpr const char* HelpAfterSets =
+    "\n"
     "  --self-test       draw every test's operations with each drawing kernel set of this\n"
     "                    processor, compare them with plain reference drawing, print a line\n"
     "                    per set and exit: 0 when all agree, 1 when a picture differs\n"
@@ -219,7 +222,7 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
                std::size_t screen_lines) {
     switch (line.command) {
         case Command::Help:
-            out << Usage << Help;
+            out << Usage << Help << raster::IsaNameList() << HelpAfterSets;
             return 0;
         case Command::Version: {
             const VersionNumbers version = AppVersion();

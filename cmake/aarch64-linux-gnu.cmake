@@ -5,6 +5,9 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+# GCC notes on every std::pair of long doubles passed by value that its ABI changed in GCC 10.1:
+# nothing of ours or of the libraries here was built by an older one.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 
 if(NOT MIRDOVA_ARM64_ROOT)
   set(MIRDOVA_ARM64_ROOT "${CMAKE_BINARY_DIR}/root")
@@ -13,6 +16,8 @@ set(MIRDOVA_ARM64_ROOT "${MIRDOVA_ARM64_ROOT}" CACHE PATH "The arm64 libraries (
 if(NOT EXISTS "${MIRDOVA_ARM64_ROOT}/usr/include")
   message(FATAL_ERROR "no arm64 libraries in ${MIRDOVA_ARM64_ROOT}: run scripts/arm64-root first")
 endif()
+# The compiler checks' projects (try_compile) see it too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MIRDOVA_ARM64_ROOT)
 set(CMAKE_SYSROOT "${MIRDOVA_ARM64_ROOT}")
 set(CMAKE_FIND_ROOT_PATH "${MIRDOVA_ARM64_ROOT}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
