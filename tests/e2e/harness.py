@@ -505,6 +505,20 @@ def clock_names():
 FRAME_NAMES = [f"anim{n:03d}.bmp" for n in range(1, 21)]
 
 
+def program_tests(exe=None):
+    """The numbers of the program's drawing tests, 1 to N, as its CSV head of --results has a
+    column count1 ... countN for each."""
+    with tempfile.TemporaryDirectory() as folder:
+        result = subprocess.run([exe or EXE, "--results", os.path.join(folder, "none.jsonl"),
+                                 "--format", "csv"], capture_output=True, text=True,
+                                env=_no_display_env(), timeout=30)
+    head = result.stdout.splitlines()[0].split(",")
+    counts = [int(name[5:]) for name in head if name.startswith("count") and name[5:].isdigit()]
+    if not counts or counts != list(range(1, len(counts) + 1)):
+        raise RuntimeError(f"no tests in the CSV head: {result.stdout!r} {result.stderr!r}")
+    return range(1, len(counts) + 1)
+
+
 def install_program(folder, exe=None):
     """Copies the program and the frame files beside it into folder, and returns the copy's
     path. The program looks for its frames beside its own file, so a test can replace one of

@@ -47,7 +47,7 @@ class BenchTest(unittest.TestCase):
         self.assertEqual(result.stderr, "")  # no progress line where standard error is no terminal
         out = result.stdout
         self.assertEqual(out.count("at 160 x 120 (offscreen):"), 2, out)
-        self.assertRegex(out, r"(?m)^Test\(8\): +\d+ +[0-9.]+[kMG]?/s +spread ")
+        self.assertRegex(out, rf"(?m)^Test\({len(harness.program_tests())}\): +\d+ +[0-9.]+[kMG]?/s +spread ")
         self.assertRegex(out, r"(?m)^conditions: (quiet|busy)")
         self.assertIn("160x120: 2 runs off the screen", out)
         records = self.records()

@@ -101,7 +101,7 @@ class RunTest(unittest.TestCase):
         (all but test 1's first, which the menu's last pass began)."""
         self.assertEqual(run["format"], 2)
         self.assertEqual(run["mode"], "window")
-        self.assertEqual([len(s) for s in run["slices"]], [20] * 8)
+        self.assertEqual([len(s) for s in run["slices"]], [20] * len(harness.program_tests()))
         self.assertEqual([sum(s) for s in run["slices"]], run["counts"])
         for k, seconds in enumerate(run["slice_seconds"]):
             # Each slice has a length (the first of test 1 may be nearly empty); what the lengths
@@ -197,7 +197,7 @@ class RunTest(unittest.TestCase):
         self.assertEqual(len(runs), 1, runs)
         run = runs[0]
         self.assertEqual(run["total"], total)
-        self.assertEqual(len(run["counts"]), 8)
+        self.assertEqual(len(run["counts"]), len(harness.program_tests()))
         self.assertEqual(sum(run["counts"]), total)
         self.assertEqual((run["width"], run["height"], run["video_driver"], run["version"]),
                          (W, H, "x11", "0.0.1"))

@@ -41,22 +41,25 @@ void AddFrames(FakeServices& fake) {
     }
 }
 
-TEST(MeasuringTests, TheProgramsTableHoldsItsEightTestsInTheOrderOfTheirStates) {
-    ASSERT_EQ(frmMain::TestCount, 8u);
-    const std::vector<std::string> names = ProgramTestNames();
-    ASSERT_EQ(names.size(), 8u);
-    EXPECT_EQ(names.front(), "horizontal lines");
-    EXPECT_EQ(names.back(), "animation");
+// The window walks the program's table: each test's state finds its row, a run goes from one
+// test to the next in the table's order and from the last to its end; other states have no test.
+TEST(MeasuringTests, TheWindowWalksTheProgramsTable) {
     FakeServices fake;
     const frmMain window(fake, 16, 8);
     EXPECT_EQ(window.Tests.data(), frmMain::MeasuringTests);
-    EXPECT_EQ(window.Tests.size(), 8u);
+    const std::size_t count = window.Tests.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const RunState state = frmMain::MeasuringTests[k].State;
+        ASSERT_NE(window.TestOfState(state), nullptr) << k;
+        EXPECT_EQ(window.TestOfState(state)->Slice, frmMain::MeasuringTests[k].Slice) << k;
+        EXPECT_EQ(window.NextState(state),
+                  k + 1 < count ? frmMain::MeasuringTests[k + 1].State : RunState::RunFinished)
+            << k;
+    }
     EXPECT_EQ(window.TestOfState(RunState::Menu), nullptr);
-    EXPECT_EQ(window.TestOfState(TestState(9)), nullptr);
+    EXPECT_EQ(window.TestOfState(TestState(static_cast<int>(count) + 1)), nullptr);
     EXPECT_EQ(window.TestOfState(RunState::RunFinished), nullptr);
-    EXPECT_EQ(window.TestOfState(RunState::Points)->Slice, &frmMain::TestPoints);
-    EXPECT_EQ(window.NextState(RunState::SpriteBlit), RunState::Animation);
-    EXPECT_EQ(window.NextState(RunState::Animation), RunState::RunFinished);
+    EXPECT_EQ(ProgramTestNames().size(), count);
 }
 
 TEST(MeasuringTests, ATableOutOfTheOrderOfItsStatesOrPastTheCountersIsRefused) {

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -437,6 +439,40 @@ TEST_F(RecordFileTest, ResultsPrintTheRunsNewestLastMarkingTheBestAtEachScreenSi
     }
 }
 
+// Each writer of --results answers a record that is not there, one with no whole run and one
+// of a run in its own form; the command line knows each by its name.
+TEST_F(RecordFileTest, EveryWriterAnswersNoRecordNoRunAndARun) {
+    const std::string head = "number,time,version,mode,width,height,resized,total,count1,";
+    const struct {
+        std::string_view name;
+        std::string missing, damaged_only, run_starts;
+    } cases[] = {
+        {"table", "No runs recorded yet in", "No whole run recorded in", "Runs recorded in"},
+        {"json", "[]\n", "[]\n", "[\n{\"format\":2,"},
+        {"csv", head, head, head},
+    };
+    ASSERT_EQ(ResultsWriters().size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        ResultsOptions options;
+        options.writer = FindResultsWriter(c.name);
+        ASSERT_NE(options.writer, nullptr);
+        options.tests = 8;
+        std::remove(path_.c_str());
+        EXPECT_EQ(std::get<1>(Results(options)).rfind(c.missing, 0), 0u);
+        ASSERT_TRUE(AppendRecord(path_, "damaged\n"));
+        const auto [status, out, err] = Results(options);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(out.rfind(c.damaged_only, 0), 0u) << out;
+        if (c.name == "csv") EXPECT_EQ(Lines(out).size(), 1u);
+        ASSERT_TRUE(AppendRecord(path_, RecordLine(Sample())));
+        const std::string one = std::get<1>(Results(options));
+        EXPECT_EQ(one.rfind(c.run_starts, 0), 0u) << one;
+        EXPECT_NE(one.find("1024"), std::string::npos) << one;
+    }
+    EXPECT_EQ(FindResultsWriter("xml"), nullptr);
+}
+
 TEST_F(RecordFileTest, ResultsWithoutRecordsOrWithAnUnreadableFile) {
     {
         const auto [status, out, err] = Results();
@@ -578,7 +614,7 @@ TEST_F(RecordFileTest, ResultsAsJsonAndCsv) {
     ASSERT_TRUE(AppendRecord(path_, "damaged\n"));
     ASSERT_TRUE(AppendRecord(path_, RecordLine(Sample())));
     ResultsOptions options;
-    options.format = ResultsOptions::Format::Json;
+    options.writer = FindResultsWriter("json");
     const auto [status, json, err] = Results(options);
     EXPECT_EQ(status, 0);
     std::string first = RecordLine(record, true);
@@ -588,7 +624,7 @@ TEST_F(RecordFileTest, ResultsAsJsonAndCsv) {
     EXPECT_EQ(json, "[\n" + first + ",\n" + second + "\n]\n");
     EXPECT_NE(err.find("line 2 skipped"), std::string::npos);
 
-    options.format = ResultsOptions::Format::Csv;
+    options.writer = FindResultsWriter("csv");
     const std::vector<std::string> rows = Lines(std::get<1>(Results(options)));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].rfind("number,time,version,mode,width,height,resized,total,count1,", 0), 0u);
@@ -640,7 +676,7 @@ TEST_F(RecordFileTest, ResultsOfRunsWithFewerAndMoreTestsShowABlankForAMissingTe
             EXPECT_EQ(rows[3][end], column.nine) << column.head << "\n" << out;
         }
 
-        options.format = ResultsOptions::Format::Csv;
+        options.writer = FindResultsWriter("csv");
         const std::vector<std::string> csv = Lines(std::get<1>(Results(options)));
         ASSERT_EQ(csv.size(), 3u);
         const std::size_t columns = std::max<std::size_t>(9, c.programTests);
@@ -651,7 +687,7 @@ TEST_F(RecordFileTest, ResultsOfRunsWithFewerAndMoreTestsShowABlankForAMissingTe
     // With no record yet the CSV's head has a column for each of the program's tests.
     ASSERT_EQ(unlink(path_.c_str()), 0);
     ResultsOptions options;
-    options.format = ResultsOptions::Format::Csv;
+    options.writer = FindResultsWriter("csv");
     options.tests = 8;
     EXPECT_NE(std::get<1>(Results(options)).find("count8,rate1,"), std::string::npos);
 }
