@@ -61,7 +61,10 @@ constexpr const char* HelpTail =
     "    --size WxH      the picture's size (1920x1080 unless given; may be given again)\n"
     "    --repeat N      runs at each size, 1 to 20, with the median rates and their spread;\n"
     "                    auto: until every test's rate is known to 2 % (5 to 20 runs)\n"
-    "    --kernels SET   baseline, avx2 or avx512 (the best this CPU has unless given)\n"
+    "    --kernels SET   a drawing kernel set (the best this processor has unless given): ";
+// After it the sets of the table, and then:
+constexpr const char* HelpAfterSets =
+    "\n"
     "  --self-test       draw every test's operations with each drawing kernel set of this\n"
     "                    processor, compare them with plain reference drawing, print a line\n"
     "                    per set and exit: 0 when all agree, 1 when a picture differs\n"
@@ -84,7 +87,10 @@ std::string Help() {
         formats += writer.what;
         formats += "\n";
     }
-    return HelpHead + formats + HelpTail;
+    std::string help = HelpHead + formats + HelpTail;
+    help += raster::IsaNameList();
+    help += HelpAfterSets;
+    return help;
 }
 
 const char* OptionName(Command command) {

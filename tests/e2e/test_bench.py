@@ -95,7 +95,8 @@ class BenchTest(unittest.TestCase):
         result = self.bench(env=dict(self.env, MIRDOVA_CLOCK="bogus"))
         self.assertEqual((result.returncode, result.stdout), (1, ""))
         self.assertEqual(result.stderr,
-                         'mirdova: MIRDOVA_CLOCK="bogus" names no clock (tsc or system)\n')
+                         'mirdova: MIRDOVA_CLOCK="bogus" names no clock (counter, tsc, cntvct or '
+                         'system)\n')
         self.assertEqual(len(self.records()), 1)
 
     def test_a_run_that_could_not_be_recorded_ends_it_with_status_1(self):

@@ -201,9 +201,12 @@ class RunTest(unittest.TestCase):
         self.assertEqual(sum(run["counts"]), total)
         self.assertEqual((run["width"], run["height"], run["video_driver"], run["version"]),
                          (W, H, "x11", "0.0.1"))
-        self.assertIn(run["drawing_kernels"], ("baseline", "avx2", "avx512"))
-        # The processor's counter where it has an invariant one, else the kernel's clock.
-        self.assertIn(run["clock"], ("tsc", "clock_gettime"))
+        # The best set this processor runs, by default.
+        self.assertEqual(run["drawing_kernels"], harness.kernel_sets()[1][-1])
+        # The processor's counter where it has one of fixed rate (by its name, one of the words
+        # MIRDOVA_CLOCK takes), else the kernel's clock.
+        self.assertIn(run["clock"], [name for name in harness.clock_names()
+                                     if name not in ("counter", "system")] + ["clock_gettime"])
         # Its value on a scripted clock is the main loop's unit test; here, that it is a number.
         self.assertIsInstance(run["seconds"], float)
         self.assertRegex(run["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")

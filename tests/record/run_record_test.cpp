@@ -12,10 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "record/machine.hpp"
@@ -708,6 +710,56 @@ TEST(ProcessorModel, TakesTheModelNameOfTheFirstProcessor) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ProcessorModel(c.cpuinfo), c.model) << c.cpuinfo;
+}
+
+// A fixture of an ARM kernel's /proc/cpuinfo: one block a processor, its cores' numbers only.
+std::string ArmCpuinfo(std::initializer_list<std::pair<const char*, const char*>> cores) {
+    std::string text;
+    int n = 0;
+    for (const auto& [implementer, part] : cores) {
+        text += "processor\t: ";
+        text += std::to_string(n++);
+        text +=
+            "\nBogoMIPS\t: 108.00\nFeatures\t: fp asimd evtstrm aes pmull sha1 sha2 crc32\n"
+            "CPU implementer\t: ";
+        text += implementer;
+        text += "\nCPU architecture: 8\nCPU variant\t: 0x4\nCPU part\t: ";
+        text += part;
+        text += "\nCPU revision\t: 1\n\n";
+    }
+    return text;
+}
+
+TEST(ArmProcessorName, NamesTheCoresFromTheirNumbersAfterTheBoardAndIsNeverEmpty) {
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string cpuinfo;
+        std::string device_tree_model;  // as the file holds it, with its NUL
+        const char* processor;
+    } cases[] = {
+        {"Raspberry Pi 5", ArmCpuinfo({{"0x41", "0xd0b"}, {"0x41", "0xd0b"}, {"0x41", "0xd0b"}}),
+         "Raspberry Pi 5 Model B Rev 1.0\0"s, "Raspberry Pi 5 Model B Rev 1.0 (ARM Cortex-A76)"},
+        {"Graviton 3, no device tree", ArmCpuinfo({{"0x41", "0xd40"}, {"0x41", "0xd40"}}), "",
+         "ARM Neoverse-V1"},
+        {"big and little cores, little first", ArmCpuinfo({{"0x41", "0xd05"}, {"0x41", "0xd0b"}}),
+         "", "ARM Cortex-A76 + Cortex-A55"},
+        {"Ampere Altra", ArmCpuinfo({{"0x41", "0xd0c"}}), "", "ARM Neoverse-N1"},
+        {"an unknown part", ArmCpuinfo({{"0x41", "0xd99"}}), "", "ARM part 0xd99"},
+        {"an unknown maker", ArmCpuinfo({{"0x99", "0x001"}}), "", "implementer 0x99 part 0x001"},
+        {"two makers", ArmCpuinfo({{"0x61", "0x023"}, {"0x41", "0xd03"}}), "",
+         "ARM Cortex-A53 + Apple M1 Firestorm"},
+        {"the board in cpuinfo",
+         ArmCpuinfo({{"0x41", "0xd08"}}) +
+             "Hardware\t: BCM2835\nModel\t\t: Raspberry Pi 4 Model B\n",
+         "", "Raspberry Pi 4 Model B (ARM Cortex-A72)"},
+        {"a board, no numbers", "processor\t: 0\n", "Some Board\0"s, "Some Board"},
+        {"numbers that are not numbers", ArmCpuinfo({{"0xzz", "0xd0b"}, {"65", "0xd0b"}}), "",
+         "unknown ARM processor"},
+        {"nothing at all", "", "", "unknown ARM processor"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ArmProcessorName(c.cpuinfo, c.device_tree_model), c.processor) << c.name;
 }
 
 TEST(LocalTimeText, GivesTheLocalTimeWithItsOffset) {
