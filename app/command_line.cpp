@@ -11,7 +11,7 @@
 #include "measure/self_test.hpp"
 #include "raster/raster.hpp"
 #include "record/compare_runs.hpp"
-#include "record/html_report.hpp"
+#include "report/html_report.hpp"
 #include "record/record_tables.hpp"
 #include "record/run_record.hpp"
 #include "system/program.hpp"

@@ -10,7 +10,7 @@ import re
 import unittest
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-PROGRAM_FOLDERS = ["app", "base", "measure", "menu", "raster", "record", "results", "system",
+PROGRAM_FOLDERS = ["app", "base", "measure", "menu", "raster", "record", "report", "results", "system",
                    "text", "window"]
 
 

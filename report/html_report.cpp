@@ -1,5 +1,5 @@
 // --report: each record read in one pass into what the page shows, and the page written.
-#include "record/html_report.hpp"
+#include "report/html_report.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

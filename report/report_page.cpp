@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <iterator>
 
-#include "record/html_report.hpp"
+#include "report/html_report.hpp"
 #include "record/record_tables.hpp"
-#include "record/report_charts.hpp"
+#include "report/report_charts.hpp"
 #include "record/run_groups.hpp"
 
 namespace report_parts {

@@ -1,6 +1,6 @@
 // The report page's charts, in inline SVG: the rates of each record's runs test by test, and the
 // totals over time. The charts are narrow (480 units) so that their texts read on a phone.
-#include "record/report_charts.hpp"
+#include "report/report_charts.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "record/html_report.hpp"
+#include "report/html_report.hpp"
 
 namespace report_parts {
 

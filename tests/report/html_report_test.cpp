@@ -1,7 +1,7 @@
 // The report page: what it keeps of a record, how it marks busy and resized runs, the bars and
 // whiskers of whole runs, records side by side, the totals over time, outside text made inert, and
 // the file it writes.
-#include "record/html_report.hpp"
+#include "report/html_report.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
