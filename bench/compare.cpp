@@ -6,6 +6,11 @@
 // cache line they touch, timed in the same rounds on the same shapes.
 //
 //   compare [--out DIR] [--rounds N] [--slot-ms MS] [--sizes 1920x1080,1024x768] [--ops hline,box]
+//           [--thread-time]
+//
+// --thread-time times on the thread's own processor clock rather than the wall clock: on a
+// busy machine the time this process waits for the processor is left out (its caches are
+// still shared), for figures to compare within a change, never for the tables.
 //
 // An operation whose ratio to the best library lies within 15 % of 1.0 after N rounds (9 unless
 // told) gets CloseRounds; each ratio is printed with the spread of its rounds (the ratio of the
@@ -29,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -48,10 +54,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The wall clock, or the thread's processor time (--thread-time), in seconds.
+bool thread_time = false;
 
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+double Now() {
+    if (thread_time) {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // ---- Options --------------------------------------------------------------------------------
@@ -84,12 +97,14 @@ Options ParseOptions(int argc, char** argv) {
             o.slot = std::max(1, std::atoi(argv[++i])) / 1000.0;
         } else if (arg == "--ops" && hasValue) {
             o.ops = argv[++i];
+        } else if (arg == "--thread-time") {
+            thread_time = true;
         } else if (arg == "--sizes" && hasValue) {
             o.sizes = ParseSizes(argv[++i], "--sizes");
         } else {
             throw std::runtime_error(
                 "usage: compare [--out DIR] [--rounds N] [--slot-ms MS] [--sizes WxH,...] "
-                "[--ops NAME,...]");
+                "[--ops NAME,...] [--thread-time]");
         }
     }
     return o;
@@ -103,16 +118,20 @@ double TimeSlot(Engine& engine, Op op, const std::vector<Shape>& shapes, double 
     const int batch = BatchOf(op);
     long done = 0;
     int next = 0;
-    const auto start = Clock::now();
-    auto now = start;
+    const double start = Now();
+    double now = start;
+    // The thread's clock is a system call: read it after many batches.
+    const int batches = thread_time ? 64 : 1;
     do {
-        if (next + batch > ShapesPerOp) next = 0;
-        engine.Run(op, &shapes[next], batch);
-        next += batch;
-        done += batch;
-        now = Clock::now();
-    } while (Seconds(now - start) < slot);
-    return done / Seconds(now - start);
+        for (int b = 0; b < batches; ++b) {
+            if (next + batch > ShapesPerOp) next = 0;
+            engine.Run(op, &shapes[next], batch);
+            next += batch;
+            done += batch;
+        }
+        now = Now();
+    } while (now - start < slot);
+    return done / (now - start);
 }
 
 // After the first 64 shapes of the operation on a black target, the share of the pixels that

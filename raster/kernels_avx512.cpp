@@ -134,7 +134,8 @@ constinit const KernelSet Avx512Set = {
     32,  // runs pay late: the gather permutes whole vectors
     Available,
     {avx512::FillRows, avx512::FillDown, avx512::CopyRows, avx512::OrRows, avx512::AndRows,
-     avx512::Gather, avx512::FillSpan, avx512::FillSpans, avx512::FillRuns, avx512::FillDisc}};
+     avx512::Gather, avx512::FillSpan, avx512::FillSpans, avx512::FillRuns, avx512::FillDisc,
+     avx512::FillSpansAt}};
 #else
 constinit const KernelSet Avx512Set = UnbuiltSet("avx512", 16);
 #endif

@@ -164,7 +164,17 @@ private:
         int begin = 0, end = 0;  // the indexes inside the source
     };
 
+    // A dot's rows as spans from the dot's column in its top row, for each pen width drawn so
+    // far (up to raster/shapes.cpp's DotTableLimit), made for the row stride they hold.
+    struct DotRows {
+        std::ptrdiff_t stride = 0;  // 0: not made yet
+        int left = 0, right = 0;    // the columns that the dot reaches on each side
+        std::vector<raster::SpanAt> spans;
+    };
+    const DotRows& DotRowsFor(int width);
+
     Picture image_;
+    std::vector<DotRows> dot_rows_;
     ScaleTable scaled_columns_;
     ScaleTable scaled_rows_;
 };
