@@ -48,9 +48,24 @@ struct Vector : StringStores {
         return _mm512_maskz_permutexvar_epi32(0xFFFF, index, v);
     }
 
-    // A span shorter than a vector: one masked store.
-    MIRDOVA_INLINE static void FillShort(Pixel* p, int n, Type v, Pixel) {
-        _mm512_mask_storeu_epi32(p, FirstLanes(n), v);
+    // A span shorter than a vector (0 <= n < Width): two stores of a half, a quarter or an
+    // eighth of one, overlapping. (A dot's rows measured faster so than with one masked store.)
+    // (The narrower vectors are broadcast anew: GCC 12 warns falsely of the casts from v.)
+    MIRDOVA_INLINE static void FillShort(Pixel* p, int n, Type, Pixel value) {
+        const __m256i half = _mm256_set1_epi32(static_cast<int>(value));
+        const __m128i quarter = _mm_set1_epi32(static_cast<int>(value));
+        if (n >= 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), half);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 8), half);
+        } else if (n >= 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), quarter);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), quarter);
+        } else if (n >= 2) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), quarter);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + n - 2), quarter);
+        } else if (n == 1) {
+            *p = value;
+        }
     }
 
     // Rows narrower than a vector: one masked store, or load and store, a row.
@@ -90,33 +105,6 @@ void FillDown(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {
     for (; i < n; ++i) dst[i * stride] = value;
 }
 
-// A copy stores as the fill does: whole aligned cache lines between an unaligned store at each
-// end (which may overlap them: a copy can write a pixel twice). Measured on the logo's block,
-// this beat both the masked loop and the C library's copy per row.
-void CopyRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
-              int w, int h) {
-    if (w < Vector::Width) {
-        const __mmask16 mask = Vector::FirstLanes(w);
-        for (int y = 0; y < h; ++y)
-            _mm512_mask_storeu_epi32(dst + y * dst_stride, mask,
-                                     _mm512_maskz_loadu_epi32(mask, src + y * src_stride));
-        return;
-    }
-    for (int y = 0; y < h; ++y) {
-        Pixel* const d = dst + y * dst_stride;
-        const Pixel* const s = src + y * src_stride;
-        Pixel* const last = d + w - Vector::Width;
-        const __m512i head = Vector::Load(s);
-        const __m512i tail = Vector::Load(s + (w - Vector::Width));
-        Pixel* p = AlignedAtOrBelow(d + Vector::Width);
-        const Pixel* q = s + (p - d);
-        for (; p < last; p += Vector::Width, q += Vector::Width)
-            Vector::StoreAligned(p, Vector::Load(q));
-        Vector::Store(d, head);
-        Vector::Store(last, tail);
-    }
-}
-
 }  // namespace avx512
 MIRDOVA_TARGET_END
 
@@ -128,12 +116,15 @@ bool Available() {
 
 }  // namespace
 
+// The copy is the C library's per row, as in the AVX2 set: on the logo's rows the set's own loop
+// (whole aligned lines between an unaligned vector at each end) measured 0.94x to 1.0x of it,
+// the lowest with the picture out of the cache (3840 x 2160).
 constinit const KernelSet Avx512Set = {
     "avx512",
     avx512::Vector::Width,
     32,  // runs pay late: the gather permutes whole vectors
     Available,
-    {avx512::FillRows, avx512::FillDown, avx512::CopyRows, avx512::OrRows, avx512::AndRows,
+    {avx512::FillRows, avx512::FillDown, baseline::CopyRows, avx512::OrRows, avx512::AndRows,
      avx512::Gather, avx512::FillSpan, avx512::FillSpans, avx512::FillRuns, avx512::FillDisc,
      avx512::FillSpansAt}};
 #else

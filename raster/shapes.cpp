@@ -270,19 +270,20 @@ void Surface::DrawPoint(double x, double y, std::uint32_t colour) {
 }
 
 const Surface::DotRows& Surface::DotRowsFor(int width) {
+    const std::ptrdiff_t stride = image_.Stride();
+    if (static_cast<std::size_t>(width) < dot_rows_.size() && dot_rows_[width].stride == stride)
+        [[likely]]
+        return dot_rows_[width];
     if (static_cast<std::size_t>(width) >= dot_rows_.size()) dot_rows_.resize(width + 1);
     DotRows& dot = dot_rows_[width];
-    const std::ptrdiff_t stride = image_.Stride();
-    if (dot.stride != stride) {
-        const std::vector<int>& halves = DotTable(width);
-        const int e = 1 - (width & 1);
-        dot.spans.resize(width);
-        for (int row = 0; row < width; ++row)
-            dot.spans[row] = {row * stride - halves[row] - e, 2 * halves[row] + 1 + e};
-        dot.left = halves[width / 2] + e;
-        dot.right = halves[width / 2];
-        dot.stride = stride;
-    }
+    const std::vector<int>& halves = DotTable(width);
+    const int e = 1 - (width & 1);
+    dot.spans.resize(width);
+    for (int row = 0; row < width; ++row)
+        dot.spans[row] = {row * stride - halves[row] - e, 2 * halves[row] + 1 + e};
+    dot.left = halves[width / 2] + e;
+    dot.right = halves[width / 2];
+    dot.stride = stride;
     return dot;
 }
 
@@ -293,25 +294,30 @@ void Surface::DrawDot(int cx, int cy, std::uint32_t colour) {
             image_.At(cx, cy) = PixelOf(colour);
         return;
     }
-    // Rows of the dot inside the picture.
     const std::int64_t top = std::int64_t{cy} - n / 2;
-    const int width = image_.Width();
     if (n <= DotTableLimit && image_.Stride() > 0) {
         // A dot wholly inside: its rows from the table of its width, in one call.
         const DotRows& dot = DotRowsFor(n);
         if (top >= 0 && top + n <= image_.Height() && cx >= dot.left &&
-            std::int64_t{cx} + dot.right < width) {
+            std::int64_t{cx} + dot.right < image_.Width()) [[likely]] {
             raster::FillSpansAt(image_.Row(static_cast<int>(top)) + cx, dot.spans.data(), n,
                                 PixelOf(colour));
             return;
         }
     }
+    DrawClippedDot(cx, cy, n, PixelOf(colour));
+}
+
+void Surface::DrawClippedDot(int cx, int cy, int n, Pixel value) {
+    // Rows of the dot inside the picture.
     const std::int64_t e = 1 - (n & 1);
+    const std::int64_t top = std::int64_t{cy} - n / 2;
     const std::int64_t first = std::max<std::int64_t>(0, -top);
     const std::int64_t last = std::min<std::int64_t>(n - 1, image_.Height() - 1 - top);
+    const int width = image_.Width();
     if (first > last || width == 0) return;
     const int* table = n <= DotTableLimit ? DotTable(n).data() : nullptr;
-    SpanBatch spans(PixelOf(colour));
+    SpanBatch spans(value);
     for (std::int64_t row = first; row <= last; ++row) {
         const std::int64_t half = table ? table[row] : DotHalfSpan(n, row);
         spans.Add(image_.Row(static_cast<int>(top + row)), width, cx - half - e, cx + half);

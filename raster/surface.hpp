@@ -151,6 +151,8 @@ private:
     static constexpr std::int32_t WholeCoordinateLimit = 1 << 30;
     // A dot at a pixel, in the pen width (raster/shapes.cpp).
     void DrawDot(int cx, int cy, std::uint32_t colour);
+    // One that the picture's edges cut, or wider than the tables go.
+    void DrawClippedDot(int cx, int cy, int n, Pixel value);
 
     // A stretch's source indexes along one axis, kept between calls with the values they were
     // made from: no drawing call allocates, and a stretch like the one before (the animation's)
