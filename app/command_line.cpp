@@ -19,21 +19,36 @@
 
 namespace {
 
-constexpr const char* Usage =
-    "Usage: mirdova [--results [PATH] [--format table|json|csv] [--all] | --compare [A [B]] |\n"
-    "                --bench [--size WxH]... [--repeat N|auto] [--kernels SET] | --self-test |\n"
-    "                --report [FILE] [--from PATH]... | --help | --version]\n";
+// The --results formats' names: "table, json or csv" with ", " and " or ".
+std::string FormatNames(std::string_view between = ", ", std::string_view last = " or ") {
+    std::string names;
+    const auto writers = ResultsWriters();
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+        names += i == 0 ? "" : i + 1 == writers.size() ? last : between;
+        names += writers[i].name;
+    }
+    return names;
+}
 
-constexpr const char* Help =
+std::string Usage() {
+    return "Usage: mirdova [--results [PATH] [--format " + FormatNames("|", "|") +
+           "] [--all] | --compare [A [B]] |\n"
+           "                --bench [--size WxH]... [--repeat N|auto] [--kernels SET] | "
+           "--self-test |\n"
+           "                --report [FILE] [--from PATH]... | --help | --version]\n";
+}
+
+constexpr const char* HelpHead =
     "A full-screen 2D graphics performance test. Without an option it opens one borderless\n"
     "window over the whole screen with a start menu (it needs a display: DISPLAY or\n"
-    "WAYLAND_DISPLAY). START runs eight timed drawing tests of 2 seconds each; the total is\n"
-    "kept as the high score, and every finished run is appended to the record of runs\n"
-    "($XDG_STATE_HOME/mirdova/runs.jsonl, by default ~/.local/state/mirdova/runs.jsonl).\n"
+    "WAYLAND_DISPLAY). START runs the timed drawing tests one after the other; the total of\n"
+    "their counts is kept as the high score, and every finished run is appended to the record\n"
+    "of runs ($XDG_STATE_HOME/mirdova/runs.jsonl, by default ~/.local/state/mirdova/runs.jsonl).\n"
     "\n"
     "  --results [PATH]  print the recorded runs (of PATH, a runs.jsonl) as a table, newest\n"
     "                    last, and exit; the newest that fit the terminal unless --all\n"
-    "    --format F      table (the default), json (an array of the records) or csv\n"
+    "";
+constexpr const char* HelpTail =
     "    --all           every run in the table\n"
     "  --compare [A [B]] compare the runs of B with those of A test by test and exit; a side\n"
     "                    is N, N-M or N,M,... (numbers --results shows), series:ID (the runs\n"
@@ -41,12 +56,15 @@ constexpr const char* Help =
     "                    and kernel set), or PATH:N-M, PATH:series:ID; with A alone B is your\n"
     "                    newest series or run, with neither that is compared with your\n"
     "                    earlier runs at its size; a word needs 3 quiet runs on each side\n"
-    "  --bench           run the eight tests without a window, into a picture that is never\n"
+    "  --bench           run the drawing tests without a window, into a picture that is never\n"
     "                    shown, print the table of each run and record it (mode offscreen)\n"
     "    --size WxH      the picture's size (1920x1080 unless given; may be given again)\n"
     "    --repeat N      runs at each size, 1 to 20, with the median rates and their spread;\n"
     "                    auto: until every test's rate is known to 2 % (5 to 20 runs)\n"
-    "    --kernels SET   baseline, avx2 or avx512 (the best this CPU has unless given)\n"
+    "    --kernels SET   a drawing kernel set (the best this processor has unless given): ";
+// After it the sets of the table, and then:
+constexpr const char* HelpAfterSets =
+    "\n"
     "  --self-test       draw every test's operations with each drawing kernel set of this\n"
     "                    processor, compare them with plain reference drawing, print a line\n"
     "                    per set and exit: 0 when all agree, 1 when a picture differs\n"
@@ -58,10 +76,22 @@ constexpr const char* Help =
     "  -h, --help        print this help and exit\n"
     "  --version         print the program's name and version and exit\n"
     "\n"
-    "See mirdova(1).\n";
-// The help and mirdova(1) give the number of tests and their length in words.
-static_assert(frmMain::TestCount == 8 && frmMain::SlicesPerTest * frmMain::SliceSeconds == 2.0,
-              "say the number of tests and their length anew in Help and in mirdova(1)");
+    "See mirdova(1); in the source: man ./packaging/mirdova.1\n";
+
+std::string Help() {
+    std::string formats;
+    for (const ResultsWriter& writer : ResultsWriters()) {
+        formats += formats.empty() ? "    --format F      " : "                    ";
+        formats += writer.name;
+        formats += ": ";
+        formats += writer.what;
+        formats += "\n";
+    }
+    std::string help = HelpHead + formats + HelpTail;
+    help += raster::IsaNameList();
+    help += HelpAfterSets;
+    return help;
+}
 
 const char* OptionName(Command command) {
     switch (command) {
@@ -178,15 +208,15 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
             std::string format;
             if (argument == "--format") {
                 if (i + 1 >= argc) {
-                    fault("--format needs table, json or csv");
+                    fault("--format needs " + FormatNames());
                     continue;
                 }
                 format = argv[++i];
             } else {
                 format = std::string(argument.substr(9));
             }
-            if (format != "table" && format != "json" && format != "csv") {
-                fault("--format takes table, json or csv, not '" + format + "'");
+            if (!FindResultsWriter(format)) {
+                fault("--format takes " + FormatNames() + ", not '" + format + "'");
                 continue;
             }
             line.format = format;
@@ -219,7 +249,7 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
                std::size_t screen_lines) {
     switch (line.command) {
         case Command::Help:
-            out << Usage << Help;
+            out << Usage() << Help();
             return 0;
         case Command::Version: {
             const VersionNumbers version = AppVersion();
@@ -229,9 +259,7 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
         }
         case Command::Results: {
             ResultsOptions options;
-            options.format = line.format == "json"  ? ResultsOptions::Format::Json
-                             : line.format == "csv" ? ResultsOptions::Format::Csv
-                                                    : ResultsOptions::Format::Table;
+            options.writer = FindResultsWriter(line.format);
             // A screen's worth: a terminal's lines less the title, the heads, the note and the
             // prompt; 20 runs where the output is no terminal.
             options.lines = line.all           ? 0
@@ -245,7 +273,7 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
         }
         case Command::Compare: {
             const int status = CompareRecordedRuns(line.operands, RunsFilePath(), out, err);
-            if (status == 2) err << Usage << "Try 'mirdova --help'.\n";
+            if (status == 2) err << Usage() << "Try 'mirdova --help'.\n";
             return status;
         }
         case Command::Bench:
@@ -258,7 +286,7 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
                 ProgramTestNames(), out, err);
         case Command::UsageError:
             PrintReport(err, line.error);
-            err << Usage << "Try 'mirdova --help'.\n";
+            err << Usage() << "Try 'mirdova --help'.\n";
             return 2;
         case Command::Run:
             break;

@@ -1,7 +1,7 @@
 // The window object's start-up, the main loop with its run-state dispatch, and the menu wait.
 #include "app/frm_main.hpp"
 
-#include <stdexcept>
+#include <cassert>
 #include <string>
 
 #include "assets/pictures.hpp"
@@ -18,12 +18,12 @@ frmMain::frmMain(Services& platform, int width, int height, std::span<const Meas
       picSprite(SpritePicture()),
       SliceSamples(tests.size()),
       services(platform) {
-    // A table out of the order of its states would run its tests under the wrong counters.
-    if (tests.empty() || tests.size() > MaxTests)
-        throw std::invalid_argument("a run measures 1 to " + std::to_string(MaxTests) + " tests");
+    // A table out of the order of its states would run its tests under the wrong counters: a
+    // programmer's error (the program's own table is checked when it is compiled).
+    assert(!tests.empty() && tests.size() <= MaxTests && "a run measures 1 to MaxTests tests");
     for (std::size_t i = 0; i < tests.size(); ++i) {
-        if (StateCode(tests[i].State) != static_cast<std::int32_t>(i) + 1)
-            throw std::invalid_argument("the tests are not in the order of their states");
+        assert(StateCode(tests[i].State) == static_cast<std::int32_t>(i) + 1 &&
+               "the tests are in the order of their states");
     }
 }
 

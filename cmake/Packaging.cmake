@@ -88,7 +88,7 @@ foreach(size ${MIRDOVA_ICON_SIZES})
 endforeach()
 add_custom_command(
   OUTPUT ${MIRDOVA_ICON_FILES}
-  COMMAND make_icons ${CMAKE_BINARY_DIR}/icons ${MIRDOVA_ICON_SIZES}
+  COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:make_icons> ${CMAKE_BINARY_DIR}/icons ${MIRDOVA_ICON_SIZES}
   DEPENDS make_icons
   COMMENT "Drawing the icons for the icon theme"
   VERBATIM)

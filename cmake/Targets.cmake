@@ -6,8 +6,9 @@
 # and on top main(), the tools, the tests, the benchmarks and the fuzz targets. Each library's
 # include root holds links to its own folders only, so a header of a layer that the library does
 # not link is not found and the build fails: raster/ cannot include "system/clock.hpp", nor
-# window/ "app/frm_main.hpp". (scripts/test also refuses an include that climbs out with "..",
-# and mirdova_check_headers below compiles every header alone within its own library.)
+# window/ "app/frm_main.hpp". (scripts/check-layers holds every object to its layer from the
+# compiler's dependency files, system headers included, and mirdova_check_headers below compiles
+# every header alone within its own library.)
 
 option(MIRDOVA_WERROR "Treat warnings as errors (scripts/test builds with it)" OFF)
 
@@ -38,6 +39,7 @@ endfunction()
 # "raster/surface.hpp"" finds the file through it. The root is PUBLIC (an interface library's
 # INTERFACE): the layers above the library see its folders too.
 function(mirdova_include_root target)
+  set_property(GLOBAL APPEND PROPERTY MIRDOVA_FOLDERS_${target} ${ARGN})
   set(root ${PROJECT_BINARY_DIR}/include/${target})
   foreach(folder IN LISTS ARGN)
     cmake_path(GET folder PARENT_PATH parent)
@@ -74,7 +76,55 @@ function(mirdova_check_headers target)
       list(APPEND sources ${source})
     endforeach()
   endforeach()
-  add_library(${target}_headers OBJECT ${sources})
+  # Built apart from the program and the tests (the target header_checks), so that a build for
+  # the tests does not wait for them.
+  add_library(${target}_headers OBJECT EXCLUDE_FROM_ALL ${sources})
   target_link_libraries(${target}_headers PRIVATE ${target})
   mirdova_build_options(${target}_headers)
+  if(NOT TARGET header_checks)
+    add_custom_target(header_checks)
+  endif()
+  add_dependencies(header_checks ${target}_headers)
+endfunction()
+
+# mirdova_system_headers(LIBRARY [PRIVATE folder...] [PUBLIC folder...]): the system libraries
+# whose headers (their folders under /usr/include: SDL2, nlohmann, boost ...) the library's
+# objects may read, besides the C and C++ libraries; PUBLIC ones also the layers above it.
+function(mirdova_system_headers target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PRIVATE;PUBLIC")
+  set_property(GLOBAL APPEND PROPERTY MIRDOVA_SYSTEM_${target} ${arg_PRIVATE})
+  set_property(GLOBAL APPEND PROPERTY MIRDOVA_PUBLIC_SYSTEM_${target} ${arg_PUBLIC})
+endfunction()
+
+# mirdova_write_layers(LIBRARY...): BUILD/layers.json, the layers' rule that scripts/check-layers
+# holds the compiler's dependency files to: each library's folders, the libraries of ours it
+# links and its system libraries.
+function(mirdova_write_layers)
+  set(json "{\"source\": \"${PROJECT_SOURCE_DIR}\", \"libraries\": {")
+  set(first TRUE)
+  foreach(target IN LISTS ARGN)
+    get_property(folders GLOBAL PROPERTY MIRDOVA_FOLDERS_${target})
+    get_property(system GLOBAL PROPERTY MIRDOVA_SYSTEM_${target})
+    get_property(public_system GLOBAL PROPERTY MIRDOVA_PUBLIC_SYSTEM_${target})
+    get_target_property(links ${target} LINK_LIBRARIES)
+    set(ours "")
+    foreach(link IN LISTS links)
+      if(link IN_LIST ARGN)
+        list(APPEND ours ${link})
+      endif()
+    endforeach()
+    foreach(list folders system public_system ours)
+      list(TRANSFORM ${list} PREPEND "\"")
+      list(TRANSFORM ${list} APPEND "\"")
+      list(JOIN ${list} ", " ${list})
+    endforeach()
+    if(NOT first)
+      string(APPEND json ",")
+    endif()
+    set(first FALSE)
+    string(APPEND json "\n  \"${target}\": {\"folders\": [${folders}], \"links\": [${ours}], "
+                       "\"system\": [${system}], \"public_system\": [${public_system}]}")
+  endforeach()
+  string(APPEND json "\n}}\n")
+  file(WRITE ${PROJECT_BINARY_DIR}/layers.json "${json}")
 endfunction()

@@ -15,6 +15,7 @@
 #include "assets/art/picture_layout.hpp"
 #include "assets/pictures.hpp"
 #include "base/error.hpp"
+#include "measure/measuring_tests.hpp"
 #include "measure/test_values.hpp"
 #include "raster/reference_raster.hpp"
 #include "record/self_test_state.hpp"
@@ -165,24 +166,40 @@ Step Stretch(Draw& draw, int index) {
     return step;
 }
 
+// What the self-test draws for each measuring test: one or more operations, named in its reports.
 struct Operation {
+    RunState test;
     const char* name;
     int steps;
     Step (*make)(Draw& draw, int index);
 };
 // clang-format off
-const Operation Operations[] = {
-    {"horizontal lines", 16,                                        HorizontalLine},
-    {"vertical lines",   16,                                        VerticalLine},
-    {"points",           frmMain::SlicesPerTest * DotsPerWidth,     Dot},
-    {"boxes",            16,                                        Box},
-    {"circles",          16,                                        Circle},
-    {"logo block copy",  12,                                        Logo},
-    {"sprite OR",        12,                                        SpriteOr},
-    {"sprite AND",       12,                                        SpriteAnd},
-    {"frame stretch",    8,                                         Stretch},
+constexpr Operation Operations[] = {
+    {RunState::HorizontalLines, "horizontal lines", 16,                                    HorizontalLine},
+    {RunState::VerticalLines,   "vertical lines",   16,                                    VerticalLine},
+    {RunState::Points,          "points",           frmMain::SlicesPerTest * DotsPerWidth, Dot},
+    {RunState::Boxes,           "boxes",            16,                                    Box},
+    {RunState::Circles,         "circles",          16,                                    Circle},
+    {RunState::LogoBlit,        "logo block copy",  12,                                    Logo},
+    {RunState::SpriteBlit,      "sprite OR",        12,                                    SpriteOr},
+    {RunState::SpriteBlit,      "sprite AND",       12,                                    SpriteAnd},
+    {RunState::Animation,       "frame stretch",    8,                                     Stretch},
 };
 // clang-format on
+
+// Every measuring test has its operations here: a test added to the table without them would be
+// measured but never checked.
+static_assert(
+    [] {
+        for (const frmMain::MeasuringTest& test : frmMain::MeasuringTests) {
+            bool checked = false;
+            for (const Operation& operation : Operations)
+                checked = checked || operation.test == test.State;
+            if (!checked) return false;
+        }
+        return true;
+    }(),
+    "give the new measuring test its operations in the self-test's table");
 
 void DrawFast(Surface& surface, const Step& step) {
     switch (step.shape) {

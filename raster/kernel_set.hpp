@@ -58,6 +58,7 @@ struct KernelSet {
 extern const KernelSet BaselineSet;
 extern const KernelSet Avx2Set;
 extern const KernelSet Avx512Set;
+extern const KernelSet NeonSet;
 
 // The row of a set that this compiler does not build (it is for another processor family):
 // named, never available, no kernels.

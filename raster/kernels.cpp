@@ -1,7 +1,8 @@
 // The choice of the set of row kernels that runs, and the public entries that call it.
 //
-// Each kernel has a version for any processor (the baseline: SSE2 on x86-64) and, where a wider
-// unit pays, versions for AVX2 and AVX-512, each set in a file of its own
+// Each kernel has a version for any processor (the baseline: SSE2 on x86-64, plain loops
+// elsewhere) and, where a wider unit pays, versions for AVX2 and AVX-512 on x86-64 and for NEON
+// on 64-bit ARM, each set in a file of its own
 // (raster/kernels_<name>.cpp, its row described in raster/kernel_set.hpp), compiled with its
 // unit enabled for its own functions only, so the binary stays portable. The best set that the
 // CPU and the system support is chosen once, when the program starts. The choice is a table
@@ -24,7 +25,7 @@ namespace {
 // ---- The table ------------------------------------------------------------------------------
 
 // The sets, one row for each Isa, in its order: a later set is preferred where it runs.
-constexpr const KernelSet* Sets[] = {&BaselineSet, &Avx2Set, &Avx512Set};
+constexpr const KernelSet* Sets[] = {&BaselineSet, &Avx2Set, &Avx512Set, &NeonSet};
 
 const KernelSet& SetOf(Isa isa) {
     return *Sets[static_cast<int>(isa)];
@@ -176,6 +177,12 @@ std::vector<Isa> IsasAvailable() {
     for (std::size_t i = 0; i < std::size(Sets); ++i) {
         if (IsaAvailable(static_cast<Isa>(i))) isas.push_back(static_cast<Isa>(i));
     }
+    return isas;
+}
+
+std::vector<Isa> IsasKnown() {
+    std::vector<Isa> isas;
+    for (std::size_t i = 0; i < std::size(Sets); ++i) isas.push_back(static_cast<Isa>(i));
     return isas;
 }
 

@@ -21,17 +21,19 @@ namespace raster {
 // The instruction sets that the kernels have versions for, each a set in a file of its own
 // (raster/kernel_set.hpp), in the order of preference. The best that the CPU and the system
 // support is used from the start; the tests switch to each one that runs here in turn.
-enum class Isa { Baseline, Avx2, Avx512 };
+enum class Isa { Baseline, Avx2, Avx512, Neon };
 Isa BestIsa();
 Isa ActiveIsa();
 void UseIsa(Isa isa);  // one that this machine does not run counts as BestIsa()
-// Whether this processor and system run the set; the sets that they run, the baseline first.
+// Whether this processor and system run the set; the sets that they run, the baseline first;
+// every set the table knows, in its order, run here or not.
 bool IsaAvailable(Isa isa);
 std::vector<Isa> IsasAvailable();
-// "baseline", "avx2", "avx512"; and back, in any case (nothing for another word).
+std::vector<Isa> IsasKnown();
+// "baseline", "avx2", "avx512", "neon"; and back, in any case (nothing for another word).
 const char* IsaName(Isa isa);
 std::optional<Isa> IsaNamed(std::string_view name);
-// Every set's name, for a message: "baseline, avx2 or avx512".
+// Every set's name, for a message: "baseline, avx2, avx512 or neon".
 std::string IsaNameList();
 // Pixels in one of the set's vectors: the span widths where its loops change course.
 int IsaVectorPixels(Isa isa);

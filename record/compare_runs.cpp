@@ -20,12 +20,6 @@
 
 namespace {
 
-std::string Fixed(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 std::string Percent(double share) {
     return Fixed(100 * share, share < 0.1 ? 1 : 0) + " %";
 }

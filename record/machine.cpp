@@ -1,4 +1,4 @@
-// The machine a run ran on, from CPUID, /proc, /sys and /etc/os-release.
+// The machine a run ran on, from CPUID, /proc, /sys (the device tree on ARM) and /etc/os-release.
 #include "record/machine.hpp"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -126,6 +127,137 @@ std::string ProcessorModel(std::string_view cpuinfo) {
     return {};
 }
 
+namespace {
+
+// The makers of ARM processors by their implementer number, and the cores of each by part.
+struct ArmImplementer {
+    unsigned number;
+    std::string_view name;
+};
+constexpr ArmImplementer ArmImplementers[] = {
+    {0x41, "ARM"},       {0x42, "Broadcom"},  {0x43, "Cavium"}, {0x46, "Fujitsu"},
+    {0x48, "HiSilicon"}, {0x4e, "NVIDIA"},    {0x50, "APM"},    {0x51, "Qualcomm"},
+    {0x61, "Apple"},     {0x6d, "Microsoft"}, {0xc0, "Ampere"},
+};
+
+struct ArmPart {
+    unsigned implementer, part;
+    std::string_view name;
+};
+// clang-format off
+constexpr ArmPart ArmParts[] = {
+    {0x41, 0xd03, "Cortex-A53"}, {0x41, 0xd04, "Cortex-A35"}, {0x41, 0xd05, "Cortex-A55"},
+    {0x41, 0xd07, "Cortex-A57"}, {0x41, 0xd08, "Cortex-A72"}, {0x41, 0xd09, "Cortex-A73"},
+    {0x41, 0xd0a, "Cortex-A75"}, {0x41, 0xd0b, "Cortex-A76"}, {0x41, 0xd0c, "Neoverse-N1"},
+    {0x41, 0xd0d, "Cortex-A77"}, {0x41, 0xd40, "Neoverse-V1"}, {0x41, 0xd41, "Cortex-A78"},
+    {0x41, 0xd44, "Cortex-X1"},  {0x41, 0xd46, "Cortex-A510"}, {0x41, 0xd47, "Cortex-A710"},
+    {0x41, 0xd48, "Cortex-X2"},  {0x41, 0xd49, "Neoverse-N2"}, {0x41, 0xd4b, "Cortex-A78C"},
+    {0x41, 0xd4f, "Neoverse-V2"},
+    {0x61, 0x022, "M1 Icestorm"}, {0x61, 0x023, "M1 Firestorm"}, {0x61, 0x024, "M1 Pro Icestorm"},
+    {0x61, 0x025, "M1 Pro Firestorm"}, {0x61, 0x028, "M1 Max Icestorm"},
+    {0x61, 0x029, "M1 Max Firestorm"}, {0x61, 0x032, "M2 Blizzard"}, {0x61, 0x033, "M2 Avalanche"},
+    {0xc0, 0xac3, "Ampere-1"},   {0xc0, 0xac4, "Ampere-1a"},
+    {0x51, 0x800, "Kryo 2xx Gold"}, {0x51, 0x801, "Kryo 2xx Silver"}, {0x51, 0xc00, "Falkor"},
+    {0x46, 0x001, "A64FX"},      {0x4e, 0x004, "Carmel"},      {0x48, 0xd01, "TaiShan v110"},
+};
+// clang-format on
+
+// A number as cpuinfo writes it ("0x41", "0xd0b"), or nothing.
+std::optional<unsigned> CpuinfoNumber(const std::string& text) {
+    if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+        return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t i = 2; i < text.size(); ++i) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                                       ? c - '0'
+                                                       : c - 'a' + 10);
+    }
+    return value;
+}
+
+std::string Hex(unsigned value, int digits) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = Digits[value & 15];
+    std::string prefixed = "0x";
+    prefixed += text;
+    return prefixed;
+}
+
+std::string ArmMakerName(unsigned implementer) {
+    for (const ArmImplementer& known : ArmImplementers) {
+        if (known.number == implementer) return std::string(known.name);
+    }
+    std::string name = "implementer ";
+    name += Hex(implementer, 2);
+    return name;
+}
+
+std::string ArmPartName(unsigned implementer, unsigned part) {
+    for (const ArmPart& known : ArmParts) {
+        if (known.implementer == implementer && known.part == part) return std::string(known.name);
+    }
+    std::string name = "part ";
+    name += Hex(part, 3);
+    return name;
+}
+
+}  // namespace
+
+std::string ArmProcessorName(std::string_view cpuinfo, std::string_view device_tree_model) {
+    // Each processor's implementer comes before its part; each kind of core is named once.
+    std::vector<std::pair<unsigned, unsigned>> cores;
+    std::optional<unsigned> implementer;
+    std::string board;  // the "Model" line that some kernels add: the board, as the device tree
+    ForEachValue(cpuinfo, "Model", [&](const std::string& value) {
+        if (board.empty()) board = value;
+    });
+    std::size_t start = 0;
+    while (start < cpuinfo.size()) {
+        const std::size_t end = std::min(cpuinfo.find('\n', start), cpuinfo.size());
+        const std::string_view line = cpuinfo.substr(start, end - start);
+        start = end + 1;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string name = Trimmed(line.substr(0, colon));
+        const std::string value = Trimmed(line.substr(colon + 1));
+        if (name == "CPU implementer") implementer = CpuinfoNumber(value);
+        const std::optional<unsigned> part =
+            name == "CPU part" && implementer ? CpuinfoNumber(value) : std::nullopt;
+        if (part &&
+            std::find(cores.begin(), cores.end(), std::pair{*implementer, *part}) == cores.end())
+            cores.emplace_back(*implementer, *part);
+    }
+    // By maker, and of one maker the later part (the bigger core) first.
+    std::sort(cores.begin(), cores.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    const bool one_maker = std::all_of(
+        cores.begin(), cores.end(), [&](const auto& core) { return core.first == cores[0].first; });
+    std::string kinds;
+    for (const auto& [maker, part] : cores) {
+        if (!kinds.empty()) kinds += " + ";
+        if (!one_maker || kinds.empty()) {
+            kinds += ArmMakerName(maker);
+            kinds += ' ';
+        }
+        kinds += ArmPartName(maker, part);
+    }
+    // The device tree's model ends with a NUL.
+    std::string model = Trimmed(device_tree_model.substr(0, device_tree_model.find('\0')));
+    if (model.empty()) model = board;
+    if (model.empty()) return kinds.empty() ? "unknown ARM processor" : kinds;
+    if (!kinds.empty()) {
+        model += " (";
+        model += kinds;
+        model += ')';
+    }
+    return model;
+}
+
 std::optional<std::int32_t> CpuinfoThreads(std::string_view cpuinfo) {
     std::int32_t threads = 0;
     ForEachValue(cpuinfo, "processor", [&](const std::string&) { ++threads; });
@@ -217,6 +349,15 @@ MachineDescription DescribeMachine() {
     MachineDescription m;
     const std::string cpuinfo = ReadSystemText("/proc/cpuinfo");
     m.processor = BrandString();
+#if defined(__aarch64__)
+    // ARM kernels mostly give the cores' numbers alone, and a "Model" that names the board.
+    ForEachValue(cpuinfo, "model name", [&](const std::string& value) {
+        if (!m.processor && !value.empty()) m.processor = value;
+    });
+    if (!m.processor)
+        m.processor =
+            ArmProcessorName(cpuinfo, ReadSystemText("/sys/firmware/devicetree/base/model", 256));
+#endif
     if (!m.processor) {
         if (std::string model = ProcessorModel(cpuinfo); !model.empty()) m.processor = model;
     }

@@ -17,6 +17,12 @@ MachineDescription DescribeMachine();
 // The parts of it read from system files' texts.
 // The processor's model name from the text of /proc/cpuinfo; empty when it names none.
 std::string ProcessorModel(std::string_view cpuinfo);
+// An ARM processor's name, which its /proc/cpuinfo mostly lacks: the cores of its "CPU
+// implementer" and "CPU part" numbers from a table of the common ones ("ARM Cortex-A76", each
+// kind once, "ARM Cortex-A76 + Cortex-A55" for a big and a little one; the numbers where the
+// table does not know them), after the device tree's model where there is one ("Raspberry Pi 5
+// Model B Rev 1.0 (ARM Cortex-A76)"). Never empty: "unknown ARM processor" where neither says.
+std::string ArmProcessorName(std::string_view cpuinfo, std::string_view device_tree_model);
 // Cores: the distinct (physical id, core id) pairs of /proc/cpuinfo; threads: its processors.
 std::optional<std::int32_t> CpuinfoCores(std::string_view cpuinfo);
 std::optional<std::int32_t> CpuinfoThreads(std::string_view cpuinfo);

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.hpp"
@@ -53,12 +55,6 @@ std::string Laid(const Row& row, const std::vector<std::size_t>& widths,
 
 std::string Shown(const std::optional<std::string>& text) {
     return text && !text->empty() ? EscapeControls(*text) : "-";
-}
-
-std::string Fixed(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
 }
 
 std::string SpreadText(const std::optional<double>& spread) {
@@ -231,6 +227,12 @@ std::string Joined(const Row& row, const char* between) {
 
 }  // namespace
 
+std::string Fixed(double value, int decimals) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
 std::string CompactRate(const std::optional<double>& rate) {
     if (!rate || !std::isfinite(*rate)) return "-";
     static constexpr struct {
@@ -274,6 +276,85 @@ std::string RunTable(const RunRecord& record) {
     return out;
 }
 
+// What the writers share while --results writes.
+struct ResultsOutput {
+    ResultsOutput(std::ostream& to, std::string shown_path)
+        : out(to), path(std::move(shown_path)) {}
+
+    std::ostream& out;
+    std::string path;
+    std::size_t tests = 0;  // the columns of tests
+    long records = 0;       // whole runs in the record
+    long leftOut = 0;       // older runs a table left out
+    std::vector<std::size_t> widths;
+    std::map<std::string, std::int32_t> best;  // the best total of each screen size and mode
+    long written = 0;
+
+    bool IsBest(const RunRecord& record) const {
+        const auto found = best.find(BestKey(record));
+        return !record.resized && found != best.end() && found->second == record.total;
+    }
+};
+
+namespace {
+
+constexpr ResultsWriter Writers[] = {
+    {"table", "columns (the default)",
+     [](ResultsOutput& o) { o.out << "No runs recorded yet in \"" << o.path << "\".\n"; },
+     [](ResultsOutput& o) {
+         if (o.records == 0) {
+             o.out << "No whole run recorded in \"" << o.path << "\".\n";
+             return;
+         }
+         o.out << "Runs recorded in \"" << o.path
+               << "\", newest last; * the best total at its screen size and mode (a record, not "
+                  "a basis for comparison: --compare compares groups of runs):\n";
+         const Row head = Head(o.tests);
+         Widen(o.widths, head);
+         o.out << Laid(head, o.widths, RightAligned(o.tests));
+     },
+     [](ResultsOutput& o, long number, const RunRecord& record) {
+         o.out << Laid(RecordRow(number, record, o.tests, o.IsBest(record)), o.widths,
+                       RightAligned(o.tests));
+     },
+     [](ResultsOutput& o) {
+         if (o.leftOut > 0)
+             o.out << "(" << o.leftOut << " older run" << (o.leftOut == 1 ? "" : "s")
+                   << " left out; --all shows every run)\n";
+     },
+     [](ResultsOutput& o, const RunRecord& record) {
+         // Room for the best's mark on every row: the best is known only after the last run.
+         Widen(o.widths, RecordRow(0, record, record.counts.size(), true));
+     }},
+    {"json", "an array of the records", [](ResultsOutput& o) { o.out << "[]\n"; },
+     [](ResultsOutput& o) { o.out << "["; },
+     [](ResultsOutput& o, long, const RunRecord& record) {
+         std::string line = RecordLine(record, true);
+         line.pop_back();
+         o.out << (o.written > 0 ? ",\n" : "\n") << line;
+     },
+     [](ResultsOutput& o) { o.out << (o.written > 0 ? "\n]\n" : "]\n"); }},
+    {"csv", "a row a run, with a head",
+     [](ResultsOutput& o) { o.out << Joined(CsvHead(o.tests), ",") << "\n"; },
+     [](ResultsOutput& o) { o.out << Joined(CsvHead(o.tests), ",") << "\n"; },
+     [](ResultsOutput& o, long number, const RunRecord& record) {
+         o.out << Joined(CsvRow(number, record, o.tests), ",") << "\n";
+     },
+     [](ResultsOutput&) {}},
+};
+
+}  // namespace
+
+std::span<const ResultsWriter> ResultsWriters() {
+    return Writers;
+}
+
+const ResultsWriter* FindResultsWriter(std::string_view name) {
+    for (const ResultsWriter& writer : Writers)
+        if (writer.name == name) return &writer;
+    return nullptr;
+}
+
 int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptions& options,
                       std::ostream& out, std::ostream& err) {
     if (!path) {
@@ -282,116 +363,73 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
                     "no absolute path)");
         return 1;
     }
-    const std::string& shown_path = *path;
+    const ResultsWriter& writer = options.writer ? *options.writer : Writers[0];
+    ResultsOutput output(out, *path);
+    output.tests = options.tests;
     const auto warn = [&](const std::string& warning) {
-        PrintReport(err, "\"" + shown_path + "\" " + warning);
+        PrintReport(err, "\"" + *path + "\" " + warning);
     };
-    const auto silent = [](const std::string&) {};
 
     // The first pass: how many runs, how many tests, the best total of each screen size and mode,
-    // and the newest runs that fit (or the widths of every row's cells).
-    long records = 0;
-    std::size_t tests = options.tests;
-    std::map<std::string, std::int32_t> best;
+    // and what a table needs to lay its columns out: the newest runs that fit, or every row.
+    const bool newest_only = writer.measure && options.lines > 0;
     std::deque<std::pair<long, RunRecord>> newest;
-    const bool table = options.format == ResultsOptions::Format::Table;
-    const bool every_run = !table || options.lines == 0;
-    std::vector<std::size_t> widths;
     const RecordFileReport report = ReadRecords(
         *path,
         [&](long, RunRecord& record) {
-            ++records;
-            tests = std::max(tests, record.counts.size());
+            ++output.records;
+            output.tests = std::max(output.tests, record.counts.size());
             if (!record.resized) {
-                const auto found = best.find(BestKey(record));
-                if (found != best.end()) {
+                const auto found = output.best.find(BestKey(record));
+                if (found != output.best.end()) {
                     found->second = std::max(found->second, record.total);
-                } else if (best.size() < MaxBestSizes) {
-                    best.emplace(BestKey(record), record.total);
+                } else if (output.best.size() < MaxBestSizes) {
+                    output.best.emplace(BestKey(record), record.total);
                 }
             }
-            if (table && !every_run) {
-                newest.emplace_back(records, std::move(record));
+            if (newest_only) {
+                newest.emplace_back(output.records, std::move(record));
                 if (newest.size() > options.lines) newest.pop_front();
-            } else if (table) {
-                Widen(widths, RecordRow(records, record, record.counts.size(), true));
+            } else if (writer.measure) {
+                writer.measure(output, record);
             }
         },
         warn);
     if (report.state == RecordFile::Missing) {
-        if (table)
-            out << "No runs recorded yet in \"" << shown_path << "\".\n";
-        else if (options.format == ResultsOptions::Format::Json)
-            out << "[]\n";
-        else
-            out << Joined(CsvHead(options.tests), ",") << "\n";
+        output.tests = options.tests;
+        writer.empty(output);
         return 0;
     }
     if (report.state == RecordFile::Unreadable) {
-        PrintReport(err, "cannot read the record of runs \"" + shown_path + "\": " + report.reason);
+        PrintReport(err, "cannot read the record of runs \"" + *path + "\": " + report.reason);
         return 1;
     }
-    const auto is_best = [&](const RunRecord& record) {
-        const auto found = best.find(BestKey(record));
-        return !record.resized && found != best.end() && found->second == record.total;
-    };
-
-    if (table && records == 0) {
-        out << "No whole run recorded in \"" << shown_path << "\".\n";
+    if (newest_only) {
+        for (const auto& [number, record] : newest) writer.measure(output, record);
+        output.leftOut = output.records - static_cast<long>(newest.size());
+        writer.begin(output);
+        if (output.records == 0) return 0;
+        for (const auto& [number, record] : newest) {
+            writer.run(output, number, record);
+            ++output.written;
+        }
+        writer.end(output);
         return 0;
     }
-    if (table) {
-        out << "Runs recorded in \"" << shown_path
-            << "\", newest last; * the best total at its screen size and mode (a record, not a "
-               "basis for comparison: --compare compares groups of runs):\n";
-        const Row head = Head(tests);
-        const std::vector<bool> right = RightAligned(tests);
-        Widen(widths, head);
-        if (!every_run) {
-            std::vector<Row> rows;
-            for (const auto& [number, record] : newest)
-                rows.push_back(RecordRow(number, record, tests, is_best(record)));
-            for (const Row& row : rows) Widen(widths, row);
-            out << Laid(head, widths, right);
-            for (const Row& row : rows) out << Laid(row, widths, right);
-            const long left = records - static_cast<long>(newest.size());
-            if (left > 0) {
-                out << "(" << left << " older run" << (left == 1 ? "" : "s")
-                    << " left out; --all shows every run)\n";
-            }
-            return 0;
-        }
-        out << Laid(head, widths, right);
-    } else if (options.format == ResultsOptions::Format::Json) {
-        out << "[";
-    } else {
-        out << Joined(CsvHead(tests), ",") << "\n";
-    }
-    // The second pass prints every run as it reads it.
+    writer.begin(output);
+    if (writer.measure && output.records == 0) return 0;
+    // The second pass writes every run as it reads it.
     long number = 0;
-    const auto print_run = [&](long, RunRecord& record) {
-        ++number;
-        switch (options.format) {
-            case ResultsOptions::Format::Table:
-                out << Laid(RecordRow(number, record, tests, is_best(record)), widths,
-                            RightAligned(tests));
-                break;
-            case ResultsOptions::Format::Json: {
-                std::string line = RecordLine(record, true);
-                line.pop_back();
-                out << (number > 1 ? ",\n" : "\n") << line;
-                break;
-            }
-            case ResultsOptions::Format::Csv:
-                out << Joined(CsvRow(number, record, tests), ",") << "\n";
-                break;
-        }
-    };
-    const RecordFileReport again = ReadRecords(*path, print_run, silent);
-    if (options.format == ResultsOptions::Format::Json) out << (number > 0 ? "\n]\n" : "]\n");
+    const RecordFileReport again = ReadRecords(
+        *path,
+        [&](long, RunRecord& record) {
+            writer.run(output, ++number, record);
+            ++output.written;
+        },
+        [](const std::string&) {});
+    writer.end(output);
     if (again.state != RecordFile::Read) {
-        PrintReport(err,
-                    "cannot read the record of runs \"" + shown_path + "\" again: " + again.reason);
+        PrintReport(err, "cannot read the record of runs \"" + *path + "\" again: " + again.reason);
         return 1;
     }
     return 0;

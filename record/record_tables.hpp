@@ -5,9 +5,14 @@
 #include <cstddef>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "record/run_record.hpp"
+
+// A number with this many decimals: 1.306, 0.1055.
+std::string Fixed(double value, int decimals);
 
 // A rate in three figures with its unit: 930, 51.2k, 28.9M, 1.23G; "-" when there is none.
 std::string CompactRate(const std::optional<double>& rate);
@@ -19,10 +24,29 @@ std::string RunTable(const RunRecord& record);
 // The record's fields that --results and --compare read as a screen: its size and mode.
 std::string ScreenOf(const RunRecord& record);
 
+// How --results writes the runs it reads: a name and four steps. empty answers a record that is
+// not there yet, begin comes before the first run, run writes one run, end closes the output.
+// A table laid out in columns also has measure, which sees every run (or the newest that fit the
+// terminal) before begin, to lay its columns out; it fits the terminal unless every run is asked.
+struct ResultsOutput;
+struct ResultsWriter {
+    std::string_view name;
+    std::string_view what;  // what it writes, as the help says it
+    void (*empty)(ResultsOutput& output);
+    void (*begin)(ResultsOutput& output);
+    void (*run)(ResultsOutput& output, long number, const RunRecord& record);
+    void (*end)(ResultsOutput& output);
+    void (*measure)(ResultsOutput& output, const RunRecord& record) = nullptr;
+};
+
+// The writers, the first being the default; a name not among them is nullptr.
+std::span<const ResultsWriter> ResultsWriters();
+const ResultsWriter* FindResultsWriter(std::string_view name);
+
 struct ResultsOptions {
-    enum class Format { Table, Json, Csv } format = Format::Table;
-    // The table shows the newest runs that fit this many lines (0: every run); JSON and CSV
-    // always give every run.
+    const ResultsWriter* writer = nullptr;  // the first unless given
+    // A table shows the newest runs that fit this many lines (0: every run); the others always
+    // give every run.
     std::size_t lines = 0;
     // The program's number of tests: the table and the CSV have a column for each of them, and
     // for every further test that a recorded run has. A run without a test shows a blank.

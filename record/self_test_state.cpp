@@ -104,5 +104,11 @@ bool StoreSelfTestState(const std::optional<std::string>& folder, const std::str
         PrintReport("cannot keep the self-test's finding: no state folder (set HOME)");
         return false;
     }
-    return IniFile(*file, FindingsNames).Write(Section, key, passed ? Passed : Failed);
+    try {
+        IniFile(*file, FindingsNames).Write(Section, key, passed ? Passed : Failed);
+        return true;
+    } catch (const RunError& error) {
+        PrintReport(error.what());
+        return false;
+    }
 }

@@ -1,5 +1,5 @@
-// The clock: seconds since local midnight from the time-stamp counter, anchored to
-// CLOCK_REALTIME; or from CLOCK_REALTIME itself.
+// The clock: seconds since local midnight from the processor's counter (the table of counters),
+// anchored to CLOCK_REALTIME; or from CLOCK_REALTIME itself.
 #include "system/clock.hpp"
 
 #include <algorithm>
@@ -21,11 +21,85 @@ std::int64_t NanosecondsOf(const timespec& t) {
 
 }  // namespace
 
+// ---- The table of counters ------------------------------------------------------------------
+
+namespace {
+
+bool NeverTrusted() {
+    return false;
+}
+double NoStatedRate() {
+    return 0;
+}
+
 #if MIRDOVA_HAS_TSC
 std::uint64_t ReadTsc() {
     return __rdtsc();
 }
+// Invariant: it runs at a fixed rate in every power state (CPUID 0x80000007 EDX bit 8).
+bool TscTrusted() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000000u, &eax, &ebx, &ecx, &edx) && eax >= 0x80000007u &&
+           __get_cpuid(0x80000007u, &eax, &ebx, &ecx, &edx) && (edx & (1u << 8)) != 0;
+}
 #endif
+
+#if MIRDOVA_HAS_CNTVCT
+std::uint64_t ReadCntvctCall() {
+    return ReadCntvct();
+}
+double CntfrqRate() {
+    std::uint64_t rate = 0;
+    asm volatile("mrs %0, cntfrq_el0" : "=r"(rate));
+    return static_cast<double>(rate);
+}
+// Every 64-bit ARM processor has the timer, and Linux lets programs read its virtual count; it
+// runs at a fixed rate by the architecture. Only firmware that left its rate unset says no.
+bool CntvctTrusted() {
+    return CntfrqRate() > 0;
+}
+#endif
+
+}  // namespace
+
+constinit const ClockCounter TscCounter = {
+    "tsc",
+    "the time-stamp counter",
+    "which this CPU lacks or does not keep at a fixed rate (no invariant TSC)",
+#if MIRDOVA_HAS_TSC
+    ReadTsc,
+    TscTrusted,
+#else
+    nullptr,
+    NeverTrusted,
+#endif
+    NoStatedRate};
+
+constinit const ClockCounter CntvctCounter = {
+    "cntvct",
+    "the ARM generic timer's counter",
+    "which only 64-bit ARM processors have, with its rate set by the firmware",
+#if MIRDOVA_HAS_CNTVCT
+    ReadCntvctCall,
+    CntvctTrusted,
+    CntfrqRate};
+#else
+    nullptr,
+    NeverTrusted,
+    NoStatedRate};
+#endif
+
+std::span<const DayClock::Counter> DayClock::Counters() {
+    static constexpr Counter Table[] = {&TscCounter, &CntvctCounter};
+    return Table;
+}
+
+DayClock::Counter DayClock::MachineCounter() {
+    for (const Counter counter : Counters()) {
+        if (counter->trusted()) return counter;
+    }
+    return nullptr;
+}
 
 timespec DayClock::RealTime() {
     timespec now{};
@@ -37,16 +111,6 @@ timespec DayClock::MonotonicTime() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now;
-}
-
-DayClock::Counter DayClock::InvariantCounter() {
-#if MIRDOVA_HAS_TSC
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid(0x80000000u, &eax, &ebx, &ecx, &edx) && eax >= 0x80000007u &&
-        __get_cpuid(0x80000007u, &eax, &ebx, &ecx, &edx) && (edx & (1u << 8)) != 0)
-        return &ReadTsc;
-#endif
-    return nullptr;
 }
 
 void DayClock::LocalCalendar(std::time_t now, std::time_t& midnight, std::time_t& next) {
@@ -75,14 +139,14 @@ void DayClock::UseCounter(bool use) {
 }
 
 DayClock::Sources DayClock::SystemSources() {
-    return {RealTime, MonotonicTime, counter_in_use ? InvariantCounter() : nullptr, LocalCalendar};
+    return {RealTime, MonotonicTime, counter_in_use ? MachineCounter() : nullptr, LocalCalendar};
 }
 
 DayClock::DayClock(Sources sources)
     : sources_(sources), mode_(sources.counter ? Mode::Calibrating : Mode::System) {}
 
 const char* DayClock::SourceName() const {
-    return mode_ == Mode::System ? "clock_gettime" : "tsc";
+    return mode_ == Mode::System ? "clock_gettime" : sources_.counter->name;
 }
 
 double DayClock::DaySeconds(const timespec& now) {
@@ -173,6 +237,11 @@ float DayClock::ReadFromSystem() {
                 return static_cast<float>(seconds);
             }
             seconds_per_count_ = since_start / counted_since_start;
+            const double stated = sources_.counter->stated_rate();
+            if (stated > 0 && std::fabs(seconds_per_count_ * stated - 1) > RateTolerance) {
+                FallBack();
+                return static_cast<float>(seconds);
+            }
             mode_ = Mode::Counter;
         }
     }

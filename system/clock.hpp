@@ -3,11 +3,33 @@
 
 #include <cstdint>
 #include <ctime>
+#include <span>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <x86intrin.h>
 #define MIRDOVA_HAS_TSC 1
+#elif defined(__aarch64__) && defined(__GNUC__)
+#define MIRDOVA_HAS_CNTVCT 1
 #endif
+
+// A counter of fixed rate that the clock can read in place of the kernel's clock: one row of
+// the table of counters (DayClock::Counters), as the drawing kernel sets are rows of theirs. A
+// row whose processor family this compiler does not build is named and never trusted.
+struct ClockCounter {
+    const char* name;     // lower case: the clock source a record names, a word MIRDOVA_CLOCK takes
+    const char* what;     // for messages: "the time-stamp counter"
+    const char* lacking;  // why a machine may not offer it, for messages: "which ..."
+    std::uint64_t (*read)();
+    bool (*trusted)();  // whether it runs at a fixed rate on this processor and system
+    // The counts a second that the processor states for it, which the calibration against the
+    // kernel's clock must confirm; 0 where it states none.
+    double (*stated_rate)();
+};
+
+// The rows: the x86 time-stamp counter (rdtsc), and the virtual count of the ARM generic timer
+// (cntvct_el0, its rate in cntfrq_el0).
+extern const ClockCounter TscCounter;
+extern const ClockCounter CntvctCounter;
 
 // Seconds since the local midnight of the current day, at single precision. Local midnight is
 // worked out once (a time-zone lookup costs far more than a reading) and again only when a
@@ -16,10 +38,11 @@
 // elapsed since midnight, so on the day of a daylight-saving change it runs on past the switch
 // without a jump. A change of time zone while the program runs is not noticed.
 //
-// Where the processor has an invariant time-stamp counter (x86-64, CPUID 0x80000007 EDX bit 8),
-// Read converts that counter instead of asking the kernel: about 11 ns a reading on any kernel
-// clock source, where clock_gettime costs 25 to 30 ns through the vDSO and several hundred where
-// the kernel cannot read its clock source in user space (hpet, acpi_pm, a TSC it marked
+// Where the processor has a counter of fixed rate (the invariant time-stamp counter of x86-64,
+// CPUID 0x80000007 EDX bit 8; the generic timer of 64-bit ARM, which every such processor has),
+// Read converts that counter instead of asking the kernel: on x86 about 11 ns a reading on any
+// kernel clock source, where clock_gettime costs 25 to 30 ns through the vDSO and several hundred
+// where the kernel cannot read its clock source in user space (hpet, acpi_pm, a TSC it marked
 // unstable) and every reading is a system call. The counts of the tests then measure the
 // drawing, not the kernel's clock source.
 //
@@ -32,7 +55,9 @@
 // - The counter's rate is measured against the kernel's CLOCK_MONOTONIC, which no setting of
 //   the system clock moves: from the first ReadFromSystem until one at least CalibrationSeconds
 //   later, the readings are the system clock's own; from then on the rate is measured again at
-//   every anchor over the whole time since the first.
+//   every anchor over the whole time since the first. A counter whose processor states its rate
+//   (ARM's cntfrq_el0) is given up when the measured rate differs from it by more than
+//   RateTolerance: the firmware or the counter is wrong, and either way the readings would be.
 // - The clock falls back to clock_gettime for good when the counter is seen going backwards, or
 //   when between two anchors it disagrees with CLOCK_MONOTONIC by more than MaxDisagreement
 //   (or, after a long pause such as an open message box, by more than SlewAllowance of it, what
@@ -42,8 +67,8 @@ class DayClock {
 public:
     // The current time of a kernel clock.
     using TimeSource = timespec (*)();
-    // A counter of fixed rate.
-    using Counter = std::uint64_t (*)();
+    // A counter of fixed rate, a row of Counters().
+    using Counter = const ClockCounter*;
     // The epoch seconds of the midnight that begins the day holding now, and of the next one.
     using Calendar = void (*)(std::time_t now, std::time_t& midnight, std::time_t& next);
 
@@ -60,17 +85,21 @@ public:
     // An anchor reads the counter on both sides of the kernel's readings, up to this many
     // times, and keeps the try whose two counter readings lie closest together.
     static constexpr int MaxAttempts = 4;
+    static constexpr double RateTolerance = 0.01;
 
     static timespec RealTime();       // CLOCK_REALTIME
     static timespec MonotonicTime();  // CLOCK_MONOTONIC
-    // The time-stamp counter, where the processor says it runs at a fixed rate in every state;
-    // nullptr elsewhere.
-    static Counter InvariantCounter();
+    // The table of counters, in the order the machine's counter is looked for.
+    static std::span<const Counter> Counters();
+    // The first counter of the table that this processor and system run at a fixed rate (the
+    // time-stamp counter where the processor says it runs at a fixed rate in every state, the
+    // generic timer on 64-bit ARM); nullptr where there is none.
+    static Counter MachineCounter();
     static void LocalCalendar(std::time_t now, std::time_t& midnight, std::time_t& next);
-    // The system's: the two kernel clocks, the invariant counter where there is one (and its
+    // The system's: the two kernel clocks, the machine's counter where there is one (and its
     // use is not turned off below), local days.
     static Sources SystemSources();
-    // Whether SystemSources offers the invariant counter from now on: on at start; off, every
+    // Whether SystemSources offers the machine's counter from now on: on at start; off, every
     // reading asks the kernel (MIRDOVA_CLOCK=system).
     static void UseCounter(bool use);
 
@@ -79,8 +108,8 @@ public:
     float Read();
     float ReadFromSystem();
 
-    // The clock behind the readings: "tsc" while the counter serves or is being calibrated,
-    // "clock_gettime" where there is none or after a fall back.
+    // The clock behind the readings: the counter's name ("tsc", "cntvct") while it serves or is
+    // being calibrated, "clock_gettime" where there is none or after a fall back.
     const char* SourceName() const;
 
     // The time of the last reading (Read or ReadFromSystem) in seconds at double precision on
@@ -132,17 +161,25 @@ private:
     Health health_;
 };
 
-#if MIRDOVA_HAS_TSC
-std::uint64_t ReadTsc();
+#if MIRDOVA_HAS_CNTVCT
+// The generic timer's virtual count; the barrier keeps the read from being taken before the
+// instructions ahead of it, as the kernel's own reading of it does.
+inline std::uint64_t ReadCntvct() {
+    std::uint64_t count = 0;
+    asm volatile("isb\n\tmrs %0, cntvct_el0" : "=r"(count)::"memory");
+    return count;
+}
 #endif
 
 // The system's counter is read in place: the call through the pointer would cost a sixth of a
 // reading. A scripted counter (the tests') goes through the pointer.
 inline std::uint64_t DayClock::Count() const {
 #if MIRDOVA_HAS_TSC
-    if (sources_.counter == &ReadTsc) return __rdtsc();
+    if (sources_.counter == &TscCounter) return __rdtsc();
+#elif MIRDOVA_HAS_CNTVCT
+    if (sources_.counter == &CntvctCounter) return ReadCntvct();
 #endif
-    return sources_.counter();
+    return sources_.counter->read();
 }
 
 inline float DayClock::Read() {

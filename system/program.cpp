@@ -66,20 +66,36 @@ void UseKernelsFromEnvironment() {
 
 // ---- The clock ------------------------------------------------------------------------------
 
-void UseClockFromEnvironment(DayClock::Counter invariant_counter) {
+void UseClockFromEnvironment(DayClock::Counter machine_counter) {
     const char* value = std::getenv("MIRDOVA_CLOCK");
     if (value == nullptr || *value == '\0') return;
     std::string word = value;
     for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (word == "system") {
         DayClock::UseCounter(false);
-    } else if (word == "tsc") {
-        if (invariant_counter == nullptr)
-            throw RunError("MIRDOVA_CLOCK=" + QuoteValue(value) +
-                           " asks for the time-stamp counter, which this CPU lacks or does not "
-                           "keep at a fixed rate (no invariant TSC); use system");
-        DayClock::UseCounter(true);
-    } else {
-        throw RunError("MIRDOVA_CLOCK=" + QuoteValue(value) + " names no clock (tsc or system)");
+        return;
     }
+    if (word == "counter") {
+        if (machine_counter == nullptr)
+            throw RunError(
+                "MIRDOVA_CLOCK=" + QuoteValue(value) +
+                " asks for a counter of fixed rate, which this machine lacks; use system");
+        DayClock::UseCounter(true);
+        return;
+    }
+    std::string names = "counter";
+    for (const DayClock::Counter counter : DayClock::Counters()) {
+        if (word == counter->name) {
+            if (counter != machine_counter)
+                throw RunError("MIRDOVA_CLOCK=" + QuoteValue(value) + " asks for " + counter->what +
+                               ", " + counter->lacking + "; use " +
+                               (machine_counter ? "counter or system" : "system"));
+            DayClock::UseCounter(true);
+            return;
+        }
+        names += ", ";
+        names += counter->name;
+    }
+    throw RunError("MIRDOVA_CLOCK=" + QuoteValue(value) + " names no clock (" + names +
+                   " or system)");
 }

@@ -27,8 +27,9 @@ const char* DrawingKernelsInUse();
 // naming the value and the sets this CPU has.
 void UseKernelsFromEnvironment();
 
-// When MIRDOVA_CLOCK is set (and not empty), the clocks made from now on read the time-stamp
-// counter ("tsc", the default where the CPU has an invariant one) or ask the kernel every time
-// ("system"), in any case. Another word, or "tsc" where invariant_counter is nullptr (a CPU
-// without an invariant counter), raises a RunError naming the value and the choices.
-void UseClockFromEnvironment(DayClock::Counter invariant_counter = DayClock::InvariantCounter());
+// When MIRDOVA_CLOCK is set (and not empty), the clocks made from now on read the machine's
+// counter ("counter", the default where there is one; or its own name, "tsc" or "cntvct") or ask
+// the kernel every time ("system"), in any case. Another word, or a counter that is not
+// machine_counter (nullptr: the machine has none), raises a RunError naming the value and the
+// choices.
+void UseClockFromEnvironment(DayClock::Counter machine_counter = DayClock::MachineCounter());

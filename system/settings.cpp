@@ -190,24 +190,23 @@ std::string IniFile::Read(std::string_view section, std::string_view key,
     return std::string(fallback);
 }
 
-bool IniFile::Write(std::string_view section, std::string_view key, std::string_view value) const {
+void IniFile::Write(std::string_view section, std::string_view key, std::string_view value) const {
     auto fail = [this](const std::string& reason) {
-        PrintReport(std::string("cannot store ") + names_.entry + " in \"" + path_ +
-                    "\": " + reason);
-        return false;
+        throw RunError(std::string("cannot store ") + names_.entry + " in \"" + path_ +
+                       "\": " + reason);
     };
     const auto breaks = [](std::string_view text) {
         return text.find_first_of("\r\n") != std::string_view::npos;
     };
     if (breaks(section) || breaks(key) || breaks(value) || Trim(key).empty() ||
         key.find('=') != std::string_view::npos || section.find(']') != std::string_view::npos) {
-        return fail("the section, key or value cannot be written as an INI line");
+        fail("the section, key or value cannot be written as an INI line");
     }
 
     // A link is written through: its target gets the new text, and the link stays.
     std::string error_text;
     const std::string target = FollowLinks(path_, error_text);
-    if (!error_text.empty()) return fail(error_text);
+    if (!error_text.empty()) fail(error_text);
     std::optional<mode_t> mode;
     std::optional<Owner> owner;
     if (struct stat info{}; stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
@@ -218,8 +217,8 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
         if (!may_write || (info.st_mode & 0222) == 0) {
             char mode_text[8];
             std::snprintf(mode_text, sizeof mode_text, "%04o", info.st_mode & 07777);
-            return fail(std::string("the file may not be written (mode ") + mode_text + ")" +
-                        (may_write ? "" : std::string(": ") + std::strerror(access_error)));
+            fail(std::string("the file may not be written (mode ") + mode_text + ")" +
+                 (may_write ? "" : std::string(": ") + std::strerror(access_error)));
         }
         mode = info.st_mode & 07777;
         // Root storing into a user's file (sudo with the user's HOME) leaves it the user's, so
@@ -228,7 +227,7 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
             owner = Owner{info.st_uid, info.st_gid};
     }
     const std::optional<std::string> old_text = ReadFileText(target, names_, error_text);
-    if (!error_text.empty()) return fail("cannot read the old file: " + error_text);
+    if (!error_text.empty()) fail("cannot read the old file: " + error_text);
     std::string_view old_body = old_text ? std::string_view(*old_text) : std::string_view();
     const bool byte_order_mark = old_body.starts_with(ByteOrderMark);
     if (byte_order_mark) old_body.remove_prefix(ByteOrderMark.size());
@@ -292,7 +291,5 @@ bool IniFile::Write(std::string_view section, std::string_view key, std::string_
     for (const std::string& line : lines) text += line + "\n";
     text.resize(text.size() - (last_is_new || cr_added ? cr.size() : 0) - 1);
     text += ending;
-    if (std::string reason = ReplaceFile(target, text, mode, owner); !reason.empty())
-        return fail(reason);
-    return true;
+    if (std::string reason = ReplaceFile(target, text, mode, owner); !reason.empty()) fail(reason);
 }

@@ -53,9 +53,9 @@ public:
     // disk and renamed over the old file, so the file is always either wholly old or wholly
     // new; it keeps the old file's mode (0600 for a new file). A symbolic link is written
     // through to its target. A file that may not be written counts as a failure. On failure the
-    // old file stays whole, a message naming the file and the reason goes to standard error,
-    // and false comes back.
-    bool Write(std::string_view section, std::string_view key, std::string_view value) const;
+    // old file stays whole and a RunError names the file and the reason, as Read's do: the
+    // caller says it where it should be said.
+    void Write(std::string_view section, std::string_view key, std::string_view value) const;
 
 private:
     std::string path_;

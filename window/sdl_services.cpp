@@ -56,7 +56,12 @@ void SdlServices::WriteSetting(std::string_view app, std::string_view section, s
         return;
     }
     settings_path_ = *path;
-    IniFile(*path).Write(section, key, text);
+    // A setting that cannot be stored is said, and the program goes on.
+    try {
+        IniFile(*path).Write(section, key, text);
+    } catch (const RunError& error) {
+        PrintReport(error.what());
+    }
 }
 
 // ---- The record of a run ---------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "raster/raster.hpp"
 #include "record/run_record.hpp"
 #include "support/temp_folder.hpp"
 
@@ -139,6 +140,8 @@ TEST(CommandLine, HelpVersionAndAUsageError) {
                                    "--from", "--help", "--version", "runs.jsonl"}) {
             EXPECT_NE(out.find(option), std::string::npos) << option;
         }
+        // --kernels lists every set of the table.
+        EXPECT_NE(out.find(raster::IsaNameList() + "\n"), std::string::npos) << out;
         EXPECT_EQ(err, "");
     }
     {

@@ -461,9 +461,62 @@ def _no_display_env():
     return env
 
 
+# ---- What the program knows of itself ---------------------------------------------------------
+
+def _names(text):
+    """The words of "a, b, c or d"."""
+    return [name for name in re.split(r", | or ", text.strip()) if name]
+
+
+def kernel_sets():
+    """The drawing kernel sets of the program's table, in its order (from --help), and those it
+    runs on this processor (the lines of --self-test), so that no test spells out a list that
+    another processor or a new set would change."""
+    help_text = subprocess.run([EXE, "--help"], capture_output=True, text=True, timeout=60,
+                               env=_no_display_env(), stdin=subprocess.DEVNULL).stdout
+    line = next(line for line in help_text.splitlines() if line.lstrip().startswith("--kernels SET"))
+    known = _names(line.split(": ", 1)[1])
+    with tempfile.TemporaryDirectory(prefix="mirdova_e2e_sets.") as state:
+        env = dict(_no_display_env(), XDG_STATE_HOME=state)
+        env.pop("MIRDOVA_KERNELS", None)
+        self_test = subprocess.run([EXE, "--self-test"], capture_output=True, text=True,
+                                   timeout=300, env=env, stdin=subprocess.DEVNULL)
+    here = [line.split(":")[0] for line in self_test.stdout.splitlines()]
+    if not known or not here:
+        raise HarnessError(f"no kernel sets in --help or --self-test: {help_text!r}, "
+                           f"{self_test.stdout!r}")
+    return known, here
+
+
+def clock_names():
+    """The words MIRDOVA_CLOCK takes, as the program lists them when given another."""
+    with tempfile.TemporaryDirectory(prefix="mirdova_e2e_clock.") as state:
+        env = dict(_no_display_env(), MIRDOVA_CLOCK="no-such-clock", XDG_STATE_HOME=state)
+        result = subprocess.run([EXE, "--bench", "--size", "64x48"], capture_output=True,
+                                text=True, timeout=60, env=env, stdin=subprocess.DEVNULL)
+    match = re.search(r"names no clock \(([^)]*)\)", result.stderr)
+    if not match:
+        raise HarnessError(f"MIRDOVA_CLOCK's words not in {result.stderr!r}")
+    return _names(match.group(1))
+
+
 # ---- A program of its own, its settings file, its memory and its end --------------------------
 
 FRAME_NAMES = [f"anim{n:03d}.bmp" for n in range(1, 21)]
+
+
+def program_tests(exe=None):
+    """The numbers of the program's drawing tests, 1 to N, as its CSV head of --results has a
+    column count1 ... countN for each."""
+    with tempfile.TemporaryDirectory() as folder:
+        result = subprocess.run([exe or EXE, "--results", os.path.join(folder, "none.jsonl"),
+                                 "--format", "csv"], capture_output=True, text=True,
+                                env=_no_display_env(), timeout=30)
+    head = result.stdout.splitlines()[0].split(",")
+    counts = [int(name[5:]) for name in head if name.startswith("count") and name[5:].isdigit()]
+    if not counts or counts != list(range(1, len(counts) + 1)):
+        raise RuntimeError(f"no tests in the CSV head: {result.stdout!r} {result.stderr!r}")
+    return range(1, len(counts) + 1)
 
 
 def install_program(folder, exe=None):

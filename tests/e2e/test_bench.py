@@ -47,7 +47,7 @@ class BenchTest(unittest.TestCase):
         self.assertEqual(result.stderr, "")  # no progress line where standard error is no terminal
         out = result.stdout
         self.assertEqual(out.count("at 160 x 120 (offscreen):"), 2, out)
-        self.assertRegex(out, r"(?m)^Test\(8\): +\d+ +[0-9.]+[kMG]?/s +spread ")
+        self.assertRegex(out, rf"(?m)^Test\({len(harness.program_tests())}\): +\d+ +[0-9.]+[kMG]?/s +spread ")
         self.assertRegex(out, r"(?m)^conditions: (quiet|busy)")
         self.assertIn("160x120: 2 runs off the screen", out)
         records = self.records()
@@ -95,7 +95,8 @@ class BenchTest(unittest.TestCase):
         result = self.bench(env=dict(self.env, MIRDOVA_CLOCK="bogus"))
         self.assertEqual((result.returncode, result.stdout), (1, ""))
         self.assertEqual(result.stderr,
-                         'mirdova: MIRDOVA_CLOCK="bogus" names no clock (tsc or system)\n')
+                         'mirdova: MIRDOVA_CLOCK="bogus" names no clock (counter, tsc, cntvct or '
+                         'system)\n')
         self.assertEqual(len(self.records()), 1)
 
     def test_a_run_that_could_not_be_recorded_ends_it_with_status_1(self):

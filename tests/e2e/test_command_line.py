@@ -107,15 +107,17 @@ class CommandLineTest(unittest.TestCase):
     def test_compare_two_crafted_groups_of_runs(self):
         """Runs 4 to 6 draw test 4 twice as fast as runs 1 to 3: test 4 is faster by 2, the others
         within noise. A run at another size on one side makes every test not comparable."""
+        tests = harness.program_tests()
+
         def crafted(factor, width, scatter):
             slices = [[round((1000 + 20 * ((n * 7) % 5)) * scatter) for n in range(20)]
-                      for _ in range(8)]
+                      for _ in tests]
             slices[3] = [int(c * factor) for c in slices[3]]
             counts = [sum(s) for s in slices]
             return json.dumps({"format": 2, "time": "t", "version": "0.0.1", "counts": counts,
                                "total": sum(counts), "width": width, "height": 480,
                                "mode": "offscreen", "slices": slices,
-                               "slice_seconds": [[0.1015625] * 20] * 8,
+                               "slice_seconds": [[0.1015625] * 20] * len(tests),
                                "conditions": {"verdict": "quiet"}})
         path = os.path.join(self.state_home, "other.jsonl")
         with open(path, "w") as f:
@@ -127,7 +129,7 @@ class CommandLineTest(unittest.TestCase):
         result = self.run_program("--compare", path + ":1-3", path + ":4-6")
         self.assertEqual(result.returncode, 0, result.stderr)
         lines = result.stdout.splitlines()
-        for k in range(1, 9):
+        for k in tests:
             line = next(l for l in lines if l.startswith(f"{k} "))
             self.assertRegex(line, r" 2\.000 .* faster$" if k == 4 else r" 1\.000 .* within noise$")
         self.assertFalse([l for l in lines if l.startswith("not comparable")], lines)
@@ -136,8 +138,9 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("not comparable: B mixes screen sizes (640x480, 800x480)",
                       result.stdout.splitlines())
-        rows = [l for l in result.stdout.splitlines() if l[:2] in {f"{k} " for k in range(1, 9)}]
-        self.assertEqual(len(rows), 8, result.stdout)
+        rows = [l for l in result.stdout.splitlines()
+                if l.split(" ", 1)[0] in {str(k) for k in tests}]
+        self.assertEqual(len(rows), len(tests), result.stdout)
         for row in rows:
             self.assertTrue(row.endswith("not comparable"), row)
 

@@ -20,7 +20,6 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
-TESTS = range(1, 9)
 
 
 class CompareSeriesTest(unittest.TestCase):
@@ -75,9 +74,9 @@ class CompareSeriesTest(unittest.TestCase):
         rows = {}
         for line in result.stdout.splitlines():
             head = line.split(" ", 1)[0]
-            if head.isdigit() and int(head) in TESTS:
+            if head.isdigit() and int(head) in harness.program_tests():
                 rows[int(head)] = line
-        self.assertEqual(sorted(rows), list(TESTS), result.stdout)
+        self.assertEqual(sorted(rows), list(harness.program_tests()), result.stdout)
         return rows, result.stdout
 
     def test_a_series_against_another_and_against_a_paused_one(self):

@@ -140,14 +140,13 @@ class KernelChoiceTest(unittest.TestCase):
     (in any case) runs."""
 
     def test_a_kernel_set_the_processor_lacks_or_no_set_at_all_is_refused_at_start(self):
-        with open("/proc/cpuinfo") as f:
-            flags = next((line.split(":", 1)[1].split() for line in f if line.startswith("flags")), [])
-        # The sets form a ladder: the best one and every one below it.
-        best = 2 if "avx512f" in flags else 1 if "avx2" in flags else 0
-        here = ["baseline", "avx2", "avx512"][:best + 1]
-        cases = [("avx9", "names no drawing kernel set (baseline, avx2 or avx512)")]
-        if best < 2:
-            cases.append(("avx512", "asks for a drawing kernel set that this CPU lacks"))
+        # The sets of the table (--help) and those this processor runs (--self-test); every
+        # machine lacks some, those of another processor family at least.
+        known, here = harness.kernel_sets()
+        listed = ", ".join(known[:-1]) + " or " + known[-1]
+        cases = [("avx9", f"names no drawing kernel set ({listed})")]
+        cases += [(name, "asks for a drawing kernel set that this CPU lacks")
+                  for name in known if name not in here]
         for value, why in cases:
             with self.subTest(value=value):
                 program = harness.Program(None, env={"MIRDOVA_KERNELS": value})

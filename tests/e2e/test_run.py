@@ -101,7 +101,7 @@ class RunTest(unittest.TestCase):
         (all but test 1's first, which the menu's last pass began)."""
         self.assertEqual(run["format"], 2)
         self.assertEqual(run["mode"], "window")
-        self.assertEqual([len(s) for s in run["slices"]], [20] * 8)
+        self.assertEqual([len(s) for s in run["slices"]], [20] * len(harness.program_tests()))
         self.assertEqual([sum(s) for s in run["slices"]], run["counts"])
         for k, seconds in enumerate(run["slice_seconds"]):
             # Each slice has a length (the first of test 1 may be nearly empty); what the lengths
@@ -197,13 +197,16 @@ class RunTest(unittest.TestCase):
         self.assertEqual(len(runs), 1, runs)
         run = runs[0]
         self.assertEqual(run["total"], total)
-        self.assertEqual(len(run["counts"]), 8)
+        self.assertEqual(len(run["counts"]), len(harness.program_tests()))
         self.assertEqual(sum(run["counts"]), total)
         self.assertEqual((run["width"], run["height"], run["video_driver"], run["version"]),
                          (W, H, "x11", "0.0.1"))
-        self.assertIn(run["drawing_kernels"], ("baseline", "avx2", "avx512"))
-        # The processor's counter where it has an invariant one, else the kernel's clock.
-        self.assertIn(run["clock"], ("tsc", "clock_gettime"))
+        # The best set this processor runs, by default.
+        self.assertEqual(run["drawing_kernels"], harness.kernel_sets()[1][-1])
+        # The processor's counter where it has one of fixed rate (by its name, one of the words
+        # MIRDOVA_CLOCK takes), else the kernel's clock.
+        self.assertIn(run["clock"], [name for name in harness.clock_names()
+                                     if name not in ("counter", "system")] + ["clock_gettime"])
         # Its value on a scripted clock is the main loop's unit test; here, that it is a number.
         self.assertIsInstance(run["seconds"], float)
         self.assertRegex(run["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")

@@ -16,8 +16,6 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
-SETS = ["baseline", "avx2", "avx512"]
-
 
 class SelfTestTest(unittest.TestCase):
     def setUp(self):
@@ -37,8 +35,11 @@ class SelfTestTest(unittest.TestCase):
         result = self.run_program("--self-test")
         self.assertEqual((result.returncode, result.stderr), (0, ""), result.stdout)
         lines = result.stdout.splitlines()
-        # The plain set first, then each wider one in order, as far as this processor goes.
-        self.assertEqual([line.split(":")[0] for line in lines], SETS[:len(lines)])
+        # The plain set first, then each other one this processor runs, in the table's order.
+        known, _ = harness.kernel_sets()
+        sets = [line.split(":")[0] for line in lines]
+        self.assertEqual(sets[0], "baseline")
+        self.assertEqual(sets, [name for name in known if name in sets])
         for line in lines:
             self.assertRegex(line, r"^[a-z0-9]+: 9 operations, 0 differences$")
 
@@ -46,7 +47,7 @@ class SelfTestTest(unittest.TestCase):
             kept = f.read().splitlines()
         self.assertEqual(kept[0], "[self-test]")
         self.assertEqual(len(kept), 2, kept)
-        self.assertRegex(kept[1], r"^0\.0\.1 .+ \(" + re.escape(" ".join(SETS[:len(lines)])) +
+        self.assertRegex(kept[1], r"^0\.0\.1 .+ \(" + re.escape(" ".join(sets)) +
                          r"\)=passed$")
 
         # Again: the same key, so the finding is replaced rather than added.

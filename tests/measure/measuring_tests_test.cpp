@@ -10,7 +10,6 @@
 #include <iterator>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,39 +40,47 @@ void AddFrames(FakeServices& fake) {
     }
 }
 
-TEST(MeasuringTests, TheProgramsTableHoldsItsEightTestsInTheOrderOfTheirStates) {
-    ASSERT_EQ(frmMain::TestCount, 8u);
-    const std::vector<std::string> names = ProgramTestNames();
-    ASSERT_EQ(names.size(), 8u);
-    EXPECT_EQ(names.front(), "horizontal lines");
-    EXPECT_EQ(names.back(), "animation");
+// The window walks the program's table: each test's state finds its row, a run goes from one
+// test to the next in the table's order and from the last to its end; other states have no test.
+TEST(MeasuringTests, TheWindowWalksTheProgramsTable) {
     FakeServices fake;
     const frmMain window(fake, 16, 8);
     EXPECT_EQ(window.Tests.data(), frmMain::MeasuringTests);
-    EXPECT_EQ(window.Tests.size(), 8u);
+    const std::size_t count = window.Tests.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const RunState state = frmMain::MeasuringTests[k].State;
+        ASSERT_NE(window.TestOfState(state), nullptr) << k;
+        EXPECT_EQ(window.TestOfState(state)->Slice, frmMain::MeasuringTests[k].Slice) << k;
+        EXPECT_EQ(window.NextState(state),
+                  k + 1 < count ? frmMain::MeasuringTests[k + 1].State : RunState::RunFinished)
+            << k;
+    }
     EXPECT_EQ(window.TestOfState(RunState::Menu), nullptr);
-    EXPECT_EQ(window.TestOfState(TestState(9)), nullptr);
+    EXPECT_EQ(window.TestOfState(TestState(static_cast<int>(count) + 1)), nullptr);
     EXPECT_EQ(window.TestOfState(RunState::RunFinished), nullptr);
-    EXPECT_EQ(window.TestOfState(RunState::Points)->Slice, &frmMain::TestPoints);
-    EXPECT_EQ(window.NextState(RunState::SpriteBlit), RunState::Animation);
-    EXPECT_EQ(window.NextState(RunState::Animation), RunState::RunFinished);
+    EXPECT_EQ(ProgramTestNames().size(), count);
 }
 
-TEST(MeasuringTests, ATableOutOfTheOrderOfItsStatesOrPastTheCountersIsRefused) {
+// A programmer's error: the window stops the program, naming it, where assertions are on.
+TEST(MeasuringTests, ATableOutOfTheOrderOfItsStatesOrPastTheCountersStopsTheProgram) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are off in this build";
+#endif
     FakeServices fake;
     std::array<frmMain::MeasuringTest, frmMain::TestCount + 1> tests = NineTests();
     tests.back().State = TestState(10);  // a gap: state 9 would have no test
-    EXPECT_THROW(frmMain(fake, 16, 8, tests), std::invalid_argument);
+    EXPECT_DEATH(frmMain(fake, 16, 8, tests), "in the order of their states");
     std::vector<frmMain::MeasuringTest> many;
     for (std::size_t k = 1; k <= frmMain::MaxTests + 1; ++k) {
         many.push_back(tests[0]);
         many.back().State = TestState(static_cast<std::int32_t>(k));
     }
-    EXPECT_THROW(frmMain(fake, 16, 8, many), std::invalid_argument);
+    EXPECT_DEATH(frmMain(fake, 16, 8, many), "1 to MaxTests tests");
     many.pop_back();
-    EXPECT_NO_THROW(frmMain(fake, 16, 8, many));
-    EXPECT_THROW(frmMain(fake, 16, 8, std::span<const frmMain::MeasuringTest>()),
-                 std::invalid_argument);
+    frmMain most(fake, 16, 8, many);
+    EXPECT_EQ(most.Tests.size(), frmMain::MaxTests);
+    EXPECT_DEATH(frmMain(fake, 16, 8, std::span<const frmMain::MeasuringTest>()),
+                 "1 to MaxTests tests");
 }
 
 // A whole run of nine tests on a scripted clock: START, 180 slices, the end of the run, and the

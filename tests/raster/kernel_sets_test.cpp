@@ -87,12 +87,25 @@ public:
 };
 
 TEST(SurfaceDifferentialTest, EveryKernelSetIsTried) {
-    // The x86-64 machines this runs on have SSE2 at least; the test below covers what they have.
+    // The best set from the start; each set of the table when it runs here, else the best. Every
+    // machine runs the baseline and a set of its own processor family: on 64-bit ARM, NEON.
     EXPECT_EQ(raster::ActiveIsa(), raster::BestIsa());
-    raster::UseIsa(raster::Isa::Baseline);
-    EXPECT_EQ(raster::ActiveIsa(), raster::Isa::Baseline);
-    raster::UseIsa(raster::Isa::Avx512);  // beyond what the machine has: its best
-    EXPECT_EQ(raster::ActiveIsa(), raster::BestIsa());
+    const std::vector<raster::Isa> here = raster::IsasAvailable();
+    ASSERT_FALSE(here.empty());
+    EXPECT_EQ(here.front(), raster::Isa::Baseline);
+    EXPECT_EQ(here.back(), raster::BestIsa());
+#if defined(__aarch64__)
+    EXPECT_EQ(raster::BestIsa(), raster::Isa::Neon);
+#else
+    EXPECT_FALSE(raster::IsaAvailable(raster::Isa::Neon));
+#endif
+    for (const raster::Isa isa : raster::IsasKnown()) {
+        SCOPED_TRACE(raster::IsaName(isa));
+        const UsingIsa using_isa(isa);
+        const bool runs = std::find(here.begin(), here.end(), isa) != here.end();
+        EXPECT_EQ(raster::IsaAvailable(isa), runs);
+        EXPECT_EQ(raster::ActiveIsa(), runs ? isa : raster::BestIsa());
+    }
 }
 
 class SurfaceDifferentialByIsa : public testing::TestWithParam<raster::Isa> {};

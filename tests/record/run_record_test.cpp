@@ -9,11 +9,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "record/machine.hpp"
@@ -435,6 +439,42 @@ TEST_F(RecordFileTest, ResultsPrintTheRunsNewestLastMarkingTheBestAtEachScreenSi
     }
 }
 
+// Each writer of --results answers a record that is not there, one with no whole run and one
+// of a run in its own form; the command line knows each by its name.
+TEST_F(RecordFileTest, EveryWriterAnswersNoRecordNoRunAndARun) {
+    const std::string head = "number,time,version,mode,width,height,resized,total,count1,";
+    const struct {
+        std::string_view name;
+        std::string missing, damaged_only, run_starts;
+    } cases[] = {
+        {"table", "No runs recorded yet in", "No whole run recorded in", "Runs recorded in"},
+        {"json", "[]\n", "[]\n", "[\n{\"format\":"},
+        {"csv", head, head, head},
+    };
+    ASSERT_EQ(ResultsWriters().size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        ResultsOptions options;
+        options.writer = FindResultsWriter(c.name);
+        ASSERT_NE(options.writer, nullptr);
+        options.tests = 8;
+        std::remove(path_.c_str());
+        EXPECT_EQ(std::get<1>(Results(options)).rfind(c.missing, 0), 0u);
+        ASSERT_TRUE(AppendRecord(path_, "damaged\n"));
+        const auto [status, out, err] = Results(options);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(out.rfind(c.damaged_only, 0), 0u) << out;
+        if (c.name == "csv") {
+            EXPECT_EQ(Lines(out).size(), 1u);
+        }
+        ASSERT_TRUE(AppendRecord(path_, RecordLine(Sample())));
+        const std::string one = std::get<1>(Results(options));
+        EXPECT_EQ(one.rfind(c.run_starts, 0), 0u) << one;
+        EXPECT_NE(one.find("1024"), std::string::npos) << one;
+    }
+    EXPECT_EQ(FindResultsWriter("xml"), nullptr);
+}
+
 TEST_F(RecordFileTest, ResultsWithoutRecordsOrWithAnUnreadableFile) {
     {
         const auto [status, out, err] = Results();
@@ -576,7 +616,7 @@ TEST_F(RecordFileTest, ResultsAsJsonAndCsv) {
     ASSERT_TRUE(AppendRecord(path_, "damaged\n"));
     ASSERT_TRUE(AppendRecord(path_, RecordLine(Sample())));
     ResultsOptions options;
-    options.format = ResultsOptions::Format::Json;
+    options.writer = FindResultsWriter("json");
     const auto [status, json, err] = Results(options);
     EXPECT_EQ(status, 0);
     std::string first = RecordLine(record, true);
@@ -586,7 +626,7 @@ TEST_F(RecordFileTest, ResultsAsJsonAndCsv) {
     EXPECT_EQ(json, "[\n" + first + ",\n" + second + "\n]\n");
     EXPECT_NE(err.find("line 2 skipped"), std::string::npos);
 
-    options.format = ResultsOptions::Format::Csv;
+    options.writer = FindResultsWriter("csv");
     const std::vector<std::string> rows = Lines(std::get<1>(Results(options)));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].rfind("number,time,version,mode,width,height,resized,total,count1,", 0), 0u);
@@ -638,7 +678,7 @@ TEST_F(RecordFileTest, ResultsOfRunsWithFewerAndMoreTestsShowABlankForAMissingTe
             EXPECT_EQ(rows[3][end], column.nine) << column.head << "\n" << out;
         }
 
-        options.format = ResultsOptions::Format::Csv;
+        options.writer = FindResultsWriter("csv");
         const std::vector<std::string> csv = Lines(std::get<1>(Results(options)));
         ASSERT_EQ(csv.size(), 3u);
         const std::size_t columns = std::max<std::size_t>(9, c.programTests);
@@ -649,7 +689,7 @@ TEST_F(RecordFileTest, ResultsOfRunsWithFewerAndMoreTestsShowABlankForAMissingTe
     // With no record yet the CSV's head has a column for each of the program's tests.
     ASSERT_EQ(unlink(path_.c_str()), 0);
     ResultsOptions options;
-    options.format = ResultsOptions::Format::Csv;
+    options.writer = FindResultsWriter("csv");
     options.tests = 8;
     EXPECT_NE(std::get<1>(Results(options)).find("count8,rate1,"), std::string::npos);
 }
@@ -670,6 +710,56 @@ TEST(ProcessorModel, TakesTheModelNameOfTheFirstProcessor) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ProcessorModel(c.cpuinfo), c.model) << c.cpuinfo;
+}
+
+// A fixture of an ARM kernel's /proc/cpuinfo: one block a processor, its cores' numbers only.
+std::string ArmCpuinfo(std::initializer_list<std::pair<const char*, const char*>> cores) {
+    std::string text;
+    int n = 0;
+    for (const auto& [implementer, part] : cores) {
+        text += "processor\t: ";
+        text += std::to_string(n++);
+        text +=
+            "\nBogoMIPS\t: 108.00\nFeatures\t: fp asimd evtstrm aes pmull sha1 sha2 crc32\n"
+            "CPU implementer\t: ";
+        text += implementer;
+        text += "\nCPU architecture: 8\nCPU variant\t: 0x4\nCPU part\t: ";
+        text += part;
+        text += "\nCPU revision\t: 1\n\n";
+    }
+    return text;
+}
+
+TEST(ArmProcessorName, NamesTheCoresFromTheirNumbersAfterTheBoardAndIsNeverEmpty) {
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string cpuinfo;
+        std::string device_tree_model;  // as the file holds it, with its NUL
+        const char* processor;
+    } cases[] = {
+        {"Raspberry Pi 5", ArmCpuinfo({{"0x41", "0xd0b"}, {"0x41", "0xd0b"}, {"0x41", "0xd0b"}}),
+         "Raspberry Pi 5 Model B Rev 1.0\0"s, "Raspberry Pi 5 Model B Rev 1.0 (ARM Cortex-A76)"},
+        {"Graviton 3, no device tree", ArmCpuinfo({{"0x41", "0xd40"}, {"0x41", "0xd40"}}), "",
+         "ARM Neoverse-V1"},
+        {"big and little cores, little first", ArmCpuinfo({{"0x41", "0xd05"}, {"0x41", "0xd0b"}}),
+         "", "ARM Cortex-A76 + Cortex-A55"},
+        {"Ampere Altra", ArmCpuinfo({{"0x41", "0xd0c"}}), "", "ARM Neoverse-N1"},
+        {"an unknown part", ArmCpuinfo({{"0x41", "0xd99"}}), "", "ARM part 0xd99"},
+        {"an unknown maker", ArmCpuinfo({{"0x99", "0x001"}}), "", "implementer 0x99 part 0x001"},
+        {"two makers", ArmCpuinfo({{"0x61", "0x023"}, {"0x41", "0xd03"}}), "",
+         "ARM Cortex-A53 + Apple M1 Firestorm"},
+        {"the board in cpuinfo",
+         ArmCpuinfo({{"0x41", "0xd08"}}) +
+             "Hardware\t: BCM2835\nModel\t\t: Raspberry Pi 4 Model B\n",
+         "", "Raspberry Pi 4 Model B (ARM Cortex-A72)"},
+        {"a board, no numbers", "processor\t: 0\n", "Some Board\0"s, "Some Board"},
+        {"numbers that are not numbers", ArmCpuinfo({{"0xzz", "0xd0b"}, {"65", "0xd0b"}}), "",
+         "unknown ARM processor"},
+        {"nothing at all", "", "", "unknown ARM processor"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ArmProcessorName(c.cpuinfo, c.device_tree_model), c.processor) << c.name;
 }
 
 TEST(LocalTimeText, GivesTheLocalTimeWithItsOffset) {

@@ -270,6 +270,43 @@ TEST(RunConditions, TheVerdictAndItsCauses) {
     EXPECT_DOUBLE_EQ(*quiet.referenceEnd, 0.00102);
 }
 
+// Each threshold of the verdict with a case just inside it and one just past it.
+TEST(RunConditions, EachThresholdFromBothSides) {
+    const struct {
+        const char* name;
+        std::function<void(RunReadings&)> change;
+        const char* verdict;
+    } cases[] = {
+        {"others 24 %", [](RunReadings& r) { r.end.cpu->busy = 1247; }, "quiet"},
+        {"others 26 %", [](RunReadings& r) { r.end.cpu->busy = 1251; }, "busy"},
+        {"steal 4.75 %", [](RunReadings& r) { r.end.cpu->steal = 19; }, "quiet"},
+        {"steal 5.25 %", [](RunReadings& r) { r.end.cpu->steal = 21; }, "busy"},
+        {"waiting 9.5 %",
+         [](RunReadings& r) {
+             r.start.pressure = 0;
+             r.end.pressure = 190000;
+         },
+         "quiet"},
+        {"waiting 10.5 %",
+         [](RunReadings& r) {
+             r.start.pressure = 0;
+             r.end.pressure = 210000;
+         },
+         "busy"},
+        {"own 96 %", [](RunReadings& r) { r.end.ownCpu = 2.92; }, "quiet"},
+        {"own 94 %", [](RunReadings& r) { r.end.ownCpu = 2.88; }, "busy"},
+        {"reference 9 % longer", [](RunReadings& r) { r.end.reference = 0.00109; }, "quiet"},
+        {"reference 11 % longer", [](RunReadings& r) { r.end.reference = 0.00111; }, "busy"},
+        {"memory 22.5 % longer", [](RunReadings& r) { r.end.memoryReference = 0.000147; }, "quiet"},
+        {"memory 27.5 % longer", [](RunReadings& r) { r.end.memoryReference = 0.000153; }, "busy"},
+    };
+    for (const auto& c : cases) {
+        RunReadings readings = QuietReadings();
+        c.change(readings);
+        EXPECT_EQ(JudgeConditions(readings).verdict, c.verdict) << c.name;
+    }
+}
+
 TEST(RunConditions, SlicesThatOverranTheirDeadline) {
     // 20 slices of 0.1 s and a step of 1/128 s; an operation of 1 ms.
     const double step = 1.0 / 128;

@@ -15,6 +15,7 @@
 
 #include "base/error.hpp"
 #include "raster/surface.hpp"
+#include "support/sdl_bmp.hpp"
 #include "support/temp_folder.hpp"
 #include "system/bmp.hpp"
 
@@ -148,26 +149,6 @@ Bytes MakeFile(const FileShape& shape, std::mt19937& random) {
     file.insert(file.end(), pixels.begin(), pixels.end());
     file.resize(file.size() - shape.cut);
     return file;
-}
-
-// SDL's picture as 0x00RRGGBB; empty when SDL refuses the file, with its reason.
-Picture DecodedBySdl(const Bytes& bytes, std::string& reason) {
-    SDL_Surface* decoded =
-        SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
-    if (decoded == nullptr) {
-        reason = SDL_GetError();
-        return {};
-    }
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_XRGB8888, 0);
-    SDL_FreeSurface(decoded);
-    Picture picture(converted->w, converted->h);
-    for (int y = 0; y < converted->h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const std::uint8_t*>(converted->pixels) + y * converted->pitch);
-        for (int x = 0; x < converted->w; ++x) picture.At(x, y) = row[x] & 0xFFFFFF;
-    }
-    SDL_FreeSurface(converted);
-    return picture;
 }
 
 // The shapes of the corpus: every kind, at a few sizes, bottom-up and top-down.

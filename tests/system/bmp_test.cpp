@@ -17,6 +17,7 @@
 
 #include "base/error.hpp"
 #include "raster/surface.hpp"
+#include "support/sdl_bmp.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
@@ -121,26 +122,6 @@ TEST_F(BmpTest, Loads32BitWithTheTopByteCleared) {
     EXPECT_EQ(picture.At(0, 0), 0x332211u);
 }
 
-// The picture as SDL's own BMP decoder gives it, converted to 0x00RRGGBB.
-Picture DecodedBySdl(const Bytes& bytes) {
-    SDL_Surface* decoded =
-        SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
-    if (decoded == nullptr) {
-        ADD_FAILURE() << SDL_GetError();
-        return {};
-    }
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_XRGB8888, 0);
-    SDL_FreeSurface(decoded);
-    Picture picture(converted->w, converted->h);
-    for (int y = 0; y < converted->h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const std::uint8_t*>(converted->pixels) + y * converted->pitch);
-        for (int x = 0; x < converted->w; ++x) picture.At(x, y) = row[x] & 0xFFFFFF;
-    }
-    SDL_FreeSurface(converted);
-    return picture;
-}
-
 // Seeded random pictures of every kind the loader takes, some larger than the rows it reads at
 // a time, against SDL's decoder. SDL rounds 5- and 6-bit channels down where the loader takes
 // the nearest value, so 16-bit pixels may differ by one in a channel.
@@ -190,7 +171,9 @@ TEST_F(BmpTest, DecodesAsSdlsOwnDecoderDoes) {
                     Put32(bytes, 62, 0x001F);
                     Put32(bytes, 10, 66);
                 }
-                const Picture expected = DecodedBySdl(bytes);
+                std::string sdl_reason;
+                const Picture expected = DecodedBySdl(bytes, sdl_reason);
+                ASSERT_FALSE(expected.Empty()) << sdl_reason;
                 Picture loaded;
                 LoadBmpFile(Write("random.bmp", bytes), loaded);
                 ASSERT_EQ(loaded.Width(), expected.Width());
@@ -256,6 +239,16 @@ TEST_F(BmpTest, RefusesAPaletteIndexOutsideThePalette) {
               "a pixel of row 0 has the colour 200, outside the palette of 2 colours");
     EXPECT_EQ(LoadError(Write("p1.bmp", MakeBmp(9, 1, 1, {0, 0, 0, 0}, {0x00, 0x80, 0, 0}))),
               "a pixel of row 0 has the colour 1, outside the palette of 1 colour");
+    // RLE8: a run of colour 1, then one of colour 2, the palette's size: one past its end.
+    Bytes rle = MakeBmp(3, 1, 8, two_colours, {2, 1, 1, 2, 0, 1});
+    Put32(rle, 30, 1);
+    EXPECT_EQ(LoadError(Write("rle8.bmp", rle)),
+              "a pixel of row 0 has the colour 2, outside the palette of 2 colours");
+    rle = MakeBmp(3, 1, 8, two_colours, {2, 1, 1, 1, 0, 1});
+    Put32(rle, 30, 1);
+    Picture picture;
+    LoadBmpFile(Write("rle8-inside.bmp", rle), picture);
+    EXPECT_EQ(picture.At(2, 0), picture.At(0, 0));
 }
 
 TEST_F(BmpTest, ARelativePathIsNamedInFullInErrors) {

@@ -70,11 +70,24 @@ void Count(double seconds) {
     count += static_cast<std::uint64_t>(std::llround(seconds * CountsPerSecond));
 }
 
+// The scripted counter, under the name of a row of the table of counters (the x86 time-stamp
+// counter unless a test says otherwise), with the rate its processor states (0: none).
+double stated_rate = 0;
+bool AlwaysTrusted() {
+    return true;
+}
+double StatedRate() {
+    return stated_rate;
+}
+ClockCounter scripted_counter = {"tsc",     "a scripted counter", "",
+                                 FakeCount, AlwaysTrusted,        StatedRate};
+
 DayClock::Sources WithoutCounter() {
     return {FakeNow, FakeMonotonic, nullptr, FakeCalendar};
 }
-DayClock::Sources WithCounter() {
-    return {FakeNow, FakeMonotonic, FakeCount, FakeCalendar};
+DayClock::Sources WithCounter(const char* name = "tsc") {
+    scripted_counter.name = name;
+    return {FakeNow, FakeMonotonic, &scripted_counter, FakeCalendar};
 }
 
 class DayClockTest : public testing::Test {
@@ -86,6 +99,7 @@ protected:
         monotonic_ns = 1000000000000;
         count = 1ull << 40;
         count_script.clear();
+        stated_rate = 0;
     }
     // A clock whose counter serves: the first anchor at the day's second `at`, calibrated by a
     // second anchor 0.1 s later.
@@ -164,6 +178,66 @@ TEST_F(DayClockTest, TheCounterServesOnceCalibratedAndRunsOnFromEachAnchor) {
     Pass(0.1);
     EXPECT_NEAR(clock.Read(), 10.1925, 2e-6);
     EXPECT_STREQ(clock.SourceName(), "tsc");
+}
+
+// Each row of the table serves the same way, under its own name, which the record keeps.
+TEST_F(DayClockTest, EveryCounterOfTheTableServesUnderItsName) {
+    ASSERT_FALSE(DayClock::Counters().empty());
+    for (const DayClock::Counter row : DayClock::Counters()) {
+        SCOPED_TRACE(row->name);
+        SetUp();
+        DayClock clock(WithCounter(row->name));
+        EXPECT_STREQ(clock.SourceName(), row->name);
+        SetNow(Day + 10);
+        clock.ReadFromSystem();
+        Pass(0.1);
+        EXPECT_EQ(clock.ReadFromSystem(), 10.1f);
+        Count(0.05);
+        EXPECT_NEAR(clock.Read(), 10.15, 2e-6);
+        EXPECT_STREQ(clock.SourceName(), row->name);
+    }
+}
+
+// The machine's counter is the row of its own processor family; the other family's row is
+// never trusted here.
+TEST(ClockCounters, TheMachinesCounterIsTheRowOfItsProcessorFamily) {
+    EXPECT_STREQ(TscCounter.name, "tsc");
+    EXPECT_STREQ(CntvctCounter.name, "cntvct");
+#if defined(__aarch64__)
+    EXPECT_EQ(DayClock::MachineCounter(), &CntvctCounter);
+    EXPECT_GT(CntvctCounter.stated_rate(), 0);
+    EXPECT_FALSE(TscCounter.trusted());
+#elif defined(__x86_64__)
+    EXPECT_TRUE(DayClock::MachineCounter() == nullptr || DayClock::MachineCounter() == &TscCounter);
+    EXPECT_FALSE(CntvctCounter.trusted());
+#endif
+    if (const DayClock::Counter counter = DayClock::MachineCounter()) {
+        const std::uint64_t first = counter->read();
+        EXPECT_GE(counter->read(), first);
+    }
+}
+
+// A counter whose processor states its rate (ARM's cntfrq_el0) serves only where the
+// calibration confirms that rate.
+TEST_F(DayClockTest, ACounterWhoseStatedRateTheCalibrationDeniesIsGivenUp) {
+    const struct {
+        double stated;  // counts a second, as a share of the counter's real rate
+        bool serves;
+    } cases[] = {{1.0, true}, {1.009, true}, {0.992, true}, {1.02, false}, {0.5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stated);
+        SetUp();
+        stated_rate = c.stated * CountsPerSecond;
+        DayClock clock(WithCounter("cntvct"));
+        SetNow(Day + 10);
+        clock.ReadFromSystem();
+        Pass(0.1);
+        EXPECT_EQ(clock.ReadFromSystem(), 10.1f);
+        EXPECT_STREQ(clock.SourceName(), c.serves ? "cntvct" : "clock_gettime");
+        EXPECT_EQ(clock.Report().fellBack, !c.serves);
+        Count(0.05);
+        EXPECT_NEAR(clock.Read(), c.serves ? 10.15 : 10.1, 2e-6);
+    }
 }
 
 // Between two anchors the readings drift from the system clock by what the counter's rate

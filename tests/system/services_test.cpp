@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/error.hpp"
 #include "raster/raster.hpp"
@@ -201,43 +203,46 @@ private:
 
 TEST(DrawingKernels, MirdovaKernelsChoosesASetThisCpuHasAndRefusesAnyOther) {
     const raster::Isa best = raster::BestIsa();
-    std::string here = "baseline";
-    if (best >= raster::Isa::Avx2) here += ", avx2";
-    if (best >= raster::Isa::Avx512) here += ", avx512";
-    const struct {
-        const char* value;
-        raster::Isa isa;  // the set asked for
+    std::string here;
+    for (const raster::Isa isa : raster::IsasAvailable())
+        here += std::string(here.empty() ? "" : ", ") + raster::IsaName(isa);
+    struct Case {
+        std::string value;  // "(not set)": not set
+        raster::Isa isa;    // the set asked for
         bool known;
-    } cases[] = {
-        {nullptr, best, true},  // not set: the best
-        {"", best, true},       // empty: as not set
-        {"baseline", raster::Isa::Baseline, true},
-        {"AVX2", raster::Isa::Avx2, true},
-        {"avx512", raster::Isa::Avx512, true},
-        {"avx9", best, false},
-        {"sse2", best, false},
-        {"baseline ", best, false},
     };
+    std::vector<Case> cases = {
+        {"(not set)", best, true},  // not set: the best
+        {"", best, true},           // empty: as not set
+        {"avx9", best, false},     {"sse2", best, false}, {"baseline ", best, false},
+    };
+    // Every set of the table by its name, the first in capitals.
+    for (const raster::Isa isa : raster::IsasKnown()) {
+        std::string name = raster::IsaName(isa);
+        if (cases.size() == 5)
+            for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        cases.push_back({name, isa, true});
+    }
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "(not set)");
-        const ScopedKernelsVariable variable(c.value);
+        SCOPED_TRACE(c.value);
+        const bool set = c.value != "(not set)";
+        const ScopedKernelsVariable variable(set ? c.value.c_str() : nullptr);
         raster::UseIsa(raster::Isa::Baseline);  // what the choice must replace
-        if (!c.known || c.isa > best) {
+        if (!c.known || !raster::IsaAvailable(c.isa)) {
             const std::string why =
                 c.known ? "\" asks for a drawing kernel set that this CPU lacks; it has "
-                        : "\" names no drawing kernel set (baseline, avx2 or avx512); "
-                          "this CPU has ";
+                        : "\" names no drawing kernel set (" + raster::IsaNameList() +
+                              "); this CPU has ";
             try {
                 UseKernelsFromEnvironment();
                 ADD_FAILURE() << "no error";
             } catch (const RunError& error) {
-                EXPECT_EQ(std::string(error.what()),
-                          "MIRDOVA_KERNELS=\"" + std::string(c.value) + why + here);
+                EXPECT_EQ(std::string(error.what()), "MIRDOVA_KERNELS=\"" + c.value + why + here);
             }
             continue;
         }
         UseKernelsFromEnvironment();
-        EXPECT_EQ(raster::ActiveIsa(), c.value && *c.value ? c.isa : raster::Isa::Baseline);
+        EXPECT_EQ(raster::ActiveIsa(), set && !c.value.empty() ? c.isa : raster::Isa::Baseline);
         EXPECT_STREQ(DrawingKernelsInUse(), raster::IsaName(raster::ActiveIsa()));
     }
 }
@@ -267,37 +272,49 @@ private:
     std::optional<std::string> old_;
 };
 
-std::uint64_t SomeCounter() {
-    return 42;
-}
-
 TEST(ClockChoice, MirdovaClockChoosesTheCounterOrTheSystemAndRefusesAnyOther) {
+    // The names MIRDOVA_CLOCK knows, from the table of counters.
+    std::string names = "counter";
+    for (const DayClock::Counter counter : DayClock::Counters()) {
+        names += ", ";
+        names += counter->name;
+    }
+    const std::string tsc_lacking =
+        " asks for the time-stamp counter, which this CPU lacks or does not keep at a fixed rate "
+        "(no invariant TSC); use ";
     const struct {
         const char* value;
-        DayClock::Counter invariant;  // the CPU's invariant counter, or none
-        bool counter;                 // the clocks made afterwards read a counter
-        const char* error;            // what follows the quoted value, or nullptr
+        DayClock::Counter machine;  // the machine's counter, or none
+        bool counter;               // the clocks made afterwards read a counter
+        std::string error;          // what follows the quoted value, or nothing
     } cases[] = {
-        {nullptr, SomeCounter, true, nullptr},  // not set: the counter where there is one
-        {"", SomeCounter, true, nullptr},
-        {"system", SomeCounter, false, nullptr},
-        {"SYSTEM", SomeCounter, false, nullptr},
-        {"tsc", SomeCounter, true, nullptr},
-        {"Tsc", SomeCounter, true, nullptr},
-        {"tsc", nullptr, false,
-         " asks for the time-stamp counter, which this CPU lacks or does not keep at a fixed "
-         "rate (no invariant TSC); use system"},
-        {"hpet", SomeCounter, true, " names no clock (tsc or system)"},
-        {"system ", SomeCounter, true, " names no clock (tsc or system)"},
+        {nullptr, &TscCounter, true, ""},  // not set: the counter where there is one
+        {"", &CntvctCounter, true, ""},
+        {"system", &TscCounter, false, ""},
+        {"SYSTEM", &CntvctCounter, false, ""},
+        {"counter", &TscCounter, true, ""},
+        {"Counter", &CntvctCounter, true, ""},
+        {"tsc", &TscCounter, true, ""},
+        {"Tsc", &TscCounter, true, ""},
+        {"cntvct", &CntvctCounter, true, ""},
+        {"counter", nullptr, false,
+         " asks for a counter of fixed rate, which this machine lacks; use system"},
+        {"tsc", nullptr, false, tsc_lacking + "system"},
+        {"tsc", &CntvctCounter, false, tsc_lacking + "counter or system"},
+        {"cntvct", &TscCounter, false,
+         " asks for the ARM generic timer's counter, which only 64-bit ARM processors have, with "
+         "its rate set by the firmware; use counter or system"},
+        {"hpet", &TscCounter, true, " names no clock (" + names + " or system)"},
+        {"system ", &TscCounter, true, " names no clock (" + names + " or system)"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.value ? c.value : "(not set)") +
-                     (c.invariant ? "" : " without an invariant counter"));
+        SCOPED_TRACE(std::string(c.value ? c.value : "(not set)") + " where the machine has " +
+                     (c.machine ? c.machine->name : "no counter"));
         const ScopedClockVariable variable(c.value);
         DayClock::UseCounter(true);  // what the choice must replace
-        if (c.error) {
+        if (!c.error.empty()) {
             try {
-                UseClockFromEnvironment(c.invariant);
+                UseClockFromEnvironment(c.machine);
                 ADD_FAILURE() << "no error";
             } catch (const RunError& error) {
                 EXPECT_EQ(std::string(error.what()),
@@ -305,12 +322,12 @@ TEST(ClockChoice, MirdovaClockChoosesTheCounterOrTheSystemAndRefusesAnyOther) {
             }
             continue;
         }
-        UseClockFromEnvironment(c.invariant);
-        const bool counter = DayClock::SystemSources().counter != nullptr;
-        // Where this CPU has no invariant counter, no choice gives one.
-        EXPECT_EQ(counter, c.counter && DayClock::InvariantCounter() != nullptr);
+        UseClockFromEnvironment(c.machine);
+        const DayClock::Counter counter = DayClock::SystemSources().counter;
+        // This machine's own counter, where it has one and the choice keeps it.
+        EXPECT_EQ(counter, c.counter ? DayClock::MachineCounter() : nullptr);
         EXPECT_STREQ(DayClock(DayClock::SystemSources()).SourceName(),
-                     counter ? "tsc" : "clock_gettime");
+                     counter ? counter->name : "clock_gettime");
     }
 }
 

@@ -51,7 +51,11 @@ public:
         const std::optional<std::string> path = SettingsFilePath(app);
         ASSERT_TRUE(path.has_value());
         location = *path;
-        IniFile(*path).Write(section, key, text);
+        try {
+            IniFile(*path).Write(section, key, text);
+        } catch (const RunError& error) {
+            PrintReport(error.what());
+        }
     }
     std::string SettingsLocation() override { return "the settings file \"" + location + "\""; }
 

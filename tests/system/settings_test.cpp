@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "base/error.hpp"
@@ -49,6 +51,17 @@ TEST(SettingsFilePath, TheApplicationStaysOneFolder) {
     EXPECT_EQ(SettingsFilePath("", "/c", nullptr), "/c/_/settings.ini");
 }
 
+// The reason a store failed, or "" when it did not.
+std::string WriteError(const IniFile& file, std::string_view section, std::string_view key,
+                       std::string_view value) {
+    try {
+        file.Write(section, key, value);
+    } catch (const RunError& error) {
+        return error.what();
+    }
+    return "";
+}
+
 class IniFileTest : public testing::Test {
 protected:
     const TempFolder temp_{"settings_test"};
@@ -65,10 +78,10 @@ TEST_F(IniFileTest, AMissingFileGivesTheFallbackAndCreatesNothing) {
 
 TEST_F(IniFileTest, WritesAndReadsBack) {
     const IniFile file(path_);
-    ASSERT_TRUE(file.Write("HIGHSCORE", "0", "12345"));
+    ASSERT_NO_THROW(file.Write("HIGHSCORE", "0", "12345"));
     EXPECT_EQ(ReadAll(path_), "[HIGHSCORE]\n0=12345\n");
     EXPECT_EQ(file.Read("HIGHSCORE", "0", "0"), "12345");
-    ASSERT_TRUE(file.Write("HIGHSCORE", "0", "-7"));
+    ASSERT_NO_THROW(file.Write("HIGHSCORE", "0", "-7"));
     EXPECT_EQ(file.Read("HIGHSCORE", "0", "0"), "-7");
     EXPECT_EQ(ReadAll(path_), "[HIGHSCORE]\n0=-7\n");
 
@@ -90,6 +103,18 @@ TEST_F(IniFileTest, ReadsNamesWithoutRegardToCaseBlanksOrCrlf) {
     EXPECT_EQ(file.Read("HIGHSCORE", "1", "d"), "d");
     EXPECT_EQ(file.Read("NONE", "0", "d"), "d");
     EXPECT_EQ(file.Read("", "stray", "d"), "d");  // an entry before any section belongs to none
+}
+
+TEST_F(IniFileTest, KeysAreNamesWithoutRegardToCase) {
+    std::system(("mkdir -p '" + folder_ + "'").c_str());
+    WriteAll(path_, "[s]\nName=1\nother=3\n");
+    const IniFile file(path_);
+    EXPECT_EQ(file.Read("s", "NAME", "d"), "1");
+    ASSERT_NO_THROW(file.Write("s", "name", "2"));
+    const std::string after = ReadAll(path_);
+    EXPECT_EQ(after.find("Name=1"), std::string::npos) << after;
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 3) << after;
+    EXPECT_EQ(file.Read("s", "Name", "d"), "2");
 }
 
 TEST_F(IniFileTest, WritingKeepsEveryOtherLine) {
@@ -128,10 +153,12 @@ TEST_F(IniFileTest, WritingKeepsEveryOtherLine) {
          "[a]\r\nx=1\r\n\r\n[HIGHSCORE]\r\n0=99"},
         {"changes only the first section of that name", "[s]\n0=1\n[t]\n[s]\n0=2\n", "S",
          "[s]\n0=99\n[t]\n[s]\n0=2\n"},
+        {"adds to the first section of that name, though a later one has the key",
+         "[s]\nx=1\n[t]\n[s]\n0=2\n", "s", "[s]\nx=1\n0=99\n[t]\n[s]\n0=2\n"},
     };
     for (const auto& c : cases) {
         WriteAll(path_, c.before);
-        ASSERT_TRUE(file.Write(c.section, "0", "99")) << c.name;
+        ASSERT_NO_THROW(file.Write(c.section, "0", "99")) << c.name;
         EXPECT_EQ(ReadAll(path_), c.after) << c.name;
         EXPECT_EQ(file.Read(c.section, "0", "d"), "99") << c.name;
     }
@@ -148,9 +175,7 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsAnErrorNamingIt) {
         EXPECT_EQ(std::string(error.what()),
                   "cannot read the settings file \"" + path_ + "\": is a directory");
     }
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(file.Write("HIGHSCORE", "0", "1"));
-    const std::string report = testing::internal::GetCapturedStderr();
+    const std::string report = WriteError(file, "HIGHSCORE", "0", "1");
     EXPECT_NE(report.find('"' + path_ + '"'), std::string::npos) << report;
     EXPECT_EQ(FolderEntries(folder_), std::set<std::string>{"settings.ini"});
 }
@@ -159,9 +184,7 @@ TEST_F(IniFileTest, AFolderThatCannotBeMadeIsReportedAndTheProgramGoesOn) {
     WriteAll(root_ + "/config", "a file where a folder should be");
     const IniFile file(path_);
     EXPECT_EQ(file.Read("HIGHSCORE", "0", "0"), "0");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(file.Write("HIGHSCORE", "0", "1"));
-    const std::string report = testing::internal::GetCapturedStderr();
+    const std::string report = WriteError(file, "HIGHSCORE", "0", "1");
     EXPECT_NE(report.find("cannot store the setting in \"" + path_ + "\""), std::string::npos)
         << report;
     EXPECT_EQ(ReadAll(root_ + "/config"), "a file where a folder should be");
@@ -180,13 +203,10 @@ TEST_F(IniFileTest, AFailedWriteLeavesTheOldFileWhole) {
     rlimit small = saved;
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    testing::internal::CaptureStderr();
-    const bool stored = IniFile(path_).Write("HIGHSCORE", "0", "6");
-    const std::string report = testing::internal::GetCapturedStderr();
+    const std::string report = WriteError(IniFile(path_), "HIGHSCORE", "0", "6");
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
 
-    EXPECT_FALSE(stored);
     EXPECT_NE(report.find('"' + path_ + '"'), std::string::npos) << report;
     EXPECT_EQ(ReadAll(path_), old_text);
     EXPECT_EQ(FolderEntries(folder_), std::set<std::string>{"settings.ini"});
@@ -197,7 +217,7 @@ TEST_F(IniFileTest, ALeadingByteOrderMarkIsSkippedAndKept) {
     WriteAll(path_, "\xEF\xBB\xBF[HIGHSCORE]\n0=100\n");
     const IniFile file(path_);
     EXPECT_EQ(file.Read("HIGHSCORE", "0", "d"), "100");
-    ASSERT_TRUE(file.Write("HIGHSCORE", "0", "7"));
+    ASSERT_NO_THROW(file.Write("HIGHSCORE", "0", "7"));
     EXPECT_EQ(ReadAll(path_), "\xEF\xBB\xBF[HIGHSCORE]\n0=7\n");
     // Only at the very start: further in, the bytes belong to the line.
     WriteAll(path_, "\n\xEF\xBB\xBF[HIGHSCORE]\n0=100\n");
@@ -229,9 +249,7 @@ TEST_F(IniFileTest, AFileAbove1MiBIsRefusedNamingItsSize) {
                   0u)
             << error.what();
     }
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(file.Write("HIGHSCORE", "0", "6"));
-    const std::string report = testing::internal::GetCapturedStderr();
+    const std::string report = WriteError(file, "HIGHSCORE", "0", "6");
     EXPECT_NE(report.find("1048577 bytes"), std::string::npos) << report;
     EXPECT_TRUE(ReadAll(path_) == larger);
 }
@@ -249,7 +267,7 @@ TEST_F(IniFileTest, WritingKeepsTheFilesModeAndWritesThroughLinks) {
     for (const mode_t kept : {0644, 0640, 0600}) {
         WriteAll(path_, "[HIGHSCORE]\n0=1\n");
         ASSERT_EQ(chmod(path_.c_str(), kept), 0);
-        ASSERT_TRUE(file.Write("HIGHSCORE", "0", "2"));
+        ASSERT_NO_THROW(file.Write("HIGHSCORE", "0", "2"));
         EXPECT_EQ(mode(path_) & 07777, kept);
     }
 
@@ -260,7 +278,7 @@ TEST_F(IniFileTest, WritingKeepsTheFilesModeAndWritesThroughLinks) {
         WriteAll(target, "; mine\n[HIGHSCORE]\n0=1\n");
         ASSERT_EQ(chmod(target.c_str(), 0644), 0);
         ASSERT_EQ(symlink(link.c_str(), path_.c_str()), 0);
-        ASSERT_TRUE(file.Write("HIGHSCORE", "0", "3"));
+        ASSERT_NO_THROW(file.Write("HIGHSCORE", "0", "3"));
         EXPECT_TRUE(S_ISLNK(mode(path_)));
         EXPECT_EQ(ReadAll(target), "; mine\n[HIGHSCORE]\n0=3\n");
         EXPECT_EQ(mode(target) & 07777, 0644u);
@@ -270,10 +288,8 @@ TEST_F(IniFileTest, WritingKeepsTheFilesModeAndWritesThroughLinks) {
     unlink(path_.c_str());
     WriteAll(path_, "[HIGHSCORE]\n0=1\n");
     ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(file.Write("HIGHSCORE", "0", "4"));
-    const std::string report = testing::internal::GetCapturedStderr();
-    EXPECT_NE(report.find("mirdova: cannot store the setting in \"" + path_ +
+    const std::string report = WriteError(file, "HIGHSCORE", "0", "4");
+    EXPECT_NE(report.find("cannot store the setting in \"" + path_ +
                           "\": the file may not be written (mode 0444)"),
               std::string::npos)
         << report;
@@ -298,7 +314,7 @@ TEST_F(IniFileTest, RootKeepsTheOwnerOfAnotherUsersFile) {
         WriteAll(path_, "[HIGHSCORE]\n0=1\n");
         ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
         ASSERT_EQ(chown(path_.c_str(), user, group), 0);
-        ASSERT_TRUE(file.Write("HIGHSCORE", "0", "2"));
+        ASSERT_NO_THROW(file.Write("HIGHSCORE", "0", "2"));
         EXPECT_EQ(ReadAll(path_), "[HIGHSCORE]\n0=2\n");
         EXPECT_EQ(owner(), (std::pair<uid_t, gid_t>(user, group)));
         struct stat info {};
@@ -307,7 +323,7 @@ TEST_F(IniFileTest, RootKeepsTheOwnerOfAnotherUsersFile) {
     }
     // A new file is root's own.
     unlink(path_.c_str());
-    ASSERT_TRUE(file.Write("HIGHSCORE", "0", "3"));
+    ASSERT_NO_THROW(file.Write("HIGHSCORE", "0", "3"));
     EXPECT_EQ(owner(), (std::pair<uid_t, gid_t>(0, getegid())));
 }
 
@@ -324,7 +340,7 @@ TEST_F(IniFileTest, TheNextStoreRemovesTheTemporaryFilesOfKilledStores) {
     ASSERT_GE(busy, 0);
     ASSERT_EQ(flock(busy, LOCK_EX), 0);
 
-    ASSERT_TRUE(IniFile(path_).Write("HIGHSCORE", "0", "2"));
+    ASSERT_NO_THROW(IniFile(path_).Write("HIGHSCORE", "0", "2"));
     close(busy);
     EXPECT_EQ(
         FolderEntries(folder_),
@@ -335,11 +351,11 @@ TEST_F(IniFileTest, TheNextStoreRemovesTheTemporaryFilesOfKilledStores) {
 
 TEST_F(IniFileTest, RefusesTextThatWouldBreakTheFile) {
     const IniFile file(path_);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(file.Write("HIGHSCORE", "0", "1\n[evil]"));
-    EXPECT_FALSE(file.Write("HIGHSCORE", "a=b", "1"));
-    EXPECT_FALSE(file.Write("a]b", "0", "1"));
-    testing::internal::GetCapturedStderr();
+    for (const auto& [section, key, value] :
+         {std::tuple{"HIGHSCORE", "0", "1\n[evil]"}, {"HIGHSCORE", "a=b", "1"}, {"a]b", "0", "1"}})
+        EXPECT_NE(WriteError(file, section, key, value).find("cannot be written as an INI line"),
+                  std::string::npos)
+            << key;
     EXPECT_EQ(FolderEntries(root_), std::set<std::string>{});
 }
 

@@ -1,13 +1,13 @@
 // Reports that show outside text: a value quoted short and escaped, and report lines that a
 // terminal shows as text, whatever bytes they carry.
+#include "base/error.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
-
-#include "base/error.hpp"
 
 namespace {
 
