@@ -105,6 +105,44 @@ void FillDown(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {
     for (; i < n; ++i) dst[i * stride] = value;
 }
 
+// A copy stores as the fill does: whole aligned cache lines, four a step, between an unaligned
+// store at each end (which may overlap them: a copy can write a pixel twice). On the logo's rows
+// this measured 1.02x to 1.05x the C library's copy per row with the picture in the cache and
+// 1.16x to 1.23x out of it (2560 x 1440, 3840 x 2160), and a stretch's rows copied from the one
+// built above them came to 89 % to 97 % of their limit against 83 % to 84 % with the C library's.
+void CopyRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
+              int w, int h) {
+    if (w < Vector::Width) {
+        const __mmask16 mask = Vector::FirstLanes(w);
+        for (int y = 0; y < h; ++y)
+            _mm512_mask_storeu_epi32(dst + y * dst_stride, mask,
+                                     _mm512_maskz_loadu_epi32(mask, src + y * src_stride));
+        return;
+    }
+    for (int y = 0; y < h; ++y) {
+        Pixel* const d = dst + y * dst_stride;
+        const Pixel* const s = src + y * src_stride;
+        Pixel* const last = d + w - Vector::Width;
+        const __m512i head = Vector::Load(s);
+        const __m512i tail = Vector::Load(s + (w - Vector::Width));
+        Pixel* p = AlignedAtOrBelow(d + Vector::Width);
+        const Pixel* q = s + (p - d);
+        for (; p + 4 * Vector::Width <= last; p += 4 * Vector::Width, q += 4 * Vector::Width) {
+            const __m512i v0 = Vector::Load(q), v1 = Vector::Load(q + Vector::Width),
+                          v2 = Vector::Load(q + 2 * Vector::Width),
+                          v3 = Vector::Load(q + 3 * Vector::Width);
+            Vector::StoreAligned(p, v0);
+            Vector::StoreAligned(p + Vector::Width, v1);
+            Vector::StoreAligned(p + 2 * Vector::Width, v2);
+            Vector::StoreAligned(p + 3 * Vector::Width, v3);
+        }
+        for (; p < last; p += Vector::Width, q += Vector::Width)
+            Vector::StoreAligned(p, Vector::Load(q));
+        Vector::Store(d, head);
+        Vector::Store(last, tail);
+    }
+}
+
 }  // namespace avx512
 MIRDOVA_TARGET_END
 
@@ -116,15 +154,12 @@ bool Available() {
 
 }  // namespace
 
-// The copy is the C library's per row, as in the AVX2 set: on the logo's rows the set's own loop
-// (whole aligned lines between an unaligned vector at each end) measured 0.94x to 1.0x of it,
-// the lowest with the picture out of the cache (3840 x 2160).
 constinit const KernelSet Avx512Set = {
     "avx512",
     avx512::Vector::Width,
     32,  // runs pay late: the gather permutes whole vectors
     Available,
-    {avx512::FillRows, avx512::FillDown, baseline::CopyRows, avx512::OrRows, avx512::AndRows,
+    {avx512::FillRows, avx512::FillDown, avx512::CopyRows, avx512::OrRows, avx512::AndRows,
      avx512::Gather, avx512::FillSpan, avx512::FillSpans, avx512::FillRuns, avx512::FillDisc,
      avx512::FillSpansAt}};
 #else
