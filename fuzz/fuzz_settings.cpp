@@ -105,7 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (FolderEntries(folder) == 0) {
         // The first input: the folder is made by the first write, as at a first start.
         const IniFile file(path);
-        if (!file.Write("HIGHSCORE", "0", "0")) Fail("the first write failed");
+        try {
+            file.Write("HIGHSCORE", "0", "0");
+        } catch (const RunError& error) {
+            Fail((std::string("the first write failed: ") + error.what()).c_str());
+        }
     }
     Store(path, data, size);
     const IniFile file(path);
@@ -121,7 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The write at the end of a run.
     const std::string before = Load(path);
-    if (!file.Write("HIGHSCORE", "0", "-2147483648")) Fail("the write failed");
+    try {
+        file.Write("HIGHSCORE", "0", "-2147483648");
+    } catch (const RunError& error) {
+        Fail((std::string("the write failed: ") + error.what()).c_str());
+    }
     if (file.Read("HIGHSCORE", "0", "0") != "-2147483648")
         Fail("the written value does not read back");
     if (FolderEntries(folder) != 1) Fail("a temporary file stayed behind");

@@ -144,9 +144,10 @@ class KernelChoiceTest(unittest.TestCase):
         # machine lacks some, those of another processor family at least.
         known, here = harness.kernel_sets()
         listed = ", ".join(known[:-1]) + " or " + known[-1]
-        cases = [("avx9", f"names no drawing kernel set ({listed})")]
-        cases += [(name, "asks for a drawing kernel set that this CPU lacks")
+        cases = [("avx9", f"names no drawing kernel set ({listed}); this CPU has")]
+        cases += [(name, "asks for a drawing kernel set that this CPU lacks; it has")
                   for name in known if name not in here]
+        self.assertGreater(len(cases), 1, "no set of the table is missing here")
         for value, why in cases:
             with self.subTest(value=value):
                 program = harness.Program(None, env={"MIRDOVA_KERNELS": value})
@@ -154,8 +155,8 @@ class KernelChoiceTest(unittest.TestCase):
                 program.start()
                 status, _ = harness.wait_for_exit(program.process, 10)
                 self.assertEqual(status, 1)
-                self.assertIn(f'mirdova: MIRDOVA_KERNELS="{value}" {why}; this CPU has '
-                              f'{", ".join(here)}\n', program.stderr())
+                self.assertIn(f'mirdova: MIRDOVA_KERNELS="{value}" {why} {", ".join(here)}\n',
+                              program.stderr())
 
     def test_a_set_the_processor_has_runs(self):
         with harness.Xvfb(640, 480) as display:

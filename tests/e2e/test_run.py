@@ -133,9 +133,10 @@ class RunTest(unittest.TestCase):
         self.assertEqual(conditions["verdict"], "busy", conditions)
         self.assertGreater(conditions["others_cpu"], 0.5, conditions)
         self.check_slices(runs[0])
-        self.assertRegex(program.stdout(), r"(?m)^conditions: busy: other programs used \d+ % "
-                                           r"of a CPU during the run(; [^;]+)*; scores are not "
-                                           r"comparable")
+        # Other programs are named among the causes, after any the run itself lost to them.
+        self.assertRegex(program.stdout(), r"(?m)^conditions: busy: ([^;]+; )*other programs used "
+                                           r"\d+ % of a CPU during the run(; [^;]+)*; scores are "
+                                           r"not comparable")
 
     def test_a_run_reports_stores_and_shows_its_total(self):
         program = self.start_program()
