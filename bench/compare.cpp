@@ -1,27 +1,40 @@
-// Times our drawing surface against pixman, cairo, SDL2 and AGG software surfaces doing the same
-// operations on the same precomputed random shapes, interleaved round by round, and sets the
-// box, the copy and the stretch beside their memory-rate limits: the same rows written by
-// memset or memcpy per row and by a plain vector store loop, timed in the same rounds on the
-// same shapes (the stretch's: one cached row copied into every row of the window).
+// Times our drawing surface against pixman, cairo, SDL2, AGG and Qt 5's raster engine doing the
+// same operations on the same precomputed random shapes into one shared target (made once for a
+// window size, with our back image's stride), engines interleaved round by round, and sets
+// every operation beside its limit: the same rows written by memset or memcpy per row and by a
+// plain vector store loop, or, for the column, the dots and the circles, one store into each
+// cache line they touch, timed in the same rounds on the same shapes.
 //
 //   compare [--out DIR] [--rounds N] [--slot-ms MS] [--sizes 1920x1080,1024x768] [--ops hline,box]
+//           [--thread-time]
 //
-// Writes DIR/compare.csv (size,op,engine,ops_per_s,ratio_to_best_library: the best of the four
-// libraries; the limits' rows too, as engines "memset" and "store_loop"), DIR/rates.csv
-// (size,op,rate_ops_per_s: the faster limit) and DIR/bandwidth.csv (size,kind,bytes_per_s;
-// kinds memset, memcpy and rowcopy, from the "memset" limit's box, copy and stretch).
+// --thread-time times on the thread's own processor clock rather than the wall clock: on a
+// busy machine the time this process waits for the processor is left out (its caches are
+// still shared), for figures to compare within a change, never for the tables.
+//
+// An operation whose ratio to the best library lies within 15 % of 1.0 after N rounds (9 unless
+// told) gets CloseRounds; each ratio is printed with the spread of its rounds (the ratio of the
+// two engines in each round: the middle half of them).
+//
+// Writes DIR/compare.csv (size,op,engine,ops_per_s,ratio_to_best_library,ratio_q1,ratio_q3,
+// rounds: the best of the five libraries; the limits' rows too, as engines "memset" and
+// "store_loop"), DIR/rates.csv (size,op,rate_ops_per_s: the faster limit) and DIR/bandwidth.csv
+// (size,kind,bytes_per_s; kinds memset, memcpy and rowcopy, from the "memset" limit's box, copy
+// and stretch, and lines, in cache lines a second, from the circle's line touch).
 //
 // Our engine is timed with the drawing kernels chosen at start ("ours": the CPU's best, or what
 // MIRDOVA_KERNELS names) and once more with each set this CPU has ("ours_baseline",
-// "ours_avx2", "ours_avx512"). Where a library has no bitwise OR or AND the sprite uses its
-// closest operator; the table names it. The engines are in bench/compare/, one file each; this
-// file holds the rounds, the timing, the agreement check and the tables.
+// "ours_avx2", "ours_avx512"); "ours" against its twin of the same set is the comparison's own
+// noise. The sprite (OR then AND) is compared with the libraries that have those operators (Qt);
+// the others draw it with their closest blend, shown apart. The engines are in bench/compare/,
+// one file each; this file holds the rounds, the timing, the agreement check and the tables.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,15 +48,23 @@
 #include "bench/median.hpp"
 #include "bench/window_sizes.hpp"
 #include "raster/raster.hpp"
+#include "raster/surface.hpp"
 #include "system/program.hpp"
 #include "system/services.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The wall clock, or the thread's processor time (--thread-time), in seconds.
+bool thread_time = false;
 
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+double Now() {
+    if (thread_time) {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // ---- Options --------------------------------------------------------------------------------
@@ -51,6 +72,8 @@ double Seconds(Clock::duration d) {
 struct Options {
     std::filesystem::path out = "build/bench";
     int rounds = 9;
+    // The rounds of an operation whose ratio to the best library is within 15 % of 1.0.
+    static constexpr int CloseRounds = 21;
     double slot = 0.02;
     std::vector<WindowSize> sizes = {{1920, 1080}, {1024, 768}};
     std::string ops;  // a list of operation names to time; empty: all
@@ -74,12 +97,14 @@ Options ParseOptions(int argc, char** argv) {
             o.slot = std::max(1, std::atoi(argv[++i])) / 1000.0;
         } else if (arg == "--ops" && hasValue) {
             o.ops = argv[++i];
+        } else if (arg == "--thread-time") {
+            thread_time = true;
         } else if (arg == "--sizes" && hasValue) {
             o.sizes = ParseSizes(argv[++i], "--sizes");
         } else {
             throw std::runtime_error(
                 "usage: compare [--out DIR] [--rounds N] [--slot-ms MS] [--sizes WxH,...] "
-                "[--ops NAME,...]");
+                "[--ops NAME,...] [--thread-time]");
         }
     }
     return o;
@@ -93,27 +118,33 @@ double TimeSlot(Engine& engine, Op op, const std::vector<Shape>& shapes, double 
     const int batch = BatchOf(op);
     long done = 0;
     int next = 0;
-    const auto start = Clock::now();
-    auto now = start;
+    const double start = Now();
+    double now = start;
+    // The thread's clock is a system call: read it after many batches.
+    const int batches = thread_time ? 64 : 1;
     do {
-        if (next + batch > ShapesPerOp) next = 0;
-        engine.Run(op, &shapes[next], batch);
-        next += batch;
-        done += batch;
-        now = Clock::now();
-    } while (Seconds(now - start) < slot);
-    return done / Seconds(now - start);
+        for (int b = 0; b < batches; ++b) {
+            if (next + batch > ShapesPerOp) next = 0;
+            engine.Run(op, &shapes[next], batch);
+            next += batch;
+            done += batch;
+        }
+        now = Now();
+    } while (now - start < slot);
+    return done / (now - start);
 }
 
 // After the first 64 shapes of the operation on a black target, the share of the pixels that
 // either engine drew on which a library agrees with ours: a check that the engines draw the
-// same thing (edges may differ by a pixel).
+// same thing (edges may differ by a pixel). The engines share the target, so each draws and is
+// read in turn.
 double Agreement(Engine& ours, Engine& other, Op op, const std::vector<Shape>& shapes) {
     ours.Clear();
-    other.Clear();
     ours.Run(op, shapes.data(), 64);
+    const std::vector<Pixel> a = ours.Pixels();
+    other.Clear();
     other.Run(op, shapes.data(), 64);
-    const std::vector<Pixel> a = ours.Pixels(), b = other.Pixels();
+    const std::vector<Pixel> b = other.Pixels();
     std::size_t drawn = 0, same = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         const Pixel pa = a[i] & 0xFFFFFF, pb = b[i] & 0xFFFFFF;
@@ -124,62 +155,115 @@ double Agreement(Engine& ours, Engine& other, Op op, const std::vector<Shape>& s
     return drawn ? 100.0 * same / drawn : 100.0;
 }
 
+// The value below which the given share of the sorted samples lies (by the nearest rank).
+double Quantile(std::vector<double> samples, double share) {
+    std::sort(samples.begin(), samples.end());
+    const auto at = static_cast<std::size_t>(std::lround(share * (samples.size() - 1)));
+    return samples[at];
+}
+
 // ---- One window size ------------------------------------------------------------------------
 
-// Ours with the kernels chosen at start first, then ours with each kernel set, then the
-// libraries from firstLibrary on (the first three the older comparison's, AGG the fourth),
-// then the memory-rate limits from firstLimit on.
+// The shared target, then ours with the kernels chosen at start first, then ours with each
+// kernel set, then the five libraries from firstLibrary on, then the limits from firstLimit on.
 struct Engines {
+    std::unique_ptr<Surface> target;
     std::vector<std::unique_ptr<Engine>> all;
     std::size_t firstLibrary = 0;
     std::size_t firstLimit = 0;
+    std::size_t twin = 0;  // ours again under its set's name
 };
 
 Engines MakeEngines(WindowSize size, Sources& sources, raster::Isa startIsa) {
-    const int W = size.width, H = size.height;
     Engines engines;
-    engines.all.push_back(MakeOursEngine(W, H, sources, startIsa, "ours"));
+    engines.target = std::make_unique<Surface>(size.width, size.height);
+    Surface& surface = *engines.target;
+    Picture& target = surface.Image();
+    engines.all.push_back(MakeOursEngine(surface, sources, startIsa, "ours"));
     for (int set = 0; set <= static_cast<int>(raster::BestIsa()); ++set) {
         const auto isa = static_cast<raster::Isa>(set);
+        if (isa == startIsa) engines.twin = engines.all.size();
         engines.all.push_back(
-            MakeOursEngine(W, H, sources, isa, std::string("ours_") + raster::IsaName(isa)));
+            MakeOursEngine(surface, sources, isa, std::string("ours_") + raster::IsaName(isa)));
     }
     engines.firstLibrary = engines.all.size();
-    engines.all.push_back(MakePixmanEngine(W, H, sources));
-    engines.all.push_back(MakeCairoEngine(W, H, sources));
-    engines.all.push_back(MakeSdlEngine(W, H, sources));
-    engines.all.push_back(MakeAggEngine(W, H, sources));
+    engines.all.push_back(MakePixmanEngine(target, sources));
+    engines.all.push_back(MakeCairoEngine(target, sources));
+    engines.all.push_back(MakeSdlEngine(target, sources));
+    engines.all.push_back(MakeAggEngine(target, sources));
+    engines.all.push_back(MakeQtEngine(target, sources));
     engines.firstLimit = engines.all.size();
-    engines.all.push_back(MakeLimitEngine(W, H, sources, true));
-    engines.all.push_back(MakeLimitEngine(W, H, sources, false));
-    for (auto& e : engines.all) e->Clear();
+    engines.all.push_back(MakeLimitEngine(target, sources, true));
+    engines.all.push_back(MakeLimitEngine(target, sources, false));
+    target.Fill(colours::Black.ToPixel());
     return engines;
 }
 
-// An operation's figures: the median rate of each engine, in the engines' order.
+// Whether the library's drawing of the operation counts against ours: the sprite only where it
+// has the sprite's own operators.
+bool Counts(const Engine& library, Op op) {
+    return library.Draws(op) && (op != Op::Sprite || library.HasRasterOps());
+}
+
+// An operation's figures: every engine's rate in each round and their medians, in the engines'
+// order.
 struct Row {
     Op op;
+    std::vector<std::vector<double>> rates;
     std::vector<double> med;
     double pixelsWritten = 0;
-    std::string agree;  // the libraries' agreement with ours, "99.8/100.0/99.9"
+    double linesTouched = 0;
+    std::size_t best = 0;   // the library with the highest median that counts, 0 where none
+    double q1 = 0, q3 = 0;  // the middle half of the rounds' ratios of ours to that library
+    std::string agree;      // the libraries' agreement with ours, "99.8/100.0/99.9/..."
 };
+
+// The medians, the best library and the spread of ours against it, from the rounds so far.
+void Summarise(const Engines& engines, Row& row) {
+    row.med.clear();
+    for (const auto& r : row.rates) row.med.push_back(r.empty() ? 0.0 : Median(r));
+    row.best = 0;
+    for (std::size_t e = engines.firstLibrary; e < engines.firstLimit; ++e)
+        if (Counts(*engines.all[e], row.op) && (!row.best || row.med[e] > row.med[row.best]))
+            row.best = e;
+    if (!row.best) return;
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < row.rates[0].size(); ++i)
+        ratios.push_back(row.rates[0][i] / row.rates[row.best][i]);
+    row.q1 = Quantile(ratios, 0.25);
+    row.q3 = Quantile(ratios, 0.75);
+}
 
 Row MeasureOp(Engines& engines, Op op, WindowSize size, const Options& options) {
     const int W = size.width, H = size.height;
     const std::size_t count = engines.all.size();
     const std::vector<Shape> shapes = MakeShapes(op, W, H, 0x5EED0000u + static_cast<unsigned>(op));
-    std::vector<std::vector<double>> rates(count);
-    for (auto& e : engines.all)
+    Row row{op,
+            std::vector<std::vector<double>>(count),
+            {},
+            AveragePixelsWritten(op, shapes, W, H),
+            AverageLinesTouched(op, shapes, W, H),
+            0,
+            0,
+            0,
+            {}};
+    for (auto& e : engines.all) {
+        e->Prepare(op, shapes);
         if (e->Draws(op)) TimeSlot(*e, op, shapes, options.slot / 4);  // warm-up
-    for (int round = 0; round < options.rounds; ++round) {
+    }
+    for (int round = 0;; ++round) {
+        if (round >= options.rounds) {
+            Summarise(engines, row);
+            const double ratio = row.best ? row.med[0] / row.med[row.best] : 0;
+            const bool close = ratio > 0.85 && ratio < 1.15;
+            if (!close || round >= Options::CloseRounds) break;
+        }
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t e = (k + round) % count;  // rotate who goes first
             if (engines.all[e]->Draws(op))
-                rates[e].push_back(TimeSlot(*engines.all[e], op, shapes, options.slot));
+                row.rates[e].push_back(TimeSlot(*engines.all[e], op, shapes, options.slot));
         }
     }
-    Row row{op, {}, AveragePixelsWritten(op, shapes, W, H), {}};
-    for (auto& r : rates) row.med.push_back(r.empty() ? 0.0 : Median(r));
     for (std::size_t e = engines.firstLibrary; e < engines.firstLimit; ++e) {
         char text[16] = "-";
         if (engines.all[e]->Draws(op))
@@ -188,6 +272,7 @@ Row MeasureOp(Engines& engines, Op op, WindowSize size, const Options& options) 
         if (e > engines.firstLibrary) row.agree += "/";
         row.agree += text;
     }
+    engines.target->Image().Fill(colours::Black.ToPixel());
     return row;
 }
 
@@ -202,36 +287,30 @@ struct Outputs {
           bandwidth(folder / "bandwidth.csv") {
         if (!compare || !rates || !bandwidth)
             throw std::runtime_error("cannot write into " + folder.string());
-        compare << "size,op,engine,ops_per_s,ratio_to_best_library\n";
+        compare << "size,op,engine,ops_per_s,ratio_to_best_library,ratio_q1,ratio_q3,rounds\n";
         rates << "size,op,rate_ops_per_s\n";
         bandwidth << "size,kind,bytes_per_s\n";
     }
 };
 
-// The operations in the geometric mean: all but the sprite with OR and AND, which the
-// libraries have no operators for; sprite_alpha stands for it.
+// The operations in the geometric mean: all but sprite_alpha, the sprite as the libraries
+// without bitwise operators draw one, which is shown apart.
 bool InMean(Op op) {
-    return op != Op::Sprite;
+    return op != Op::SpriteAlpha;
 }
 
-// The best rate of the libraries [first, last) on the operation.
-double BestOf(const Row& row, std::size_t first, std::size_t last) {
-    return *std::max_element(row.med.begin() + first, row.med.begin() + last);
+// The best rate among the libraries that count for the operation.
+double BestLibrary(const Row& row) {
+    return row.best ? row.med[row.best] : 0.0;
 }
 
-// The old comparison's three libraries and all four.
-double BestOfThree(const Engines& engines, const Row& row) {
-    return BestOf(row, engines.firstLibrary, engines.firstLibrary + 3);
-}
-double BestOfFour(const Engines& engines, const Row& row) {
-    return BestOf(row, engines.firstLibrary, engines.firstLimit);
-}
-// The operation's memory-rate limit: the faster of the limits, 0 where none draws it.
+// The operation's limit: the faster of the limits, 0 where none draws it.
 double Limit(const Engines& engines, const Row& row) {
-    return BestOf(row, engines.firstLimit, engines.all.size());
+    return *std::max_element(row.med.begin() + engines.firstLimit, row.med.end());
 }
 
-// The bandwidths that the "memset" limit (memset and memcpy per row) reached.
+// The bandwidths that the "memset" limit (memset and memcpy per row) reached, and the cache
+// lines a second of the circle's line touch.
 Bandwidths LimitBandwidths(const Engines& engines, const std::vector<Row>& rows) {
     Bandwidths bw;
     for (const Row& row : rows) {
@@ -239,6 +318,7 @@ Bandwidths LimitBandwidths(const Engines& engines, const std::vector<Row>& rows)
         if (row.op == Op::Box) bw.memset = bytes;
         if (row.op == Op::Copy) bw.memcpy = bytes;
         if (row.op == Op::Stretch) bw.rowCopy = bytes;
+        if (row.op == Op::Circle) bw.lines = row.linesTouched * row.med[engines.firstLimit + 1];
     }
     return bw;
 }
@@ -247,59 +327,59 @@ void PrintHeading(WindowSize size, const Engines& engines, const Bandwidths& bw)
     const std::vector<std::unique_ptr<Engine>>& all = engines.all;
     std::printf(
         "\n== %s  (on the operations' own rows: memset %.2f GB/s, memcpy %.2f GB/s, row copy "
-        "%.2f GB/s; %.1f MB picture)\n",
-        SizeName(size).c_str(), bw.memset / 1e9, bw.memcpy / 1e9, bw.rowCopy / 1e9,
+        "%.2f GB/s; the circles' lines %.3f G lines/s; %.1f MB picture)\n",
+        SizeName(size).c_str(), bw.memset / 1e9, bw.memcpy / 1e9, bw.rowCopy / 1e9, bw.lines / 1e9,
         size.width * size.height * 4 / 1e6);
     std::printf("%-12s", "op");
     for (std::size_t e = 0; e < engines.firstLimit; ++e) std::printf(" %13s", all[e]->Name());
-    std::printf(" %9s %9s", "ours/3", "ours/4");
+    std::printf(" %9s %13s %7s", "ours/best", "spread", "rounds");
     for (std::size_t e = 1; e < engines.firstLibrary; ++e)
         std::printf(" %9s", std::string(all[e]->Name()).substr(5).c_str());
-    std::printf(" %12s %9s  %s\n", "limit", "of limit", "same pixels ours~pixman/cairo/sdl2/agg");
+    std::printf(" %6s %12s %9s  %s\n", "twin", "limit", "of limit",
+                "same pixels ours~pixman/cairo/sdl2/agg/qt5");
 }
 
 // One operation's line of the table and its lines of compare.csv and rates.csv.
 void ReportRow(const std::string& size, const Engines& engines, const Row& row, Outputs& out) {
     const std::vector<double>& med = row.med;
-    const double best = BestOfFour(engines, row);
+    const double best = BestLibrary(row);
     for (std::size_t e = 0; e < engines.all.size(); ++e)
         if (engines.all[e]->Draws(row.op))
             out.compare << size << "," << OpName(row.op) << "," << engines.all[e]->Name() << ","
-                        << med[e] << "," << med[e] / best << "\n";
+                        << med[e] << "," << (best > 0 ? med[e] / best : 0) << ","
+                        << (e == 0 ? row.q1 : 0) << "," << (e == 0 ? row.q3 : 0) << ","
+                        << row.rates[e].size() << "\n";
     const double limit = Limit(engines, row);
     if (limit > 0) out.rates << size << "," << OpName(row.op) << "," << limit << "\n";
-    char limitText[32] = "", shareText[16] = "";
+    char limitText[32] = "", shareText[16] = "", spread[32] = "";
     if (limit > 0) {
         std::snprintf(limitText, sizeof limitText, "%12.0f", limit);
         std::snprintf(shareText, sizeof shareText, "%8.0f%%", 100 * med[0] / limit);
     }
+    std::snprintf(spread, sizeof spread, "%.2f-%.2f", row.q1, row.q3);
     std::printf("%-12s", OpName(row.op));
     for (std::size_t e = 0; e < engines.firstLimit; ++e) std::printf(" %13.0f", med[e]);
-    std::printf(" %8.2fx %8.2fx", med[0] / BestOfThree(engines, row), med[0] / best);
-    for (std::size_t e = 1; e < engines.firstLibrary; ++e) std::printf(" %8.2fx", med[e] / best);
-    std::printf(" %12s %9s  %s%s\n", limitText, shareText, row.agree.c_str(),
-                InMean(row.op) ? "" : "  (not in the mean)");
+    std::printf(" %8.2fx %13s %7zu", best > 0 ? med[0] / best : 0, spread, row.rates[0].size());
+    for (std::size_t e = 1; e < engines.firstLibrary; ++e)
+        std::printf(" %8.2fx", best > 0 ? med[e] / best : 0);
+    std::printf(" %5.3f %12s %9s  %s%s\n", med[0] / med[engines.twin], limitText, shareText,
+                row.agree.c_str(), InMean(row.op) ? "" : "  (not in the mean)");
 }
 
-// Each of ours against the best of the three older libraries and of all four, as geometric
-// means over the operations in the mean.
+// Each of ours against the best library, as geometric means over the operations in the mean.
 void PrintMeans(const Engines& engines, const std::vector<Row>& rows) {
-    for (const bool four : {false, true}) {
-        std::printf("geometric mean of ours/best of %s over the operations but sprite:",
-                    four ? "four (with agg)" : "three");
-        for (std::size_t e = 0; e < engines.firstLibrary; ++e) {
-            double sum = 0;
-            std::size_t n = 0;
-            for (const Row& row : rows) {
-                if (!InMean(row.op)) continue;
-                const double best = four ? BestOfFour(engines, row) : BestOfThree(engines, row);
-                sum += std::log(row.med[e] / best);
-                ++n;
-            }
-            std::printf(" %s %.2fx", engines.all[e]->Name(), std::exp(sum / n));
+    std::printf("geometric mean of ours/best of the five libraries (the sprite against qt5):");
+    for (std::size_t e = 0; e < engines.firstLibrary; ++e) {
+        double sum = 0;
+        std::size_t n = 0;
+        for (const Row& row : rows) {
+            if (!InMean(row.op) || !row.best) continue;
+            sum += std::log(row.med[e] / BestLibrary(row));
+            ++n;
         }
-        std::printf("\n");
+        std::printf(" %s %.2fx", engines.all[e]->Name(), n ? std::exp(sum / n) : 0.0);
     }
+    std::printf("\n");
 }
 
 void MeasureSize(WindowSize size, const Options& options, Sources& sources, raster::Isa startIsa,
@@ -318,7 +398,8 @@ void MeasureSize(WindowSize size, const Options& options, Sources& sources, rast
     const Bandwidths bw = LimitBandwidths(engines, rows);
     out.bandwidth << name << ",memset," << bw.memset << "\n"
                   << name << ",memcpy," << bw.memcpy << "\n"
-                  << name << ",rowcopy," << bw.rowCopy << "\n";
+                  << name << ",rowcopy," << bw.rowCopy << "\n"
+                  << name << ",lines," << bw.lines << "\n";
     PrintHeading(size, engines, bw);
     for (const Row& row : rows) ReportRow(name, engines, row, out);
     PrintMeans(engines, rows);
@@ -328,23 +409,31 @@ void MeasureSize(WindowSize size, const Options& options, Sources& sources, rast
 // What the table's rates and library calls stand for.
 void PrintNotes() {
     std::fputs(R"(
-Limits: the box's, the copy's and the stretch's rows written warm, in the same rounds, on a
-target made as ours, by memset or memcpy per row ("memset") and by a plain loop of unaligned
-vector stores at the CPU's widest vector ("store_loop"); an operation's limit is the faster of
-the two, and "of limit" is ours over it. The box's rows are the boxes' clipped rows, the copy's
-the logo's clipped rows, the stretch's one cached row of W pixels copied into each of the H rows.
-ours/3 and ours/4: ours over the best of pixman, cairo and SDL2, and of those and AGG.
-Sprite: ours BitBlt SRCPAINT then SRCAND; pixman OP_ADD then OP_MULTIPLY; cairo OPERATOR_ADD then
-OPERATOR_MULTIPLY; SDL2 BLENDMODE_ADD then BLENDMODE_MOD (the same result for a mask of pure
-black and white), shown but left out of the geometric mean. AGG draws no sprite (0 in the table).
+Limits: each operation's memory traffic in the same rounds, on the shared target: the rows of
+the horizontal line, the box, the copy and the stretch written warm by memset or memcpy per row
+("memset") and by a plain loop of unaligned vector stores at the CPU's widest vector
+("store_loop"); the sprite's rows by that loop's OR then AND; the column, the dots and the
+circles as one store into each 64-byte line they touch (the column eight rows a step by a
+scatter where the CPU has one). An operation's limit is the faster of the two, and "of limit"
+is ours over it. The box's rows are the boxes' clipped rows, the copy's the logo's clipped rows,
+the stretch's one cached row of W pixels copied into each of the H rows.
+ours/best: ours over the best of pixman, cairo, SDL2, AGG and Qt 5; spread: the middle half of
+the rounds' ratios of ours to that library; twin: ours over the same kernel set timed under its
+own name (the comparison's own noise).
+Sprite: ours BitBlt SRCPAINT then SRCAND; Qt drawImage with RasterOp_SourceOrDestination then
+RasterOp_SourceAndDestination, the same operators, the only library it is compared with; pixman
+OP_ADD then OP_MULTIPLY, cairo OPERATOR_ADD then OPERATOR_MULTIPLY, SDL2 BLENDMODE_ADD then
+BLENDMODE_MOD (the same result for a mask of pure black and white), shown. AGG draws no sprite.
 AGG: renderer_base's copy_hline, copy_vline, copy_pixel (dot1), copy_hline per disc row,
 copy_bar (box) and copy_from (copy); the stretch through its image span pipeline
-(span_image_filter_rgba_nn, an affine scale, one rasterised rectangle). Circle: ours DrawCircle; the libraries
-fill the disc white, then the disc one pixel smaller in the fill colour (pixman_fill / SDL_FillRects
-per row span, cairo_arc fills). Dots: the libraries fill a disc of diameter n (row spans, or cairo_arc).
-sprite_alpha: the sprite as the libraries draw one best, one OVER of a 200x40 picture with
-an alpha channel (PIXMAN_OP_OVER, CAIRO_OPERATOR_OVER, SDL_BLENDMODE_BLEND); ours as sprite. It
-stands for the sprite in the geometric mean.
+(span_image_filter_rgba_nn, an affine scale, one rasterised rectangle). Qt 5: QPainter on a
+QImage (RGB32) wrapping the target, fillRect for lines, boxes and each row span of a disc,
+drawImage for the copy (Source), the sprite and sprite_alpha (SourceOver), and a scaled
+drawImage without smoothing for the stretch. Circle: ours DrawCircle; the libraries fill the
+disc white, then the disc one pixel smaller in the fill colour (row spans, or cairo_arc fills).
+Dots: the libraries fill a disc of diameter n (row spans, or cairo_arc).
+sprite_alpha: the sprite as the libraries without bitwise operators draw one best, one OVER of a
+200x40 picture with an alpha channel; ours as sprite. Shown apart, not in the mean.
 )",
                stdout);
 }
@@ -358,10 +447,12 @@ int Main(int argc, char** argv) {
 
     Sources sources;
     std::printf(
-        "%d rounds of %.0f ms per engine and operation, engines interleaved in each round; "
+        "%d rounds (%d where ours is within 15 %% of the best library) of %.0f ms per engine and "
+        "operation, engines interleaved in each round, all drawing into one shared target; "
         "figures are medians in operations per second. ours: the %s kernels (chosen at start)."
         "\n",
-        options.rounds, options.slot * 1000, raster::IsaName(startIsa));
+        options.rounds, std::max(options.rounds, Options::CloseRounds), options.slot * 1000,
+        raster::IsaName(startIsa));
     for (const WindowSize size : options.sizes) MeasureSize(size, options, sources, startIsa, out);
     PrintNotes();
     std::printf("Written: %s, %s, %s\n", (options.out / "compare.csv").c_str(),

@@ -19,14 +19,14 @@ import re
 import statistics
 import subprocess
 
-LIBRARIES = ["pixman", "cairo", "sdl2", "agg"]
-THREE = ["pixman", "cairo", "sdl2"]  # the comparison before AGG joined it
+LIBRARIES = ["pixman", "cairo", "sdl2", "agg", "qt5"]
+RASTER_OPS = {"qt5"}  # the libraries with the sprite's own OR and AND
 LIMITS = ["memset", "store_loop"]
 SETS = ["baseline", "avx2", "avx512"]
 NOTES_HEADING = "## Notes"
-# The sprite with OR and AND: no library has those operators, so it is shown and left out of
-# the geometric mean, where sprite_alpha stands for it.
-NOT_IN_MEAN = {"sprite"}
+# The sprite as the libraries without bitwise operators draw one, shown apart; the sprite itself
+# is in the mean, against the libraries that have those operators.
+NOT_IN_MEAN = {"sprite_alpha"}
 VLINE_WIDTHS = [1024, 1025, 1280, 1281, 1366, 1440, 1536, 1537, 1600, 1920, 2048, 2560, 3840]
 
 
@@ -130,107 +130,127 @@ class Tables:
     def comparison(self):
         compare = read_csv(os.path.join(self.out, "compare.csv"))
         w = self.w
-        if not self.section("## Our surface against pixman, cairo, SDL2 and AGG (`compare`)", compare):
+        if not self.section("## Our surface against pixman, cairo, SDL2, AGG and Qt 5 (`compare`)", compare):
             return
         rates = read_csv(os.path.join(self.out, "rates.csv")) or []
         bandwidth = read_csv(os.path.join(self.out, "bandwidth.csv")) or []
         w("Operations per second, median of interleaved rounds (every round times each engine in turn on the")
-        w("same precomputed random shapes). *ours* draws with the kernel set chosen at start; *baseline*,")
-        w("*avx2* and *avx512* are ours again with each set this CPU has. Every engine draws into a target made")
-        w("as our back image is: the same row stride (an odd number of 64-byte lines), alignment and pages.")
-        w("The ratio columns are ours over the best of pixman, cairo and SDL2 (*of 3*) and of those and AGG")
-        w("(*of 4*). *limit* is the box's, the copy's and the stretch's memory-rate limit: the same rows written")
-        w("warm, in the same rounds, on a target made as ours, by memset or memcpy per row and by a plain loop of")
-        w("unaligned vector stores at the CPU's widest vector, the faster of the two (the stretch's: one cached")
-        w("row copied into every row of the window); *ours/limit* is the share of it that ours reaches.")
+        w("same precomputed random shapes; 21 rounds for an operation where ours is within 15 % of the best")
+        w("library). *ours* draws with the kernel set chosen at start; *baseline*, *avx2* and *avx512* are ours")
+        w("again with each set this CPU has. Every engine draws into one shared target, made once for the size as")
+        w("our back image is (the same row stride, an odd number of 64-byte lines, alignment and pages) and")
+        w("reused by all in turn. *ours/best* is ours over the best of the five libraries (for *sprite*, the")
+        w("test's OR then AND, over the libraries that have those operators: Qt 5), with the middle half of the")
+        w("rounds' ratios as its *spread*; *twin* is ours over the same kernel set timed under its own name, the")
+        w("comparison's own noise. *limit* is the operation's physical bound measured in the same rounds on the")
+        w("same target: for the rows (the horizontal line, the box, the copy, the stretch) the same rows written")
+        w("warm by memset or memcpy per row and by a plain loop of unaligned vector stores at the CPU's widest")
+        w("vector, the faster (the stretch's: one cached row copied into every row; the sprite's: that loop's OR")
+        w("then AND); for the column, the dots and the circles one store into each 64-byte line they touch (the")
+        w("column eight rows a step by a scatter, the dots through a list of the lines' offsets made before the")
+        w("timing). *ours/limit* is the share of it that ours reaches.")
         w("")
         w("The libraries' operations: lines and boxes are solid rectangles (`pixman_fill`, `cairo_rectangle` +")
-        w("`cairo_fill` with `CAIRO_OPERATOR_SOURCE`, `SDL_FillRect`); dots and circles are discs as row spans")
-        w("(`pixman_fill` per span, `SDL_FillRects`) or `cairo_arc` fills without antialiasing; a circle is the disc")
-        w("in white, then the disc one pixel smaller in the fill colour. Copies are `pixman_image_composite32`")
-        w("(`PIXMAN_OP_SRC`), a cairo surface source and `SDL_BlitSurface`. *sprite* is the test's OR then AND;")
-        w("the libraries have no bitwise operators and use the closest ones, which give the same pixels for a")
-        w("black-and-white mask (pixman `ADD` then `MULTIPLY`, cairo the same, SDL2 `BLENDMODE_ADD` then")
-        w("`BLENDMODE_MOD`), so it is shown and left out of the geometric mean. *sprite_alpha* is the sprite")
-        w("as each library draws one best, one `OVER` of a 200x40 picture with an alpha channel, against ours")
-        w("with its two bitwise copies; it stands for the sprite in the mean. The stretch is a nearest-")
-        w("neighbour scale (pixman transform with `PIXMAN_FILTER_NEAREST`, cairo `CAIRO_FILTER_NEAREST`,")
-        w("`SDL_BlitScaled`). AGG: `renderer_base`'s `copy_hline`, `copy_vline`, `copy_pixel` (dot1), `copy_hline`")
-        w("per disc row, `copy_bar` (box) and `copy_from` (copy); the stretch through its image span pipeline")
-        w("(`span_image_filter_rgba_nn`, an affine scale, one rasterised rectangle); it draws no sprite (-).")
+        w("`cairo_fill` with `CAIRO_OPERATOR_SOURCE`, `SDL_FillRect`, Qt's `QPainter::fillRect`); dots and circles")
+        w("are discs as row spans (a fill per span, `SDL_FillRects`) or `cairo_arc` fills without antialiasing; a")
+        w("circle is the disc in white, then the disc one pixel smaller in the fill colour. Copies are")
+        w("`pixman_image_composite32` (`PIXMAN_OP_SRC`), a cairo surface source, `SDL_BlitSurface`, AGG's")
+        w("`copy_from` and Qt's same-format `drawImage` in Source mode. Qt 5 draws the sprite exactly, with")
+        w("`RasterOp_SourceOrDestination` then `RasterOp_SourceAndDestination`; pixman, cairo and SDL2 use the")
+        w("closest blends (`ADD` then `MULTIPLY`, `BLENDMODE_ADD` then `BLENDMODE_MOD`, the same pixels for a")
+        w("black-and-white mask), shown but not compared. *sprite_alpha*, one `OVER` of a 200x40 picture with an")
+        w("alpha channel against ours with its two bitwise copies, is shown apart, out of the mean. The stretch is")
+        w("a nearest-neighbour scale (pixman transform with `PIXMAN_FILTER_NEAREST`, cairo `CAIRO_FILTER_NEAREST`,")
+        w("`SDL_BlitScaled`, AGG's `span_image_filter_rgba_nn`, Qt's scaled `drawImage` without smoothing). AGG")
+        w("draws no sprite (-). The pixels of every library are checked against ours in each run.")
         w("")
         table = {(r["size"], r["op"], r["engine"]): float(r["ops_per_s"]) for r in compare}
+        spread = {(r["size"], r["op"]): (float(r.get("ratio_q1") or 0), float(r.get("ratio_q3") or 0),
+                                         int(r.get("rounds") or 0))
+                  for r in compare if r["engine"] == "ours"}
         sizes = list(dict.fromkeys(r["size"] for r in compare))
         ops = list(dict.fromkeys(r["op"] for r in compare))
         engines = list(dict.fromkeys(r["engine"] for r in compare))
         sets = [s for s in SETS if f"ours_{s}" in engines]
         libraries = [l for l in LIBRARIES if l in engines]
-        three = [l for l in THREE if l in engines]
         rate_of = {(r["size"], r["op"]): float(r["rate_ops_per_s"]) for r in rates}
         bw = {(r["size"], r["kind"]): float(r["bytes_per_s"]) for r in bandwidth}
         best_set = sets[-1] if sets else None
         get = lambda size, op, e: table.get((size, op, e), 0.0)
+
+        def best(size, op):
+            counted = [l for l in libraries if op != "sprite" or l in RASTER_OPS]
+            return max([get(size, op, l) for l in counted] or [0.0])
+
         for size in sizes:
             w(f"### {size} (on the operations' own rows: memset {bw.get((size, 'memset'), 0) / 1e9:.1f} GB/s, memcpy "
-              f"{bw.get((size, 'memcpy'), 0) / 1e9:.1f} GB/s, row copy {bw.get((size, 'rowcopy'), 0) / 1e9:.1f} GB/s)")
+              f"{bw.get((size, 'memcpy'), 0) / 1e9:.1f} GB/s, row copy {bw.get((size, 'rowcopy'), 0) / 1e9:.1f} GB/s; "
+              f"the circles' lines {bw.get((size, 'lines'), 0) / 1e9:.2f} G lines/s)")
             w("")
-            head = ["op", "ours"] + sets + libraries + ["ours/best of 3", "ours/best of 4"] + \
-                [f"{s}/best of 4" for s in sets] + ["limit", "ours/limit"]
+            head = ["op", "ours"] + sets + libraries + ["ours/best", "spread", "rounds"] + \
+                [f"{s}/best" for s in sets] + ["twin", "limit", "ours/limit"]
             w("| " + " | ".join(head) + " |")
             w("|---|" + "---:|" * (len(head) - 1))
-            logs = {(e, n): [] for e in ["ours"] + sets for n in (3, 4)}
+            logs = {e: [] for e in ["ours"] + sets}
             for op in ops:
-                best3 = max(get(size, op, l) for l in three)
-                best4 = max(get(size, op, l) for l in libraries)
+                b = best(size, op)
                 ours = {e: get(size, op, "ours" if e == "ours" else f"ours_{e}") for e in ["ours"] + sets}
-                if op not in NOT_IN_MEAN:
+                if op not in NOT_IN_MEAN and b > 0:
                     for e, v in ours.items():
-                        if v > 0 and best3 > 0:
-                            logs[(e, 3)].append(math.log(v / best3))
-                            logs[(e, 4)].append(math.log(v / best4))
+                        if v > 0:
+                            logs[e].append(math.log(v / b))
                 r = rate_of.get((size, op))
+                q1, q3, rounds = spread.get((size, op), (0, 0, 0))
+                twin = ours["ours"] / ours[best_set] if best_set and ours[best_set] else 0
                 cells = [op, rate(ours["ours"])] + [rate(ours[s]) for s in sets] + \
                     [rate(get(size, op, l)) if get(size, op, l) else "-" for l in libraries] + \
-                    [f"{ours['ours'] / best3:.2f}x", f"{ours['ours'] / best4:.2f}x"] + \
-                    [f"{ours[s] / best4:.2f}x" for s in sets] + \
-                    [rate(r) if r else "", f"{100 * ours['ours'] / r:.0f} %" if r else ""]
+                    [f"{ours['ours'] / b:.2f}x" if b else "", f"{q1:.2f}-{q3:.2f}", str(rounds)] + \
+                    [f"{ours[s] / b:.2f}x" if b else "" for s in sets] + \
+                    [f"{twin:.3f}", rate(r) if r else "", f"{100 * ours['ours'] / r:.0f} %" if r else ""]
                 if op in NOT_IN_MEAN:
                     cells[0] += " (not in the mean)"
                 w("| " + " | ".join(cells) + " |")
             w("")
             means = {k: math.exp(sum(v) / len(v)) if v else 0.0 for k, v in logs.items()}
-            for n in (3, 4):
-                w(f"Geometric mean of ours over the best of {'pixman, cairo and SDL2' if n == 3 else 'the four libraries'} "
-                  f"(the operations but *sprite*): " +
-                  ", ".join(f"{e} **{means[(e, n)]:.2f}x**" for e in ["ours"] + sets) + ".")
-                w("")
-            # The targets: the best set at least 1.1x the best library on every operation (the
-            # box and the copy at least 1.0x and 95 % of their limit) and a mean of 2.0; the
-            # baseline set at least the best library's speed on every operation.
+            w("Geometric mean of ours over the best of the five libraries (the sprite against Qt 5, "
+              "*sprite_alpha* left out): " + ", ".join(f"{e} **{means[e]:.2f}x**" for e in ["ours"] + sets) + ".")
+            w("")
+            # The targets: every operation of the best set at least 1.1x the best library or at
+            # least 95 % of its limit, a mean of 2.5x; the shapes' and the stretch's shares of
+            # their limits; the baseline set at least the best library's speed; ours and its
+            # twin within 3 % of each other.
             if best_set:
                 lows = []
                 for op in ops:
                     if op in NOT_IN_MEAN:
                         continue
-                    v = get(size, op, f"ours_{best_set}")
-                    best4 = max(get(size, op, l) for l in libraries)
-                    need = 1.0 if op in ("box", "copy") else 1.1
-                    if v < need * best4:
-                        lows.append(f"{op} {v / best4:.2f}x")
-                    r = rate_of.get((size, op))
-                    if op in ("box", "copy") and r and v < 0.95 * r:
-                        lows.append(f"{op} at {100 * v / r:.0f} % of its limit")
-                self.target(f"{size}: the {best_set} set at least 1.1x the best of four on every operation "
-                            "(box and copy 1.0x and 95 % of their limit)",
-                            "all" if not lows else "below: " + ", ".join(lows), not lows)
-                self.target(f"{size}: geometric mean of the {best_set} set at least 2.0x the best of four",
-                            f"{means[(best_set, 4)]:.2f}x (best of three {means[(best_set, 3)]:.2f}x)",
-                            means[(best_set, 4)] >= 2.0)
+                    v, b, r = get(size, op, f"ours_{best_set}"), best(size, op), rate_of.get((size, op))
+                    if v < 1.1 * b and not (r and v >= 0.95 * r):
+                        lows.append(f"{op} {v / b:.2f}x" + (f", {100 * v / r:.0f} % of its limit" if r else ""))
+                self.target(f"{size}: the {best_set} set at least 1.1x the best of five or 95 % of its limit "
+                            "on every operation", "all" if not lows else "below: " + ", ".join(lows), not lows)
+                self.target(f"{size}: geometric mean of the {best_set} set at least 2.5x the best of five",
+                            f"{means[best_set]:.2f}x", means[best_set] >= 2.5)
+                shares = []
+                met = True
+                for op, need in (("circle", 0.60), ("dot5", 0.50), ("dot20", 0.50), ("stretch", 0.95)):
+                    v, r = get(size, op, f"ours_{best_set}"), rate_of.get((size, op))
+                    if r:
+                        shares.append(f"{op} {100 * v / r:.0f} %")
+                        met = met and v >= need * r
+                self.target(f"{size}: circles at least 60 %, dot5 and dot20 50 %, the stretch 95 % of their limits",
+                            ", ".join(shares), met and bool(shares))
+                twins = [(op, get(size, op, "ours") / get(size, op, f"ours_{best_set}"))
+                         for op in ops if get(size, op, f"ours_{best_set}")]
+                worst = max(twins, key=lambda t: abs(t[1] - 1.0), default=None)
+                if worst:
+                    self.target(f"{size}: ours and its twin (the same set under its own name) within 3 % on every "
+                                "operation", f"farthest {worst[0]} {worst[1]:.3f}", abs(worst[1] - 1.0) <= 0.03)
             if "baseline" in sets:
-                lows = [f"{op} {get(size, op, 'ours_baseline') / max(get(size, op, l) for l in libraries):.2f}x"
-                        for op in ops if op not in NOT_IN_MEAN and
-                        get(size, op, "ours_baseline") < max(get(size, op, l) for l in libraries)]
-                self.target(f"{size}: the baseline set at least 1.0x the best of four on every operation",
+                lows = [f"{op} {get(size, op, 'ours_baseline') / best(size, op):.2f}x"
+                        for op in ops if op not in NOT_IN_MEAN and best(size, op) and
+                        get(size, op, "ours_baseline") < best(size, op)]
+                self.target(f"{size}: the baseline set at least 1.0x the best of five on every operation",
                             "all" if not lows else "below: " + ", ".join(lows), not lows)
 
     # ---- op_costs ------------------------------------------------------------------------------

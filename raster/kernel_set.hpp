@@ -10,10 +10,19 @@
 
 namespace raster {
 
+// The plain loops of the entries that a set may leave out (below).
+inline void FillSpansAtByLoops(Pixel* anchor, const SpanAt* spans, int n, Pixel value) {
+    for (int i = 0; i < n; ++i) {
+        Pixel* const p = anchor + spans[i].offset;
+        for (int x = 0; x < spans[i].count; ++x) p[x] = value;
+    }
+}
+
 // One set's kernels. Each takes the arguments, and requires what, raster.hpp states for the
 // entry that calls it: fill_rows FillRect, fill_down FillColumn, copy_rows CopyRect, or_rows
 // OrRect, and_rows AndRect, gather GatherRow, fill_span FillSpan, fill_spans FillSpans,
-// fill_runs FillRuns, fill_disc FillDisc.
+// fill_runs FillRuns, fill_disc FillDisc, fill_spans_at FillSpansAt. The entries with a default
+// may be left out of a set's row, which then takes the plain loop.
 struct Kernels {
     void (*fill_rows)(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value, RowStore store);
     void (*fill_down)(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value);
@@ -29,6 +38,8 @@ struct Kernels {
     void (*fill_runs)(Pixel* dst, const Pixel* src, const Run* runs, int n);
     void (*fill_disc)(Pixel* centre, std::ptrdiff_t stride, const int* halves, int rows, int e,
                       Pixel value);
+    void (*fill_spans_at)(Pixel* anchor, const SpanAt* spans, int n,
+                          Pixel value) = FillSpansAtByLoops;
 };
 
 // A set's row in the table. Rows are constant-initialised (constinit), so the choice made

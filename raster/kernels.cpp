@@ -226,6 +226,11 @@ void FillSpans(const Span* spans, int n, Pixel value) {
     active->fill_spans(spans, n, value);
 }
 
+void FillSpansAt(Pixel* anchor, const SpanAt* spans, int n, Pixel value) {
+    assert(n >= 0 && std::all_of(spans, spans + n, [](const SpanAt& s) { return s.count >= 0; }));
+    active->fill_spans_at(anchor, spans, n, value);
+}
+
 void FillRuns(Pixel* dst, const Pixel* src, const Run* runs, int n) {
     assert(n >= 0 && std::all_of(runs, runs + n, [](const Run& r) { return r.count > 0; }));
     active->fill_runs(dst, src, runs, n);

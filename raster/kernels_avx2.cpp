@@ -91,7 +91,8 @@ constinit const KernelSet Avx2Set = {
     32,  // runs pay late: the gather permutes whole vectors
     Available,
     {avx2::FillRows, baseline::FillDown, baseline::CopyRows, avx2::OrRows, avx2::AndRows,
-     avx2::Gather, avx2::FillSpan, avx2::FillSpans, avx2::FillRuns, avx2::FillDisc}};
+     avx2::Gather, avx2::FillSpan, avx2::FillSpans, avx2::FillRuns, avx2::FillDisc,
+     avx2::FillSpansAt}};
 #else
 constinit const KernelSet Avx2Set = UnbuiltSet("avx2", 8);
 #endif

@@ -48,9 +48,24 @@ struct Vector : StringStores {
         return _mm512_maskz_permutexvar_epi32(0xFFFF, index, v);
     }
 
-    // A span shorter than a vector: one masked store.
-    MIRDOVA_INLINE static void FillShort(Pixel* p, int n, Type v, Pixel) {
-        _mm512_mask_storeu_epi32(p, FirstLanes(n), v);
+    // A span shorter than a vector (0 <= n < Width): two stores of a half, a quarter or an
+    // eighth of one, overlapping. (A dot's rows measured faster so than with one masked store.)
+    // (The narrower vectors are broadcast anew: GCC 12 warns falsely of the casts from v.)
+    MIRDOVA_INLINE static void FillShort(Pixel* p, int n, Type, Pixel value) {
+        const __m256i half = _mm256_set1_epi32(static_cast<int>(value));
+        const __m128i quarter = _mm_set1_epi32(static_cast<int>(value));
+        if (n >= 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), half);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 8), half);
+        } else if (n >= 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), quarter);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), quarter);
+        } else if (n >= 2) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), quarter);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + n - 2), quarter);
+        } else if (n == 1) {
+            *p = value;
+        }
     }
 
     // Rows narrower than a vector: one masked store, or load and store, a row.
@@ -90,9 +105,11 @@ void FillDown(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {
     for (; i < n; ++i) dst[i * stride] = value;
 }
 
-// A copy stores as the fill does: whole aligned cache lines between an unaligned store at each
-// end (which may overlap them: a copy can write a pixel twice). Measured on the logo's block,
-// this beat both the masked loop and the C library's copy per row.
+// A copy stores as the fill does: whole aligned cache lines, four a step, between an unaligned
+// store at each end (which may overlap them: a copy can write a pixel twice). On the logo's rows
+// this measured 1.02x to 1.05x the C library's copy per row with the picture in the cache and
+// 1.16x to 1.23x out of it (2560 x 1440, 3840 x 2160), and a stretch's rows copied from the one
+// built above them came to 89 % to 97 % of their limit against 83 % to 84 % with the C library's.
 void CopyRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
               int w, int h) {
     if (w < Vector::Width) {
@@ -110,6 +127,15 @@ void CopyRows(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrd
         const __m512i tail = Vector::Load(s + (w - Vector::Width));
         Pixel* p = AlignedAtOrBelow(d + Vector::Width);
         const Pixel* q = s + (p - d);
+        for (; p + 4 * Vector::Width <= last; p += 4 * Vector::Width, q += 4 * Vector::Width) {
+            const __m512i v0 = Vector::Load(q), v1 = Vector::Load(q + Vector::Width),
+                          v2 = Vector::Load(q + 2 * Vector::Width),
+                          v3 = Vector::Load(q + 3 * Vector::Width);
+            Vector::StoreAligned(p, v0);
+            Vector::StoreAligned(p + Vector::Width, v1);
+            Vector::StoreAligned(p + 2 * Vector::Width, v2);
+            Vector::StoreAligned(p + 3 * Vector::Width, v3);
+        }
         for (; p < last; p += Vector::Width, q += Vector::Width)
             Vector::StoreAligned(p, Vector::Load(q));
         Vector::Store(d, head);
@@ -134,7 +160,8 @@ constinit const KernelSet Avx512Set = {
     32,  // runs pay late: the gather permutes whole vectors
     Available,
     {avx512::FillRows, avx512::FillDown, avx512::CopyRows, avx512::OrRows, avx512::AndRows,
-     avx512::Gather, avx512::FillSpan, avx512::FillSpans, avx512::FillRuns, avx512::FillDisc}};
+     avx512::Gather, avx512::FillSpan, avx512::FillSpans, avx512::FillRuns, avx512::FillDisc,
+     avx512::FillSpansAt}};
 #else
 constinit const KernelSet Avx512Set = UnbuiltSet("avx512", 16);
 #endif

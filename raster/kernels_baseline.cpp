@@ -69,6 +69,10 @@ void FillDisc(Pixel* centre, std::ptrdiff_t stride, const int* halves, int rows,
         FillSpan(centre + r * stride - halves[r] - e, 2 * halves[r] + 1 + e, value);
 }
 
+void FillSpansAt(Pixel* anchor, const SpanAt* spans, int n, Pixel value) {
+    FillSpansAtByLoops(anchor, spans, n, value);
+}
+
 void FillRuns(Pixel* dst, const Pixel* src, const Run* runs, int n) {
     for (int i = 0; i < n; ++i) {
         FillSpan(dst, runs[i].count, src[runs[i].column]);
@@ -117,6 +121,6 @@ constinit const KernelSet BaselineSet = {
     baseline::Available,
     {baseline::FillRows, baseline::FillDown, baseline::CopyRows, baseline::OrRows,
      baseline::AndRows, baseline::Gather, baseline::FillSpan, baseline::FillSpans,
-     baseline::FillRuns, baseline::FillDisc}};
+     baseline::FillRuns, baseline::FillDisc, baseline::FillSpansAt}};
 
 }  // namespace raster

@@ -76,7 +76,8 @@ constinit const KernelSet NeonSet = {
     32,  // the gather permutes whole vectors, as AVX2's does (not yet measured on ARM hardware)
     Available,
     {neon::FillRows, baseline::FillDown, baseline::CopyRows, neon::OrRows, neon::AndRows,
-     neon::Gather, neon::FillSpan, neon::FillSpans, neon::FillRuns, neon::FillDisc}};
+     neon::Gather, neon::FillSpan, neon::FillSpans, neon::FillRuns, neon::FillDisc,
+     neon::FillSpansAt}};
 
 }  // namespace raster
 #else

@@ -100,6 +100,15 @@ void FillSpans(const Span* spans, int n, Pixel value);
 void FillDisc(Pixel* centre, std::ptrdiff_t stride, const int* halves, int rows, int e,
               Pixel value);
 
+// Spans at fixed offsets from one anchor: span i covers spans[i].count pixels (not negative)
+// from anchor + spans[i].offset. The rows of a dot, made once for its width and the picture's
+// row stride, so that a row costs no arithmetic of its own. Spans must not overlap.
+struct SpanAt {
+    std::ptrdiff_t offset;
+    int count;
+};
+void FillSpansAt(Pixel* anchor, const SpanAt* spans, int n, Pixel value);
+
 // A scaled row built from runs of equal source pixels: run i sets runs[i].count pixels (at
 // least one) to src[runs[i].column], each run starting where the one before ended, from dst
 // on. An enlarged row is a few long runs, which stores fill faster than a gather of each pixel.

@@ -178,6 +178,45 @@ const std::vector<int>& DotTable(int width) {
     return table;
 }
 
+// ---- Circles --------------------------------------------------------------------------------
+
+// A circle's rows, top to bottom (row i is dy = i - r): the half width of its disc, and the
+// half width of its inside (the pixels without a 4-neighbour outside the disc), -1 where the
+// row has none. Both are symmetric about the middle row, so the upper half is worked out and
+// the lower half mirrors it.
+struct CircleRows {
+    std::vector<int> outer;
+    std::vector<int> inner;
+};
+
+// The rows of the circles up to this radius are built once and kept.
+constexpr int CircleTableLimit = 1024;
+
+CircleRows MakeCircleRows(int r) {
+    CircleRows rows;
+    const int n = 2 * r + 1;
+    rows.outer.resize(n);
+    rows.inner.resize(n);
+    HalfWidths halves(r, -r);
+    for (int i = 0; i <= r; ++i, halves.Next()) rows.outer[i] = static_cast<int>(halves.Value());
+    for (int i = r + 1; i < n; ++i) rows.outer[i] = rows.outer[n - 1 - i];
+    for (int i = 0; i <= r; ++i) {
+        const int above = i > 0 ? rows.outer[i - 1] : -1;
+        const int below = i + 1 < n ? rows.outer[i + 1] : -1;
+        rows.inner[i] = std::min({rows.outer[i] - 1, above, below});
+        rows.inner[n - 1 - i] = rows.inner[i];
+    }
+    return rows;
+}
+
+const CircleRows& CircleTable(int r) {
+    static std::vector<CircleRows> tables;  // by radius; the program draws on one thread
+    if (static_cast<std::size_t>(r) >= tables.size()) tables.resize(r + 1);
+    CircleRows& rows = tables[r];
+    if (rows.outer.empty()) rows = MakeCircleRows(r);
+    return rows;
+}
+
 }  // namespace
 
 void Surface::DrawLine(double x1, double y1, double x2, double y2, std::uint32_t colour) {
@@ -230,6 +269,24 @@ void Surface::DrawPoint(double x, double y, std::uint32_t colour) {
     DrawDot(cx, cy, colour);
 }
 
+const Surface::DotRows& Surface::DotRowsFor(int width) {
+    const std::ptrdiff_t stride = image_.Stride();
+    if (static_cast<std::size_t>(width) < dot_rows_.size() && dot_rows_[width].stride == stride)
+        [[likely]]
+        return dot_rows_[width];
+    if (static_cast<std::size_t>(width) >= dot_rows_.size()) dot_rows_.resize(width + 1);
+    DotRows& dot = dot_rows_[width];
+    const std::vector<int>& halves = DotTable(width);
+    const int e = 1 - (width & 1);
+    dot.spans.resize(width);
+    for (int row = 0; row < width; ++row)
+        dot.spans[row] = {row * stride - halves[row] - e, 2 * halves[row] + 1 + e};
+    dot.left = halves[width / 2] + e;
+    dot.right = halves[width / 2];
+    dot.stride = stride;
+    return dot;
+}
+
 void Surface::DrawDot(int cx, int cy, std::uint32_t colour) {
     const int n = std::max(PenWidth, 1);
     if (n == 1) {
@@ -237,22 +294,30 @@ void Surface::DrawDot(int cx, int cy, std::uint32_t colour) {
             image_.At(cx, cy) = PixelOf(colour);
         return;
     }
-    const std::int64_t e = 1 - (n & 1);
+    const std::int64_t top = std::int64_t{cy} - n / 2;
+    if (n <= DotTableLimit && image_.Stride() > 0) {
+        // A dot wholly inside: its rows from the table of its width, in one call.
+        const DotRows& dot = DotRowsFor(n);
+        if (top >= 0 && top + n <= image_.Height() && cx >= dot.left &&
+            std::int64_t{cx} + dot.right < image_.Width()) [[likely]] {
+            raster::FillSpansAt(image_.Row(static_cast<int>(top)) + cx, dot.spans.data(), n,
+                                PixelOf(colour));
+            return;
+        }
+    }
+    DrawClippedDot(cx, cy, n, PixelOf(colour));
+}
+
+void Surface::DrawClippedDot(int cx, int cy, int n, Pixel value) {
     // Rows of the dot inside the picture.
+    const std::int64_t e = 1 - (n & 1);
     const std::int64_t top = std::int64_t{cy} - n / 2;
     const std::int64_t first = std::max<std::int64_t>(0, -top);
     const std::int64_t last = std::min<std::int64_t>(n - 1, image_.Height() - 1 - top);
-    if (first > last || image_.Width() == 0) return;
-    const int* table = n <= DotTableLimit ? DotTable(n).data() : nullptr;
     const int width = image_.Width();
-    // A dot wholly inside: its rows in one call, unclipped.
-    if (table && first == 0 && last == n - 1 && cx - table[n / 2] - e >= 0 &&
-        cx + table[n / 2] < width) {
-        raster::FillDisc(image_.Row(static_cast<int>(top)) + cx, image_.Stride(), table, n,
-                         static_cast<int>(e), PixelOf(colour));
-        return;
-    }
-    SpanBatch spans(PixelOf(colour));
+    if (first > last || width == 0) return;
+    const int* table = n <= DotTableLimit ? DotTable(n).data() : nullptr;
+    SpanBatch spans(value);
     for (std::int64_t row = first; row <= last; ++row) {
         const std::int64_t half = table ? table[row] : DotHalfSpan(n, row);
         spans.Add(image_.Row(static_cast<int>(top + row)), width, cx - half - e, cx + half);
@@ -269,8 +334,43 @@ void Surface::DrawCircle(double x, double y, double radius) {
     const std::int64_t last = std::min<std::int64_t>(r, std::int64_t{image_.Height()} - 1 - cy);
     if (first > last || image_.Width() == 0) return;
     const int width = image_.Width();
-    SpanBatch ink(PixelOf(InkColor));
-    SpanBatch brush(PixelOf(BrushColor));
+    const Pixel ink_value = PixelOf(InkColor);
+    const Pixel brush_value = PixelOf(BrushColor);
+    if (r <= CircleTableLimit) {
+        const CircleRows& rows = CircleTable(r);
+        const auto top = static_cast<int>(first + r);  // the first visible row of the table
+        const auto count = static_cast<int>(last - first + 1);
+        if (BrushSolid && cx - r >= 0 && cx + r < width) {
+            // Every visible row whole: the disc in ink, then its inside (rows 1 to 2r - 1 of
+            // the table) in the brush, each in one call.
+            const std::ptrdiff_t stride = image_.Stride();
+            Pixel* const centre = image_.Row(static_cast<int>(cy + first)) + cx;
+            raster::FillDisc(centre, stride, rows.outer.data() + top, count, 0, ink_value);
+            const int from = std::max(top, 1);
+            const int to = std::min(top + count, 2 * r);
+            if (from < to)
+                raster::FillDisc(centre + (from - top) * stride, stride, rows.inner.data() + from,
+                                 to - from, 0, brush_value);
+            return;
+        }
+        SpanBatch ink(ink_value);
+        SpanBatch brush(brush_value);
+        for (int i = top; i < top + count; ++i) {
+            const int here = rows.outer[i], inner = rows.inner[i];
+            Pixel* const row = image_.Row(cy + i - r);
+            if (inner < 0) {
+                ink.Add(row, width, std::int64_t{cx} - here, std::int64_t{cx} + here);
+            } else {
+                ink.Add(row, width, std::int64_t{cx} - here, std::int64_t{cx} - inner - 1);
+                if (BrushSolid)
+                    brush.Add(row, width, std::int64_t{cx} - inner, std::int64_t{cx} + inner);
+                ink.Add(row, width, std::int64_t{cx} + inner + 1, std::int64_t{cx} + here);
+            }
+        }
+        return;
+    }
+    SpanBatch ink(ink_value);
+    SpanBatch brush(brush_value);
     HalfWidths halves(r, first - 1);
     std::int64_t above = halves.Value();
     halves.Next();

@@ -151,6 +151,8 @@ private:
     static constexpr std::int32_t WholeCoordinateLimit = 1 << 30;
     // A dot at a pixel, in the pen width (raster/shapes.cpp).
     void DrawDot(int cx, int cy, std::uint32_t colour);
+    // One that the picture's edges cut, or wider than the tables go.
+    void DrawClippedDot(int cx, int cy, int n, Pixel value);
 
     // A stretch's source indexes along one axis, kept between calls with the values they were
     // made from: no drawing call allocates, and a stretch like the one before (the animation's)
@@ -164,7 +166,17 @@ private:
         int begin = 0, end = 0;  // the indexes inside the source
     };
 
+    // A dot's rows as spans from the dot's column in its top row, for each pen width drawn so
+    // far (up to raster/shapes.cpp's DotTableLimit), made for the row stride they hold.
+    struct DotRows {
+        std::ptrdiff_t stride = 0;  // 0: not made yet
+        int left = 0, right = 0;    // the columns that the dot reaches on each side
+        std::vector<raster::SpanAt> spans;
+    };
+    const DotRows& DotRowsFor(int width);
+
     Picture image_;
+    std::vector<DotRows> dot_rows_;
     ScaleTable scaled_columns_;
     ScaleTable scaled_rows_;
 };

@@ -32,9 +32,9 @@ agg::rgba8 ColourOf(Pixel pixel) {
 
 class AggEngine final : public Engine {
 public:
-    AggEngine(int W, int H, Sources& sources)
+    AggEngine(int W, int H, Picture& target, Sources& sources)
         : bounds_(Rect::Sized(0, 0, W, H)),
-          bits_(W, H),
+          bits_(target),
           discs_(Discs()),
           frame_(sources.frame),
           target_buffer_(reinterpret_cast<agg::int8u*>(bits_.Row(0)), W, H,
@@ -112,7 +112,7 @@ private:
     }
 
     Rect bounds_;
-    Picture bits_;  // made as our back image is: the same stride, alignment and pages
+    Picture& bits_;  // the target that every engine shares
     const DiscTables& discs_;
     std::vector<Pixel> frame_;
     agg::rendering_buffer target_buffer_;
@@ -127,6 +127,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Engine> MakeAggEngine(int W, int H, Sources& sources) {
-    return std::make_unique<AggEngine>(W, H, sources);
+std::unique_ptr<Engine> MakeAggEngine(Picture& target, Sources& sources) {
+    return std::make_unique<AggEngine>(target.Width(), target.Height(), target, sources);
 }

@@ -14,7 +14,8 @@ constexpr double FullTurn = 2 * std::numbers::pi;
 
 class CairoEngine final : public Engine {
 public:
-    CairoEngine(int W, int H, Sources& sources) : bounds_(Rect::Sized(0, 0, W, H)), bits_(W, H) {
+    CairoEngine(int W, int H, Picture& target, Sources& sources)
+        : bounds_(Rect::Sized(0, 0, W, H)), bits_(target) {
         target_ = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(bits_.Row(0)), CAIRO_FORMAT_RGB24, W, H,
             static_cast<int>(bits_.Stride() * 4));
@@ -133,7 +134,7 @@ private:
         cairo_fill(cr_);
     }
     Rect bounds_;
-    Picture bits_;
+    Picture& bits_;  // the target that every engine shares
     cairo_surface_t* target_ = nullptr;
     cairo_surface_t *logo_ = nullptr, *sprite_ = nullptr, *spriteAlpha_ = nullptr,
                     *frame_ = nullptr;
@@ -142,6 +143,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Engine> MakeCairoEngine(int W, int H, Sources& sources) {
-    return std::make_unique<CairoEngine>(W, H, sources);
+std::unique_ptr<Engine> MakeCairoEngine(Picture& target, Sources& sources) {
+    return std::make_unique<CairoEngine>(target.Width(), target.Height(), target, sources);
 }

@@ -1,9 +1,15 @@
-// The memory-rate limits of the comparison as engines: the box's rows, the copy's rows and the
-// stretch's rows written by the plainest means there are, on a target made as the others' and
-// timed in the same rounds, warm, on the same shapes. "memset": memset and memcpy per row (the C
-// library's best); "store loop": one unaligned vector store (or load and store) after another,
-// at the widest vector the CPU has. The table takes the faster of the two as an operation's
-// limit. The pixels are not the operations' (memset writes bytes), only their number is.
+// The limits of the comparison as engines: each operation's memory traffic done by the plainest
+// means there are, on the shared target, timed in the same rounds, warm, on the same shapes.
+// "memset": memset and memcpy per row (the C library's best) for the rows of the horizontal
+// line, the box, the copy and the stretch; "store loop": one unaligned vector store (or load
+// and store) after another, at the widest vector the CPU has, for those rows and the sprite's
+// OR and AND rows, and for the operations bound by cache lines rather than bytes (the column,
+// the dots, the circles) one store into each cache line that the operation touches (down the
+// column eight at a time by a scatter where the CPU has one; for the dots through a list of the
+// lines' offsets made before the timing, so that no arithmetic is left between the stores). The
+// table takes the faster of the two as an operation's limit. The pixels are not the operations'
+// (memset writes bytes, a line touch one pixel a line), only the bytes and lines are.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -13,12 +19,24 @@
 #endif
 
 #include "bench/compare/engine.hpp"
+#include "bench/compare/rect_fills.hpp"
 #include "raster/surface.hpp"
 
 namespace {
 
 using FillRow = void (*)(Pixel* row, int n, Pixel value);
 using CopyRow = void (*)(Pixel* dst, const Pixel* src, int n);
+using CombineRow = void (*)(Pixel* dst, const Pixel* src, int n);
+using FillColumn = void (*)(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value);
+
+constexpr int LinePixels = 16;  // pixels in a 64-byte cache line
+
+// One store into each cache line of the row's columns [left, right); rows start on a line.
+inline void TouchLines(Pixel* row, int left, int right, Pixel value) {
+    if (left >= right) return;
+    row[left] = value;
+    for (int x = (left / LinePixels + 1) * LinePixels; x < right; x += LinePixels) row[x] = value;
+}
 
 void MemsetRow(Pixel* row, int n, Pixel value) {
     std::memset(row, static_cast<int>(value & 0xFF), static_cast<std::size_t>(n) * sizeof(Pixel));
@@ -34,6 +52,18 @@ void LoopFillRow(Pixel* row, int n, Pixel value) {
 
 void LoopCopyRow(Pixel* dst, const Pixel* src, int n) {
     for (int i = 0; i < n; ++i) dst[i] = src[i];
+}
+
+void LoopOrRow(Pixel* dst, const Pixel* src, int n) {
+    for (int i = 0; i < n; ++i) dst[i] |= src[i];
+}
+
+void LoopAndRow(Pixel* dst, const Pixel* src, int n) {
+    for (int i = 0; i < n; ++i) dst[i] &= src[i];
+}
+
+void LoopFillColumn(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {
+    for (int i = 0; i < n; ++i) dst[i * stride] = value;
 }
 
 #if MIRDOVA_BENCH_X86
@@ -52,6 +82,62 @@ __attribute__((target("avx2"))) void Avx2CopyRow(Pixel* dst, const Pixel* src, i
     for (; i < n; ++i) dst[i] = src[i];
 }
 
+__attribute__((target("avx2"))) void Avx2OrRow(Pixel* dst, const Pixel* src, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        auto* d = reinterpret_cast<__m256i*>(dst + i);
+        _mm256_storeu_si256(
+            d, _mm256_or_si256(_mm256_loadu_si256(d),
+                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i))));
+    }
+    for (; i < n; ++i) dst[i] |= src[i];
+}
+
+__attribute__((target("avx2"))) void Avx2AndRow(Pixel* dst, const Pixel* src, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        auto* d = reinterpret_cast<__m256i*>(dst + i);
+        _mm256_storeu_si256(
+            d, _mm256_and_si256(_mm256_loadu_si256(d),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i))));
+    }
+    for (; i < n; ++i) dst[i] &= src[i];
+}
+
+__attribute__((target("avx512f"))) void Avx512OrRow(Pixel* dst, const Pixel* src, int n) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm512_storeu_si512(
+            dst + i, _mm512_or_si512(_mm512_loadu_si512(dst + i), _mm512_loadu_si512(src + i)));
+    const auto mask = static_cast<__mmask16>((1u << (n - i)) - 1);
+    _mm512_mask_storeu_epi32(dst + i, mask,
+                             _mm512_or_si512(_mm512_maskz_loadu_epi32(mask, dst + i),
+                                             _mm512_maskz_loadu_epi32(mask, src + i)));
+}
+
+__attribute__((target("avx512f"))) void Avx512AndRow(Pixel* dst, const Pixel* src, int n) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm512_storeu_si512(
+            dst + i, _mm512_and_si512(_mm512_loadu_si512(dst + i), _mm512_loadu_si512(src + i)));
+    const auto mask = static_cast<__mmask16>((1u << (n - i)) - 1);
+    _mm512_mask_storeu_epi32(dst + i, mask,
+                             _mm512_and_si512(_mm512_maskz_loadu_epi32(mask, dst + i),
+                                              _mm512_maskz_loadu_epi32(mask, src + i)));
+}
+
+// Eight rows a step: the column's line misses handed to the memory system together.
+__attribute__((target("avx512f"))) void Avx512FillColumn(Pixel* dst, std::ptrdiff_t stride, int n,
+                                                         Pixel value) {
+    const long long step = stride * static_cast<long long>(sizeof(Pixel));
+    const __m512i offsets =
+        _mm512_setr_epi64(0, step, 2 * step, 3 * step, 4 * step, 5 * step, 6 * step, 7 * step);
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) _mm512_i64scatter_epi32(dst + i * stride, offsets, v, 1);
+    for (; i < n; ++i) dst[i * stride] = value;
+}
+
 __attribute__((target("avx512f"))) void Avx512FillRow(Pixel* row, int n, Pixel value) {
     const __m512i v = _mm512_set1_epi32(static_cast<int>(value));
     int i = 0;
@@ -67,51 +153,120 @@ __attribute__((target("avx512f"))) void Avx512CopyRow(Pixel* dst, const Pixel* s
 }
 #endif
 
+struct StoreLoops {
+    FillRow fill = LoopFillRow;
+    CopyRow copy = LoopCopyRow;
+    CombineRow orRow = LoopOrRow, andRow = LoopAndRow;
+    FillColumn column = LoopFillColumn;
+};
+
 // The widest plain loops the CPU runs.
-void ChooseStoreLoops(FillRow& fill, CopyRow& copy) {
-    fill = LoopFillRow;
-    copy = LoopCopyRow;
+StoreLoops ChooseStoreLoops() {
+    StoreLoops loops;
 #if MIRDOVA_BENCH_X86
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f")) {
-        fill = Avx512FillRow;
-        copy = Avx512CopyRow;
+        loops = {Avx512FillRow, Avx512CopyRow, Avx512OrRow, Avx512AndRow, Avx512FillColumn};
     } else if (__builtin_cpu_supports("avx2")) {
-        fill = Avx2FillRow;
-        copy = Avx2CopyRow;
+        loops = {Avx2FillRow, Avx2CopyRow, Avx2OrRow, Avx2AndRow, LoopFillColumn};
     }
 #endif
+    return loops;
 }
 
 class LimitEngine final : public Engine {
 public:
-    LimitEngine(int W, int H, const Sources& sources, bool library)
-        : bounds_(Rect::Sized(0, 0, W, H)),
-          bits_(W, H),
+    LimitEngine(Picture& target, const Sources& sources, bool library)
+        : bounds_(target.Bounds()),
+          bits_(target),
+          discs_(Discs()),
           logo_(sources.logo),
-          row_(static_cast<std::size_t>(W), 0x00123456u),
-          name_(library ? "memset" : "store_loop") {
+          sprite_(sources.sprite),
+          row_(static_cast<std::size_t>(target.Width()), 0x00123456u),
+          name_(library ? "memset" : "store_loop"),
+          library_(library) {
         if (library) {
-            fill_ = MemsetRow;
-            copy_ = MemcpyRow;
+            loops_.fill = MemsetRow;
+            loops_.copy = MemcpyRow;
         } else {
-            ChooseStoreLoops(fill_, copy_);
+            loops_ = ChooseStoreLoops();
         }
     }
     const char* Name() const override { return name_; }
     bool Draws(Op op) const override {
-        return op == Op::Box || op == Op::Copy || op == Op::Stretch;
+        switch (op) {
+            case Op::HLine:
+            case Op::Box:
+            case Op::Copy:
+            case Op::Stretch:
+                return true;
+            default:
+                return !library_;
+        }
     }
     bool IsLimit() const override { return true; }
     void Clear() override { bits_.Fill(colours::Black.ToPixel()); }
     std::vector<Pixel> Pixels() override { return PixelsOf(bits_); }
+    // The dots' lines as offsets from the first pixel: shape i's are lines_[first_[i] ..
+    // first_[i + 1]).
+    void Prepare(Op op, const std::vector<Shape>& shapes) override {
+        shapes_ = shapes.data();
+        first_.clear();
+        lines_.clear();
+        if (op != Op::Dot1 && op != Op::Dot5 && op != Op::Dot20) return;
+        const Disc& disc = discs_.dots[PenWidthOf(op)];
+        for (const Shape& s : shapes) {
+            first_.push_back(lines_.size());
+            for (const Rect& row : disc) {
+                const Rect r = Moved(row, s.x, s.y).Intersect(bounds_);
+                if (r.Empty()) continue;
+                const std::ptrdiff_t at = r.top * bits_.Stride();
+                lines_.push_back(static_cast<std::uint32_t>(at + r.left));
+                for (int x = (r.left / LinePixels + 1) * LinePixels; x < r.right; x += LinePixels)
+                    lines_.push_back(static_cast<std::uint32_t>(at + x));
+            }
+        }
+        first_.push_back(lines_.size());
+    }
     void Run(Op op, const Shape* s, int count) override {
+        const FillRow fill = loops_.fill;
+        const CopyRow copy = loops_.copy;
         switch (op) {
+            case Op::HLine:
+                for (int i = 0; i < count; ++i)
+                    if (s[i].y >= 0 && s[i].y < bounds_.bottom)
+                        fill(bits_.Row(s[i].y), bounds_.right, s[i].pixel);
+                break;
+            case Op::VLine:
+                for (int i = 0; i < count; ++i)
+                    if (s[i].x >= 0 && s[i].x < bounds_.right)
+                        loops_.column(bits_.Row(0) + s[i].x, bits_.Stride(), bounds_.bottom,
+                                      s[i].pixel);
+                break;
+            case Op::Dot1:
+            case Op::Dot5:
+            case Op::Dot20: {
+                Pixel* const base = bits_.Row(0);
+                const std::size_t from = first_[s - shapes_], to = first_[s - shapes_ + count];
+                for (std::size_t k = from; k < to; ++k) base[lines_[k]] = s[0].pixel;
+                break;
+            }
+            case Op::Circle:
+                for (int i = 0; i < count; ++i)
+                    TouchDisc(discs_.circles[s[i].radius], s[i].x, s[i].y, s[i].pixel);
+                break;
+            case Op::Sprite:
+            case Op::SpriteAlpha:
+                for (int i = 0; i < count; ++i) {
+                    CombineSprite(loops_.orRow, SpriteHeight, s[i].SpriteArea());
+                    CombineSprite(loops_.andRow, 0, s[i].SpriteArea());
+                }
+                break;
             case Op::Box:
                 for (int i = 0; i < count; ++i) {
                     const Rect r = s[i].BoxArea().Intersect(bounds_);
                     for (int y = r.top; y < r.bottom; ++y)
-                        fill_(bits_.Row(y) + r.left, r.Width(), s[i].pixel);
+                        fill(bits_.Row(y) + r.left, r.Width(), s[i].pixel);
                 }
                 break;
             case Op::Copy:
@@ -119,10 +274,10 @@ public:
                     const Rect area = s[i].LogoArea();
                     const Rect r = area.Intersect(bounds_);
                     for (int y = r.top; y < r.bottom; ++y)
-                        copy_(bits_.Row(y) + r.left,
-                              &logo_[static_cast<std::size_t>(y - area.top) * LogoSize +
-                                     (r.left - area.left)],
-                              r.Width());
+                        copy(bits_.Row(y) + r.left,
+                             &logo_[static_cast<std::size_t>(y - area.top) * LogoSize +
+                                    (r.left - area.left)],
+                             r.Width());
                 }
                 break;
             case Op::Stretch:
@@ -130,26 +285,45 @@ public:
                 for (int i = 0; i < count; ++i) {
                     row_[0] = static_cast<Pixel>(i);
                     for (int y = 0; y < bounds_.bottom; ++y)
-                        copy_(bits_.Row(y), row_.data(), bounds_.right);
+                        copy(bits_.Row(y), row_.data(), bounds_.right);
                 }
-                break;
-            default:
                 break;
         }
     }
 
 private:
+    // One store into each cache line of the disc's rows, clipped, about (x, y).
+    void TouchDisc(const Disc& disc, int x, int y, Pixel value) {
+        for (const Rect& row : disc) {
+            const Rect r = Moved(row, x, y).Intersect(bounds_);
+            if (!r.Empty()) TouchLines(bits_.Row(r.top), r.left, r.right, value);
+        }
+    }
+    // The sprite's rows from its row sourceY combined into the target's area, clipped.
+    void CombineSprite(CombineRow combine, int sourceY, const Rect& area) {
+        const Rect r = area.Intersect(bounds_);
+        for (int y = r.top; y < r.bottom; ++y)
+            combine(bits_.Row(y) + r.left,
+                    &sprite_[static_cast<std::size_t>(y - area.top + sourceY) * SpriteWidth +
+                             (r.left - area.left)],
+                    r.Width());
+    }
     Rect bounds_;
-    Picture bits_;
+    Picture& bits_;  // the target that every engine shares
+    const DiscTables& discs_;
     const std::vector<Pixel>& logo_;
+    const std::vector<Pixel>& sprite_;
+    const Shape* shapes_ = nullptr;
+    std::vector<std::size_t> first_;
+    std::vector<std::uint32_t> lines_;
     std::vector<Pixel> row_;
     const char* name_;
-    FillRow fill_ = nullptr;
-    CopyRow copy_ = nullptr;
+    bool library_;
+    StoreLoops loops_;
 };
 
 }  // namespace
 
-std::unique_ptr<Engine> MakeLimitEngine(int W, int H, const Sources& sources, bool library) {
-    return std::make_unique<LimitEngine>(W, H, sources, library);
+std::unique_ptr<Engine> MakeLimitEngine(Picture& target, const Sources& sources, bool library) {
+    return std::make_unique<LimitEngine>(target, sources, library);
 }

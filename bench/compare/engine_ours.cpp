@@ -10,8 +10,8 @@ namespace {
 
 class OursEngine final : public Engine {
 public:
-    OursEngine(int W, int H, const Sources& sources, raster::Isa isa, std::string name)
-        : surface_(W, H),
+    OursEngine(Surface& target, const Sources& sources, raster::Isa isa, std::string name)
+        : surface_(target),
           logo_(LogoSize, LogoSize),
           sprite_(SpriteWidth, 2 * SpriteHeight),
           frame_(FrameWidth, FrameHeight),
@@ -20,14 +20,15 @@ public:
         Load(logo_, sources.logo);
         Load(sprite_, sources.sprite);
         Load(frame_, sources.frame);
-        surface_.InkColor = colours::White.Colorref();
-        surface_.BrushSolid = true;
     }
     const char* Name() const override { return name_.c_str(); }
+    bool HasRasterOps() const override { return true; }
     void Clear() override { surface_.ClearSurface(); }
     std::vector<Pixel> Pixels() override { return PixelsOf(surface_.Image()); }
     void Run(Op op, const Shape* s, int count) override {
         raster::UseIsa(isa_);
+        surface_.InkColor = colours::White.Colorref();
+        surface_.BrushSolid = true;
         const double W = SurfaceWidth(surface_), H = SurfaceHeight(surface_);
         HDC target = DeviceContext(surface_);
         switch (op) {
@@ -84,7 +85,7 @@ private:
             std::memcpy(picture.Row(y), &pixels[static_cast<std::size_t>(y) * width],
                         width * sizeof(Pixel));
     }
-    Surface surface_;
+    Surface& surface_;  // the target that every engine shares
     Picture logo_, sprite_, frame_;
     raster::Isa isa_;
     std::string name_;
@@ -92,7 +93,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Engine> MakeOursEngine(int W, int H, const Sources& sources, raster::Isa isa,
+std::unique_ptr<Engine> MakeOursEngine(Surface& target, const Sources& sources, raster::Isa isa,
                                        std::string name) {
-    return std::make_unique<OursEngine>(W, H, sources, isa, std::move(name));
+    return std::make_unique<OursEngine>(target, sources, isa, std::move(name));
 }

@@ -13,8 +13,8 @@ namespace {
 
 class PixmanEngine final : public Engine {
 public:
-    PixmanEngine(int W, int H, Sources& sources)
-        : bounds_(Rect::Sized(0, 0, W, H)), bits_(W, H), discs_(Discs()) {
+    PixmanEngine(int W, int H, Picture& target, Sources& sources)
+        : bounds_(Rect::Sized(0, 0, W, H)), bits_(target), discs_(Discs()) {
         target_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, W, H, bits_.Row(0),
                                            static_cast<int>(bits_.Stride() * 4));
         logo_ = Wrap(PIXMAN_x8r8g8b8, sources.logo, LogoSize, LogoSize);
@@ -87,7 +87,7 @@ private:
                                  area.top, area.Width(), area.Height());
     }
     Rect bounds_;
-    Picture bits_;  // made as our back image is: the same stride, alignment and pages
+    Picture& bits_;  // the target that every engine shares
     const DiscTables& discs_;
     pixman_image_t* target_ = nullptr;
     pixman_image_t *logo_ = nullptr, *sprite_ = nullptr, *spriteAlpha_ = nullptr, *frame_ = nullptr;
@@ -95,6 +95,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Engine> MakePixmanEngine(int W, int H, Sources& sources) {
-    return std::make_unique<PixmanEngine>(W, H, sources);
+std::unique_ptr<Engine> MakePixmanEngine(Picture& target, Sources& sources) {
+    return std::make_unique<PixmanEngine>(target.Width(), target.Height(), target, sources);
 }

@@ -18,8 +18,8 @@ SDL_Rect ToSdl(const Rect& r) {
 
 class SdlEngine final : public Engine {
 public:
-    SdlEngine(int W, int H, Sources& sources)
-        : bounds_(Rect::Sized(0, 0, W, H)), bits_(W, H), discs_(Discs()) {
+    SdlEngine(int W, int H, Picture& target, Sources& sources)
+        : bounds_(Rect::Sized(0, 0, W, H)), bits_(target), discs_(Discs()) {
         target_ = SDL_CreateRGBSurfaceWithFormatFrom(
             bits_.Row(0), W, H, 32, static_cast<int>(bits_.Stride() * 4), SDL_PIXELFORMAT_RGB888);
         if (!target_) throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
@@ -102,7 +102,7 @@ private:
         SDL_BlitSurface(source, from, target_, &to);
     }
     Rect bounds_;
-    Picture bits_;
+    Picture& bits_;  // the target that every engine shares
     const DiscTables& discs_;
     SDL_Surface* target_ = nullptr;
     SDL_Surface *logo_ = nullptr, *spriteAdd_ = nullptr, *spriteMod_ = nullptr,
@@ -112,6 +112,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Engine> MakeSdlEngine(int W, int H, Sources& sources) {
-    return std::make_unique<SdlEngine>(W, H, sources);
+std::unique_ptr<Engine> MakeSdlEngine(Picture& target, Sources& sources) {
+    return std::make_unique<SdlEngine>(target.Width(), target.Height(), target, sources);
 }

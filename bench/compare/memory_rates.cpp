@@ -1,5 +1,7 @@
-// The pixels that the operations with a memory-rate limit write.
+// What the limits count: the pixels that an operation writes, the cache lines that it touches.
 #include "bench/compare/memory_rates.hpp"
+
+#include "bench/compare/rect_fills.hpp"
 
 namespace {
 
@@ -15,10 +17,56 @@ double AverageClippedArea(const std::vector<Shape>& shapes, int W, int H, AreaOf
     return total / shapes.size();
 }
 
+// The lines that the disc's rows touch about (x, y), clipped to the window.
+double LinesOf(const Disc& disc, int x, int y, const Rect& window) {
+    constexpr int LinePixels = 16;
+    double lines = 0;
+    for (const Rect& row : disc) {
+        const Rect r = Moved(row, x, y).Intersect(window);
+        if (!r.Empty()) lines += (r.right - 1) / LinePixels - r.left / LinePixels + 1;
+    }
+    return lines;
+}
+
 }  // namespace
+
+bool LineBound(Op op) {
+    switch (op) {
+        case Op::VLine:
+        case Op::Dot1:
+        case Op::Dot5:
+        case Op::Dot20:
+        case Op::Circle:
+            return true;
+        default:
+            return false;
+    }
+}
+
+double AverageLinesTouched(Op op, const std::vector<Shape>& shapes, int W, int H) {
+    if (!LineBound(op)) return 0;
+    const Rect window = Rect::Sized(0, 0, W, H);
+    const DiscTables& discs = Discs();
+    double total = 0;
+    for (const Shape& s : shapes) {
+        if (op == Op::VLine)
+            total += s.x >= 0 && s.x < W ? H : 0;
+        else if (op == Op::Circle)
+            total += LinesOf(discs.circles[s.radius], s.x, s.y, window);
+        else
+            total += LinesOf(discs.dots[PenWidthOf(op)], s.x, s.y, window);
+    }
+    return total / shapes.size();
+}
 
 double AveragePixelsWritten(Op op, const std::vector<Shape>& shapes, int W, int H) {
     switch (op) {
+        case Op::HLine:
+            return W;
+        case Op::Sprite:
+        case Op::SpriteAlpha:
+            return 2 *
+                   AverageClippedArea(shapes, W, H, [](const Shape& s) { return s.SpriteArea(); });
         case Op::Box:
             return AverageClippedArea(shapes, W, H, [](const Shape& s) { return s.BoxArea(); });
         case Op::Copy:

@@ -1,5 +1,5 @@
-// What the memory-rate limits of the comparison count: the pixels that an operation writes, and
-// the bandwidths that the limits reached on those pixels.
+// What the limits of the comparison count: the pixels that an operation writes or the cache
+// lines that it touches, and the bandwidths that the limits reached on those pixels.
 #pragma once
 
 #include <vector>
@@ -11,8 +11,15 @@ struct Bandwidths {
     double memset = 0;   // the box's rows by memset: bytes written
     double memcpy = 0;   // the copy's rows by memcpy: bytes copied, each read once and written once
     double rowCopy = 0;  // the stretch's: one cached row into every row, bytes written
+    double lines = 0;    // the circles' line touch: cache lines a second
 };
 
 // The pixels of a W x H window that the operation writes, on average over the shapes
-// (clipped); 0 for an operation that no memory-rate limit stands for.
+// (clipped); 0 for an operation bound by cache lines rather than bytes.
 double AveragePixelsWritten(Op op, const std::vector<Shape>& shapes, int W, int H);
+// The 64-byte cache lines of a W x H picture whose rows start on a line that the operation
+// touches, on average over the shapes (clipped): for the column, the dots and the circles, 0
+// for the others.
+double AverageLinesTouched(Op op, const std::vector<Shape>& shapes, int W, int H);
+// Whether the operation is bound by the cache lines it touches rather than by its bytes.
+bool LineBound(Op op);

@@ -191,6 +191,66 @@ TEST_P(SurfaceDifferentialByIsa, BoxesLinesDotsAndCirclesMatchPlainLoops) {
     }
 }
 
+// Circles from the per-radius tables (their lower halves mirrored from the upper) and beyond
+// them, whole and clipped at each edge, with and without the brush.
+TEST_P(SurfaceDifferentialByIsa, CirclesOfEveryRadiusMatchPlainLoops) {
+    const UsingIsa using_isa(GetParam());
+    RandomShapes random(31);
+    std::vector<int> radii;
+    for (int r = 0; r <= 40; ++r) radii.push_back(r);
+    for (const int r : {63, 64, 100, 1023, 1024, 1025, 3000}) radii.push_back(r);
+    for (const int r : radii) {
+        const int width = std::min(2 * r + 7, 90), height = std::min(2 * r + 5, 70);
+        const int centres[][2] = {
+            {r + 3, r + 2},                            // whole where it fits
+            {r / 2, height / 2},                       // clipped on the left
+            {width - 1 - r / 2, height / 2},           // on the right
+            {width / 2, r / 2},                        // at the top
+            {width / 2, height - 1 - r / 2},           // at the bottom
+            {width / 2 - r + 10, height / 2 + r - 5},  // only an arc inside
+        };
+        for (const auto& centre : centres) {
+            for (const bool solid : {true, false}) {
+                Surface surface(width, height);
+                random.Scribble(surface.Image());
+                Picture want = surface.Image();
+                surface.InkColor = random.Colour();
+                surface.BrushColor = random.Colour();
+                surface.BrushSolid = solid;
+                surface.DrawCircle(centre[0], centre[1], r);
+                RefCircle(want, centre[0], centre[1], r, PixelOf(surface.InkColor),
+                          PixelOf(surface.BrushColor), solid);
+                ExpectSame(surface.Image(), want,
+                           "circle of radius " + std::to_string(r) + " at (" +
+                               std::to_string(centre[0]) + ", " + std::to_string(centre[1]) +
+                               (solid ? "), filled" : "), outline"));
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// A dot's rows are kept per pen width for the row stride they were made for: after the
+// picture changes its width (and so its stride), the same widths draw on the new rows.
+TEST_P(SurfaceDifferentialByIsa, DotsAfterAResizeMatchPlainLoops) {
+    const UsingIsa using_isa(GetParam());
+    RandomShapes random(30);
+    Surface surface(40, 40);
+    for (const int width : {40, 90, 17, 300, 40}) {
+        surface.Resize(width, 40);
+        random.Scribble(surface.Image());
+        Picture want = surface.Image();
+        for (const int pen : {2, 5, 16, 17, 20}) {
+            surface.PenWidth = pen;
+            const int x = width / 2 + pen % 3, y = 10 + pen;
+            surface.DrawPoint(x, y, 0x00123456u + static_cast<std::uint32_t>(pen));
+            RefDot(want, pen, x, y, PixelOf(0x00123456u + static_cast<std::uint32_t>(pen)));
+        }
+        ExpectSame(surface.Image(), want, "dots on a picture " + std::to_string(width) + " wide");
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST_P(SurfaceDifferentialByIsa, BlitsAndStretchesMatchPlainLoops) {
     const UsingIsa using_isa(GetParam());
     RandomShapes random(77);

@@ -21,6 +21,7 @@ TEST(KernelPreconditions, BrokenOnesStopTheProgram) {
     static const int negative[] = {-1, 0, 1, 2};
     static raster::Span spans[] = {{p, 4}, {p + 16, 4}};
     static const raster::Run empty_run[] = {{0, 0}};
+    static const raster::SpanAt spans_at[] = {{0, 4}, {16, -1}};
     const struct {
         const char* name;
         std::function<void()> call;
@@ -38,6 +39,8 @@ TEST(KernelPreconditions, BrokenOnesStopTheProgram) {
         {"a span of negative length", [=] { raster::FillSpan(p, -1, 0); }},
         {"spans, one of negative length",
          [=] { spans[1].count = -1, raster::FillSpans(spans, 2, 0); }},
+        {"spans at offsets, one of negative length",
+         [=] { raster::FillSpansAt(p, spans_at, 2, 0); }},
         {"a run of no pixels", [=] { raster::FillRuns(p, p + 128, empty_run, 1); }},
         {"a disc with a row of negative width",
          [=] { raster::FillDisc(p + 64, 16, negative, 2, 0, 0); }},
