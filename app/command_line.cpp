@@ -11,9 +11,9 @@
 #include "measure/self_test.hpp"
 #include "raster/raster.hpp"
 #include "record/compare_runs.hpp"
-#include "report/html_report.hpp"
 #include "record/record_tables.hpp"
 #include "record/run_record.hpp"
+#include "report/html_report.hpp"
 #include "system/program.hpp"
 #include "system/services.hpp"
 

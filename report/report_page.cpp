@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <iterator>
 
-#include "report/html_report.hpp"
 #include "record/record_tables.hpp"
-#include "report/report_charts.hpp"
 #include "record/run_groups.hpp"
+#include "report/html_report.hpp"
+#include "report/report_charts.hpp"
 
 namespace report_parts {
 
