@@ -26,6 +26,9 @@ namespace {
 
 // The sets, one row for each Isa, in its order: a later set is preferred where it runs.
 constexpr const KernelSet* Sets[] = {&BaselineSet, &Avx2Set, &Avx512Set, &NeonSet};
+// A row left out would let SetOf read past the table; a row in the wrong place would give a set
+// another's name.
+static_assert(std::size(Sets) == IsaCount, "one row of Sets for every Isa");
 
 const KernelSet& SetOf(Isa isa) {
     return *Sets[static_cast<int>(isa)];

@@ -21,7 +21,9 @@ namespace raster {
 // The instruction sets that the kernels have versions for, each a set in a file of its own
 // (raster/kernel_set.hpp), in the order of preference. The best that the CPU and the system
 // support is used from the start; the tests switch to each one that runs here in turn.
-enum class Isa { Baseline, Avx2, Avx512, Neon };
+// Count is no set: it is how many there are, which the table of the sets must match.
+enum class Isa { Baseline, Avx2, Avx512, Neon, Count };
+inline constexpr std::size_t IsaCount = static_cast<std::size_t>(Isa::Count);
 Isa BestIsa();
 Isa ActiveIsa();
 void UseIsa(Isa isa);  // one that this machine does not run counts as BestIsa()
