@@ -5,7 +5,7 @@ with the time-stamp counter (MIRDOVA_CLOCK=tsc, "normal"), with the system clock
 and as they are with every clock_gettime made a real system call by a preloaded library
 (bench/syscall_clock_shim.cpp), as on a machine whose kernel cannot read its clock source in
 user space ("slowed": the counter still serves between the anchors). Prints the totals of each round and their ratios to the
-normal run, and the medians with the eight tests' ratios; writes OUT_DIR/clock_sources.csv
+normal run, and the medians with each test's ratio; writes OUT_DIR/clock_sources.csv
 (pair,clock,total,test1..test8,seconds,cpu_share,clock_source,clock_gettime_ns). Where the CPU
 has no invariant counter the normal run is the system clock's too.
 
@@ -15,10 +15,16 @@ has no invariant counter the normal run is the system clock's too.
 import argparse
 import csv
 import os
+import re
 import statistics
 import subprocess
 import sys
 import tempfile
+
+
+def test_columns(row):
+    """The numbers of the drawing tests whose counts a row has, as its columns test1 ... testN."""
+    return [int(key[4:]) for key in row if re.fullmatch(r"test\d+", key)]
 
 
 def one_run(whole_run, size, env):
@@ -60,7 +66,7 @@ def main():
             row = one_run(whole_run, options.size, env)
             results[name] = row
             rows.append({"pair": pair, "clock": name, "total": row["total"],
-                         **{f"test{k}": row[f"test{k}"] for k in range(1, 9)},
+                         **{f"test{k}": row[f"test{k}"] for k in test_columns(row)},
                          "seconds": row["seconds"], "cpu_share": row["cpu_share"],
                          "clock_source": row["clock_source"],
                          "clock_gettime_ns": row["clock_gettime_ns"]})
@@ -74,7 +80,7 @@ def main():
     medians = {n: statistics.median(int(r["total"]) for r in rows if r["clock"] == n) for n in names}
     print(f"{'median':>5} " + " ".join(f"{medians[n]:>14,.0f}" for n in names) +
           f" {medians['system'] / medians['normal']:>14.3f} {medians['slowed'] / medians['normal']:>14.3f}")
-    for k in range(1, 9):
+    for k in test_columns(rows[0]):
         test = {n: statistics.median(int(r[f"test{k}"]) for r in rows if r["clock"] == n) for n in names}
         if test["normal"]:
             print(f"  test {k}: system/normal {test['system'] / test['normal']:.3f}, "

@@ -30,6 +30,11 @@ NOT_IN_MEAN = {"sprite_alpha"}
 VLINE_WIDTHS = [1024, 1025, 1280, 1281, 1366, 1440, 1536, 1537, 1600, 1920, 2048, 2560, 3840]
 
 
+def test_columns(row):
+    """The numbers of the drawing tests whose counts a row has, as its columns test1 ... testN."""
+    return [int(key[4:]) for key in row if re.fullmatch(r"test\d+", key)]
+
+
 def read_csv(path):
     try:
         with open(path, newline="") as f:
@@ -366,18 +371,19 @@ class Tables:
         w = self.w
         if not self.section("## Whole runs (`whole_run`)", whole):
             return
-        w("The real window's eight tests, 160 slices with the results panel between them, on an off-screen")
+        tests = test_columns(whole[0]) if whole else []
+        w(f"The real window's {len(tests)} tests, 20 slices each with the results panel between them, on an off-screen")
         w("back image with the real clock and the build's frame files; no present and no event pump, so")
         w("these are the drawing's counts without the screen's cost. Median of the runs; spread is")
         w("(highest - lowest) / median.")
         w("")
-        keys = [f"test{k}" for k in range(1, 9)] + ["total"]
+        keys = [f"test{k}" for k in tests] + ["total"]
         for size in dict.fromkeys(r["size"] for r in whole):
             rows = [r for r in whole if r["size"] == size]
             w(f"### {size}, {len(rows)} runs")
             w("")
-            w("| | " + " | ".join(f"test {k}" for k in range(1, 9)) + " | total |")
-            w("|---|" + "---:|" * 9)
+            w("| | " + " | ".join(f"test {k}" for k in tests) + " | total |")
+            w("|---|" + "---:|" * len(keys))
             med, spread = [], []
             for key in keys:
                 values = [int(r[key]) for r in rows]
@@ -420,7 +426,7 @@ class Tables:
           ", ".join(f"{k}/normal **{med[k] / med['normal']:.3f}**" for k in names[1:]) + ".")
         if rows and "test1" in rows[0]:
             per_test = []
-            for t in range(1, 9):
+            for t in test_columns(rows[0]):
                 m = {k: statistics.median(int(r[f"test{t}"]) for r in rows if r["clock"] == k) for k in names}
                 if m["normal"]:
                     per_test.append(f"test {t} " + " / ".join(f"{m[k] / m['normal']:.2f}" for k in names[1:]))

@@ -37,9 +37,9 @@ std::string Trimmed(std::string_view text) {
     return std::string(text);
 }
 
-// The value of each "name : value" line of a cpuinfo-like text whose name is the one given.
+// The name and value of each "name : value" line of a cpuinfo-like text, both trimmed.
 template <class Visit>
-void ForEachValue(std::string_view text, std::string_view name, Visit visit) {
+void ForEachEntry(std::string_view text, Visit visit) {
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -47,8 +47,16 @@ void ForEachValue(std::string_view text, std::string_view name, Visit visit) {
         start = end + 1;
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        if (Trimmed(line.substr(0, colon)) == name) visit(Trimmed(line.substr(colon + 1)));
+        visit(Trimmed(line.substr(0, colon)), Trimmed(line.substr(colon + 1)));
     }
+}
+
+// Each value of the lines with this name.
+template <typename Visit>
+void ForEachValue(std::string_view text, std::string_view name, Visit visit) {
+    ForEachEntry(text, [&](const std::string& key, const std::string& value) {
+        if (key == name) visit(value);
+    });
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -215,22 +223,14 @@ std::string ArmProcessorName(std::string_view cpuinfo, std::string_view device_t
     ForEachValue(cpuinfo, "Model", [&](const std::string& value) {
         if (board.empty()) board = value;
     });
-    std::size_t start = 0;
-    while (start < cpuinfo.size()) {
-        const std::size_t end = std::min(cpuinfo.find('\n', start), cpuinfo.size());
-        const std::string_view line = cpuinfo.substr(start, end - start);
-        start = end + 1;
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        const std::string name = Trimmed(line.substr(0, colon));
-        const std::string value = Trimmed(line.substr(colon + 1));
+    ForEachEntry(cpuinfo, [&](const std::string& name, const std::string& value) {
         if (name == "CPU implementer") implementer = CpuinfoNumber(value);
         const std::optional<unsigned> part =
             name == "CPU part" && implementer ? CpuinfoNumber(value) : std::nullopt;
         if (part &&
             std::find(cores.begin(), cores.end(), std::pair{*implementer, *part}) == cores.end())
             cores.emplace_back(*implementer, *part);
-    }
+    });
     // By maker, and of one maker the later part (the bigger core) first.
     std::sort(cores.begin(), cores.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second > b.second;
@@ -268,18 +268,11 @@ std::optional<std::int32_t> CpuinfoThreads(std::string_view cpuinfo) {
 std::optional<std::int32_t> CpuinfoCores(std::string_view cpuinfo) {
     std::set<std::pair<std::string, std::string>> cores;
     std::string physical;
-    std::size_t start = 0;
-    while (start < cpuinfo.size()) {
-        const std::size_t end = std::min(cpuinfo.find('\n', start), cpuinfo.size());
-        const std::string_view line = cpuinfo.substr(start, end - start);
-        start = end + 1;
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        const std::string name = Trimmed(line.substr(0, colon));
+    ForEachEntry(cpuinfo, [&](const std::string& name, const std::string& value) {
         if (name == "processor") physical.clear();
-        if (name == "physical id") physical = Trimmed(line.substr(colon + 1));
-        if (name == "core id") cores.emplace(physical, Trimmed(line.substr(colon + 1)));
-    }
+        if (name == "physical id") physical = value;
+        if (name == "core id") cores.emplace(physical, value);
+    });
     if (cores.empty()) return std::nullopt;
     return static_cast<std::int32_t>(cores.size());
 }

@@ -408,7 +408,6 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
         for (const auto& [number, record] : newest) writer.measure(output, record);
         output.leftOut = output.records - static_cast<long>(newest.size());
         writer.begin(output);
-        if (output.records == 0) return 0;
         for (const auto& [number, record] : newest) {
             writer.run(output, number, record);
             ++output.written;
@@ -417,7 +416,6 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
         return 0;
     }
     writer.begin(output);
-    if (writer.measure && output.records == 0) return 0;
     // The second pass writes every run as it reads it.
     long number = 0;
     const RecordFileReport again = ReadRecords(

@@ -143,46 +143,46 @@ std::optional<Throttling> ReadThrottling(const std::vector<std::string>& paths) 
     return sum;
 }
 
-double ReferenceLoopSeconds() {
-    // The best of many short passes: on a quiet two-core virtual machine, 15 passes of 0.22 ms
-    // changed by 0.2 % in the median and at most 4.8 % from one moment to the next, 5 passes
-    // of 0.45 ms by up to 9 %.
-    constexpr int Passes = 15;
-    constexpr int Steps = 200000;
+// The shortest of these many passes of the loop, in seconds: the best of many short passes is
+// what the machine can do, whatever interrupted one of them. On a quiet two-core virtual machine,
+// 15 passes of 0.22 ms of the arithmetic loop changed by 0.2 % in the median and at most 4.8 %
+// from one moment to the next, 5 passes of 0.45 ms by up to 9 %.
+constexpr int ReferencePasses = 15;
+template <class Pass>
+double ShortestPass(Pass pass) {
     double best = 0;
-    for (int pass = 0; pass < Passes; ++pass) {
+    for (int k = 0; k < ReferencePasses; ++k) {
         const double begin = Seconds(CLOCK_MONOTONIC);
-        std::uint64_t x = 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(pass);
+        pass(0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(k));
+        const double took = Seconds(CLOCK_MONOTONIC) - begin;
+        if (k == 0 || took < best) best = took;
+    }
+    return best;
+}
+
+double ReferenceLoopSeconds() {
+    constexpr int Steps = 200000;
+    return ShortestPass([](std::uint64_t x) {
         for (int i = 0; i < Steps; ++i) {
             x = x * 0xD1342543DE82EF95ull + 1;
             // Each step waits for the one before: the loop cannot be folded, vectorised or
             // overlapped, so its time is its length in the processor's cycles.
             __asm__ volatile("" : "+r"(x));
         }
-        const double took = Seconds(CLOCK_MONOTONIC) - begin;
-        if (pass == 0 || took < best) best = took;
-    }
-    return best;
+    });
 }
 
 double MemoryReferenceSeconds() {
-    constexpr int Passes = 15;
     constexpr int Steps = 100000;
     constexpr std::size_t Words = std::size_t{1} << 21;  // 8 MiB of 32-bit words
     std::vector<std::uint32_t> buffer(Words, 0);
-    double best = 0;
-    for (int pass = 0; pass < Passes; ++pass) {
-        const double begin = Seconds(CLOCK_MONOTONIC);
-        std::uint64_t x = 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(pass);
+    return ShortestPass([&](std::uint64_t x) {
         for (int i = 0; i < Steps; ++i) {
             x = x * 0xD1342543DE82EF95ull + 1;
             ++buffer[(x >> 40) & (Words - 1)];
         }
         __asm__ volatile("" : : "r"(buffer.data()) : "memory");
-        const double took = Seconds(CLOCK_MONOTONIC) - begin;
-        if (pass == 0 || took < best) best = took;
-    }
-    return best;
+    });
 }
 
 LoadSample TakeLoadSample() {
