@@ -16,9 +16,9 @@
 #include "measure/measuring_tests.hpp"
 #include "measure/self_test.hpp"
 #include "raster/raster.hpp"
-#include "record/record_tables.hpp"
-#include "record/run_groups.hpp"
-#include "record/run_stats.hpp"
+#include "stats/record_tables.hpp"
+#include "stats/run_groups.hpp"
+#include "stats/run_stats.hpp"
 #include "system/program.hpp"
 #include "window/offscreen_services.hpp"
 

@@ -10,10 +10,10 @@
 #include "measure/measuring_tests.hpp"
 #include "measure/self_test.hpp"
 #include "raster/raster.hpp"
-#include "record/compare_runs.hpp"
-#include "record/record_tables.hpp"
 #include "record/run_record.hpp"
 #include "report/html_report.hpp"
+#include "stats/compare_runs.hpp"
+#include "stats/record_tables.hpp"
 #include "system/program.hpp"
 #include "system/services.hpp"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "record/compare_runs.hpp"
-#include "record/record_tables.hpp"
 #include "record/run_record.hpp"
+#include "stats/compare_runs.hpp"
+#include "stats/record_tables.hpp"
 
 namespace {
 

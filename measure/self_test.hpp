@@ -49,6 +49,6 @@ void PrintFinding(const SelfTestFinding& finding, std::ostream& out);
 bool SelfTestPasses(raster::Isa isa, std::ostream* report);
 
 // --self-test: every set this processor runs, a line for each on out, the finding kept in the
-// state folder (record/self_test_state.hpp). The exit status: 0 when every picture agrees,
+// state folder (probe/self_test_state.hpp). The exit status: 0 when every picture agrees,
 // else 1.
 int RunSelfTestCommand(std::ostream& out, std::ostream& err);

@@ -12,7 +12,7 @@
 
 #include "base/error.hpp"
 #include "record/run_record.hpp"
-#include "record/self_test_state.hpp"
+#include "system/program.hpp"
 #include "system/safe_file.hpp"
 #include "system/settings.hpp"
 

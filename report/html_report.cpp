@@ -10,7 +10,7 @@
 
 #include "base/error.hpp"
 #include "record/record_reader.hpp"
-#include "record/run_stats.hpp"
+#include "stats/run_stats.hpp"
 #include "system/safe_file.hpp"
 #include "system/settings.hpp"
 

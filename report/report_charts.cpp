@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "record/record_tables.hpp"
-#include "record/run_stats.hpp"
+#include "stats/record_tables.hpp"
+#include "stats/run_stats.hpp"
 
 namespace report_parts {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <iterator>
 
-#include "record/record_tables.hpp"
-#include "record/run_groups.hpp"
 #include "report/html_report.hpp"
 #include "report/report_charts.hpp"
+#include "stats/record_tables.hpp"
+#include "stats/run_groups.hpp"
 
 namespace report_parts {
 

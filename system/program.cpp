@@ -1,6 +1,7 @@
 // The program's version, its folder, and the choices it takes from its environment.
 #include "system/program.hpp"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,26 @@ VersionNumbers AppVersion() {
 }
 
 // ---- Folders ----------------------------------------------------------------------------------
+
+std::optional<std::string> StateFolder(const char* xdg_state_home, const char* home) {
+    const auto trimmed = [](std::string path) {
+        while (!path.empty() && path.back() == '/') path.pop_back();
+        return path;
+    };
+    if (xdg_state_home != nullptr && xdg_state_home[0] == '/')
+        return trimmed(xdg_state_home) + "/mirdova";
+    if (home != nullptr && home[0] == '/') return trimmed(home) + "/.local/state/mirdova";
+    return std::nullopt;
+}
+
+std::optional<std::string> StateFolder() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        const passwd* user = getpwuid(getuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    return StateFolder(std::getenv("XDG_STATE_HOME"), home);
+}
 
 std::string ProgramFolder() {
     char* program = realpath("/proc/self/exe", nullptr);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "system/clock.hpp"
@@ -17,6 +18,12 @@ VersionNumbers AppVersion();  // 0, 0, 1
 // The folder that holds the program's real file (from /proc/self/exe); a RunError when it cannot
 // be found.
 std::string ProgramFolder();
+// The program's state folder: $XDG_STATE_HOME/mirdova when XDG_STATE_HOME holds an absolute
+// path, else <home>/.local/state/mirdova; none when neither gives an absolute path.
+std::optional<std::string> StateFolder(const char* xdg_state_home, const char* home);
+// The same from the environment: XDG_STATE_HOME, then HOME, then the password database.
+std::optional<std::string> StateFolder();
+
 // Makes the folder current; a RunError naming it and the reason when that fails.
 void ChangeFolder(const std::string& folder);
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "record/machine.hpp"
+#include "probe/machine.hpp"
 
 volatile std::sig_atomic_t OffscreenServices::StopSignal = 0;
 

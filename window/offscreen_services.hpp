@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "record/record_of_run.hpp"
 #include "system/bmp.hpp"
 #include "system/clock.hpp"
 #include "system/program.hpp"
 #include "system/random.hpp"
 #include "system/services.hpp"
+#include "window/record_of_run.hpp"
 
 class OffscreenServices final : public Services {
 public:

@@ -18,12 +18,12 @@
 #include <optional>
 #include <sstream>
 
-#include "record/machine.hpp"
-#include "record/record_of_run.hpp"
-#include "record/self_test_state.hpp"
+#include "probe/machine.hpp"
+#include "probe/self_test_state.hpp"
 #include "system/bmp.hpp"
 #include "system/program.hpp"
 #include "system/settings.hpp"
+#include "window/record_of_run.hpp"
 
 void SdlServices::EndProgram() {
     RunBeforeEnd();

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "raster/surface.hpp"
-#include "record/record_of_run.hpp"
 #include "system/clock.hpp"
 #include "system/random.hpp"
 #include "system/services.hpp"
+#include "window/record_of_run.hpp"
 
 // One borderless full-screen window over the first display, created hidden. A close request
 // and SIGINT/SIGTERM end the program as EndProgram does. Message boxes are drawn inside the

@@ -16,7 +16,7 @@
 #include "app/frm_main.hpp"
 #include "assets/art/picture_layout.hpp"
 #include "record/run_record.hpp"
-#include "record/run_stats.hpp"
+#include "stats/run_stats.hpp"
 #include "support/fake_services.hpp"
 #include "support/picture_checks.hpp"
 

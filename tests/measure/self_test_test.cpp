@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "record/self_test_state.hpp"
+#include "probe/self_test_state.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {

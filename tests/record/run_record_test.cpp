@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "record/machine.hpp"
+#include "probe/machine.hpp"
 #include "record/record_reader.hpp"
-#include "record/record_tables.hpp"
+#include "stats/record_tables.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {

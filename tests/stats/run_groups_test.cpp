@@ -1,5 +1,5 @@
 // Groups of whole runs compared test by test: the ratio, its interval over the runs and the word.
-#include "record/run_groups.hpp"
+#include "stats/run_groups.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // --compare: groups of crafted runs test by test, what makes them not comparable, the machines,
 // and the arguments that name runs.
-#include "record/compare_runs.hpp"
+#include "stats/compare_runs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "record/run_stats.hpp"
+#include "stats/run_stats.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
 // A finished run's record, its table on standard output and its line in the record of runs.
-#include "record/record_of_run.hpp"
+#include "window/record_of_run.hpp"
 
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <limits>
 
 #include "base/error.hpp"
-#include "record/machine.hpp"
-#include "record/record_tables.hpp"
-#include "record/run_stats.hpp"
+#include "probe/machine.hpp"
+#include "stats/record_tables.hpp"
+#include "stats/run_stats.hpp"
 #include "system/numbers.hpp"
 #include "system/program.hpp"
 

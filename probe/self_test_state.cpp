@@ -1,9 +1,6 @@
 // The self-test's findings in the state folder: an INI file with one entry per program version
 // and processor.
-#include "record/self_test_state.hpp"
-
-#include <pwd.h>
-#include <unistd.h>
+#include "probe/self_test_state.hpp"
 
 #include <cstdlib>
 #include <exception>
@@ -11,8 +8,8 @@
 #include <sstream>
 
 #include "base/error.hpp"
+#include "probe/machine.hpp"
 #include "raster/raster.hpp"
-#include "record/machine.hpp"
 #include "record/run_record.hpp"
 #include "system/program.hpp"
 #include "system/services.hpp"
@@ -35,26 +32,6 @@ std::optional<std::string> SelfTestFile(const std::optional<std::string>& folder
 }
 
 }  // namespace
-
-std::optional<std::string> StateFolder(const char* xdg_state_home, const char* home) {
-    const auto trimmed = [](std::string path) {
-        while (!path.empty() && path.back() == '/') path.pop_back();
-        return path;
-    };
-    if (xdg_state_home != nullptr && xdg_state_home[0] == '/')
-        return trimmed(xdg_state_home) + "/mirdova";
-    if (home != nullptr && home[0] == '/') return trimmed(home) + "/.local/state/mirdova";
-    return std::nullopt;
-}
-
-std::optional<std::string> StateFolder() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* user = getpwuid(getuid());
-        home = user != nullptr ? user->pw_dir : nullptr;
-    }
-    return StateFolder(std::getenv("XDG_STATE_HOME"), home);
-}
 
 std::string SelfTestKey(std::string_view processor) {
     const VersionNumbers version = AppVersion();

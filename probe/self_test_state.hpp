@@ -6,11 +6,7 @@
 #include <string>
 #include <string_view>
 
-// The program's state folder: $XDG_STATE_HOME/mirdova when XDG_STATE_HOME holds an absolute
-// path, else <home>/.local/state/mirdova; none when neither gives an absolute path.
-std::optional<std::string> StateFolder(const char* xdg_state_home, const char* home);
-// The same from the environment: XDG_STATE_HOME, then HOME, then the password database.
-std::optional<std::string> StateFolder();
+#include "system/program.hpp"
 
 // The file in the state folder that keeps the findings, one per key.
 inline constexpr const char* SelfTestFileName = "self_test.ini";

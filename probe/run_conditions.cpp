@@ -1,6 +1,6 @@
 // What the machine and the run itself were doing while it ran, read from /proc and /sys, and the
 // verdict on it.
-#include "record/run_conditions.hpp"
+#include "probe/run_conditions.hpp"
 
 #include <dirent.h>
 #include <time.h>
@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "record/machine.hpp"
+#include "probe/machine.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // --compare: two groups of recorded runs test by test, decided over whole runs.
-#include "record/compare_runs.hpp"
+#include "stats/compare_runs.hpp"
 
 #include <sys/stat.h>
 
@@ -12,11 +12,11 @@
 #include <utility>
 
 #include "base/error.hpp"
+#include "probe/run_conditions.hpp"
 #include "record/record_reader.hpp"
-#include "record/record_tables.hpp"
-#include "record/run_conditions.hpp"
-#include "record/run_groups.hpp"
-#include "record/run_stats.hpp"
+#include "stats/record_tables.hpp"
+#include "stats/run_groups.hpp"
+#include "stats/run_stats.hpp"
 
 namespace {
 

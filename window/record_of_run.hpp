@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "record/run_conditions.hpp"
+#include "probe/run_conditions.hpp"
 #include "record/run_record.hpp"
 #include "system/clock.hpp"
 #include "system/services.hpp"
@@ -20,10 +20,6 @@ struct RunContext {
     std::string selfTest = "not run";
     std::optional<std::string> series;  // the --bench invocation's, shared by its runs
 };
-
-// The source revision the program was built from (git describe of the checkout), or "unknown"
-// for a build from an archive.
-const char* BuildRevision();
 
 // The step of the clock of the tests at a time of day: the distance from a number of seconds since
 // midnight, held at single precision, to the next.

@@ -1,5 +1,5 @@
 // The machine a run ran on, from CPUID, /proc, /sys (the device tree on ARM) and /etc/os-release.
-#include "record/machine.hpp"
+#include "probe/machine.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
 // The record of runs as people read it: the table after a run and --results' three forms.
-#include "record/record_tables.hpp"
+#include "stats/record_tables.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "probe/run_conditions.hpp"
 #include "record/record_reader.hpp"
-#include "record/run_conditions.hpp"
-#include "record/run_stats.hpp"
+#include "stats/run_stats.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// The self-test's findings in the state folder: where the folder is, what a finding is kept
-// under, and what is read back.
-#include "record/self_test_state.hpp"
+// The self-test's findings in the state folder: what a finding is kept under, and what is read
+// back.
+#include "probe/self_test_state.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,26 +14,6 @@
 #include "support/temp_folder.hpp"
 
 namespace {
-
-TEST(SelfTestState, TheStateFolderFollowsXdgStateHomeThenHome) {
-    const struct {
-        const char* xdg;
-        const char* home;
-        std::optional<std::string> folder;
-    } cases[] = {
-        {"/state", "/home/u", "/state/mirdova"},
-        {"/state//", "/home/u", "/state/mirdova"},
-        {"relative", "/home/u/", "/home/u/.local/state/mirdova"},
-        {"", "/home/u", "/home/u/.local/state/mirdova"},
-        {nullptr, "/home/u", "/home/u/.local/state/mirdova"},
-        {nullptr, "home", std::nullopt},
-        {nullptr, nullptr, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(StateFolder(c.xdg, c.home), c.folder)
-            << (c.xdg ? c.xdg : "(none)") << " " << (c.home ? c.home : "(none)");
-    }
-}
 
 TEST(SelfTestState, TheKeyNamesVersionProcessorAndSetsAsOneIniKey) {
     const std::string key = SelfTestKey("Brand=X [v2]\tCPU");

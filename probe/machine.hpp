@@ -11,6 +11,10 @@
 // A system file's text (/proc, /sys, /etc), at most limit bytes; empty when it cannot be read.
 std::string ReadSystemText(const std::string& path, std::size_t limit = 1 << 20);
 
+// The source revision the program was built from (git describe of the checkout), or "unknown"
+// for a build from an archive.
+const char* BuildRevision();
+
 // Everything but the display, which the window layer adds.
 MachineDescription DescribeMachine();
 

@@ -1,5 +1,5 @@
 // The statistics of a run's slices: real seconds, rates and spreads.
-#include "record/run_stats.hpp"
+#include "stats/run_stats.hpp"
 
 #include <algorithm>
 #include <cmath>

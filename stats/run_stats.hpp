@@ -1,5 +1,5 @@
 // The statistics of a run's slices: each test's real seconds, rate and spread, and the noise
-// flags. Two runs, or two groups of runs, are compared in record/run_groups.hpp, from whole runs.
+// flags. Two runs, or two groups of runs, are compared in stats/run_groups.hpp, from whole runs.
 #pragma once
 
 #include <algorithm>

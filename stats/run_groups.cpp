@@ -1,5 +1,5 @@
 // Groups of whole runs compared by Welch's t test on their log rates.
-#include "record/run_groups.hpp"
+#include "stats/run_groups.hpp"
 
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
