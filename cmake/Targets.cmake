@@ -3,8 +3,8 @@
 #
 # The layers, lowest first, are listed in the top CMakeLists.txt: base/, raster/, text/,
 # assets/art/, system/, record/, probe/, stats/, report/, window/, the program (app/, measure/,
-# menu/, results/, assets/), and on top main(), the tools, the tests, the benchmarks and the fuzz targets. Each library's
-# include root holds links to its own folders only, so a header of a layer that the library does
+# menu/, results/, assets/), and on top main(), the tools, the tests, the benchmarks and the fuzz
+# targets. Each library's include root holds links to its own folders only, so a header of a layer that the library does
 # not link is not found and the build fails: raster/ cannot include "system/clock.hpp", nor
 # window/ "app/frm_main.hpp". (scripts/check-layers holds every object to its layer from the
 # compiler's dependency files, system headers included, and mirdova_check_headers below compiles
