@@ -32,13 +32,13 @@
 
 #include "app/frm_main.hpp"
 #include "assets/art/picture_layout.hpp"
-#include "bench/headless_services.hpp"
 #include "bench/median.hpp"
 #include "bench/sample_frame.hpp"
 #include "raster/surface.hpp"
 #include "system/numbers.hpp"
 #include "system/random.hpp"
 #include "system/services.hpp"
+#include "window/offscreen_services.hpp"
 
 namespace {
 
@@ -273,7 +273,7 @@ int Main(int argc, char** argv) {
         }
     }
 
-    HeadlessServices services;
+    OffscreenServices services(OffscreenServices::Runs::NotRecorded, ".");
     frmMain window(services, W, H);
     // As the program starts: the start-up, then the menu's first wait of 0.1 s.
     window.StartUp();

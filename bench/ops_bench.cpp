@@ -17,7 +17,6 @@
 #include "app/frm_main.hpp"
 #include "assets/art/picture_layout.hpp"
 #include "base/error.hpp"
-#include "bench/headless_services.hpp"
 #include "bench/sample_frame.hpp"
 #include "measure/measuring_tests.hpp"
 #include "raster/colours.hpp"
@@ -26,6 +25,7 @@
 #include "system/numbers.hpp"
 #include "system/program.hpp"
 #include "system/services.hpp"
+#include "window/offscreen_services.hpp"
 
 namespace {
 
@@ -41,8 +41,8 @@ void Calibrate(DayClock& clock) {
 }
 
 // The services with their clock calibrated likewise.
-HeadlessServices& TheServices() {
-    static HeadlessServices services;
+OffscreenServices& TheServices() {
+    static OffscreenServices services(OffscreenServices::Runs::NotRecorded, ".");
     static const bool calibrated = [] {
         const float start = services.ClockFromSystem();
         while (services.ClockFromSystem() - start < 0.05f) {

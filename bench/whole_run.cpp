@@ -31,7 +31,6 @@
 
 #include "app/frm_main.hpp"
 #include "base/error.hpp"
-#include "bench/headless_services.hpp"
 #include "bench/median.hpp"
 #include "bench/window_sizes.hpp"
 #include "measure/measuring_tests.hpp"
@@ -39,6 +38,7 @@
 #include "system/clock.hpp"
 #include "system/program.hpp"
 #include "system/services.hpp"
+#include "window/offscreen_services.hpp"
 
 #ifndef MIRDOVA_PROGRAM_DIR
 #define MIRDOVA_PROGRAM_DIR "."
@@ -60,7 +60,7 @@ double CpuSeconds() {
 // the menu and the panel are drawn once more, then the passes run every test's slices.
 // seconds: the run's wall time; cpuShare: the share of it that the run had the processor, below
 // 1 when other work on the machine took some of it and the counts are low.
-Counts OneRun(HeadlessServices& services, int width, int height, int only, double& seconds,
+Counts OneRun(OffscreenServices& services, int width, int height, int only, double& seconds,
               double& cpuShare) {
     frmMain window(services, width, height);
     window.StartUp();
@@ -141,7 +141,7 @@ int Main(int argc, char** argv) {
 
     UseClockFromEnvironment();
     const double clockGettimeNs = ClockGettimeNs();
-    HeadlessServices services(frames);
+    OffscreenServices services(OffscreenServices::Runs::NotRecorded, frames);
     std::printf("Headless %s (no present, no events); frame files from %s\n",
                 only ? ("runs of test " + std::to_string(only) + " alone").c_str() : "whole runs",
                 frames.c_str());

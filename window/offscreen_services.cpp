@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "probe/machine.hpp"
 
@@ -24,9 +25,10 @@ void OffscreenServices::CatchStopSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-OffscreenServices::OffscreenServices() {
+OffscreenServices::OffscreenServices(Runs runs, std::string frames_folder)
+    : runs_(runs), frames_folder_(std::move(frames_folder)) {
     run_.mode = "offscreen";
-    run_.machine = DescribeMachine();
+    if (runs_ == Runs::Recorded) run_.machine = DescribeMachine();
 }
 
 void OffscreenServices::PumpEvents(EventSink&) {
@@ -35,6 +37,7 @@ void OffscreenServices::PumpEvents(EventSink&) {
 }
 
 void OffscreenServices::RunStarting() {
+    if (runs_ == Runs::NotRecorded) return;
     run_.start = TakeLoadSample();
     run_.end = run_.start;
     run_.selfTest = selfTest;
@@ -42,10 +45,12 @@ void OffscreenServices::RunStarting() {
 }
 
 void OffscreenServices::RunEnded() {
+    if (runs_ == Runs::NotRecorded) return;
     run_.end = TakeLoadSample();
 }
 
 void OffscreenServices::RecordRun(const RunResult& run) {
+    if (runs_ == Runs::NotRecorded) return;
     records.push_back(RecordOfRun(run, run_, clock_));
     if (beforeRecord) beforeRecord();
     if (!PrintAndRecord(records.back())) ++unrecorded;

@@ -1,6 +1,6 @@
-// The services of runs that are never shown (mirdova --bench): the real clock, generator and
-// frame files; no screen, no events, no message box; the high score is left as it is, and every
-// finished run is recorded with its mode "offscreen".
+// The services of runs that are never shown (mirdova --bench, and the benchmarks' runs): the real
+// clock, generator and frame files; no screen, no events, no message box; the high score is left
+// as it is, and every finished run of --bench is recorded with its mode "offscreen".
 #pragma once
 
 #include <csignal>
@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "system/bmp.hpp"
@@ -24,7 +25,11 @@ public:
     static volatile std::sig_atomic_t StopSignal;
     static void CatchStopSignals();
 
-    OffscreenServices();
+    // Whether the finished runs go into the user's record of runs (--bench) or nowhere (the
+    // benchmarks' runs, which are not the user's: no load samples, no table, no record).
+    enum class Runs { Recorded, NotRecorded };
+    // The frame files are looked up in frames_folder, or in the program's folder when empty.
+    explicit OffscreenServices(Runs runs = Runs::Recorded, std::string frames_folder = "");
 
     float Clock() override { return clock_.Read(); }
     float ClockFromSystem() override { return clock_.ReadFromSystem(); }
@@ -48,7 +53,9 @@ public:
     // it in unrecorded when the record could not be written (the reason on standard error).
     void RecordRun(const RunResult& run) override;
 
-    std::string AppDirectory() override { return ProgramFolder(); }
+    std::string AppDirectory() override {
+        return frames_folder_.empty() ? ProgramFolder() : frames_folder_;
+    }
     void ChangeDirectory(const std::string& directory) override { ChangeFolder(directory); }
     void LoadPictureFile(const std::string& path, Picture& into) override {
         LoadBmpFile(path, into);
@@ -65,6 +72,8 @@ public:
     std::optional<std::string> series;  // the name the runs of one --bench size share
 
 private:
+    Runs runs_;
+    std::string frames_folder_;
     DayClock clock_;
     RandomGenerator random_;
     RunContext run_;
