@@ -1,9 +1,8 @@
 // Block transfers between pictures: BitBlt's copy, OR and AND, clipped to source and target.
-#include <charconv>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <string_view>
+#include <optional>
 
 #include "raster/drawing.hpp"
 #include "raster/raster.hpp"
@@ -13,7 +12,7 @@ namespace {
 
 enum class Rop { Copy, Or, And };
 
-Rop RopOf(std::uint32_t rop) {
+std::optional<Rop> RopOf(std::uint32_t rop) {
     switch (rop) {
         case SRCCOPY:
             return Rop::Copy;
@@ -22,7 +21,7 @@ Rop RopOf(std::uint32_t rop) {
         case SRCAND:
             return Rop::And;
     }
-    throw UnsupportedRasterCode("BitBlt", rop, "SRCCOPY, SRCPAINT or SRCAND");
+    return std::nullopt;
 }
 
 // Source and target rectangles in the same picture that share pixels within a row: the row
@@ -85,16 +84,12 @@ void BlitSamePicture(Rop rop, Picture& picture, int x, int y, int sx, int sy, in
 
 }  // namespace
 
-RunError UnsupportedRasterCode(std::string_view operation, std::uint32_t rop,
-                               std::string_view supported) {
-    char hex[8];
-    char* end = std::to_chars(hex, hex + sizeof hex, rop, 16).ptr;
-    return RunError(std::string(operation) + ": raster code 0x" + std::string(hex, end) +
-                    " is not supported (" + std::string(supported) + ")");
-}
-
 int BitBlt(HDC target, int x, int y, int w, int h, HDC source, int sx, int sy, std::uint32_t rop) {
-    const Rop op = RopOf(rop);
+    const std::optional<Rop> known = RopOf(rop);
+    // The program passes its own constants: another code is its mistake, not the user's.
+    assert(known && "BitBlt takes SRCCOPY, SRCPAINT or SRCAND only");
+    if (!known) return 0;
+    const Rop op = *known;
     if (!target || !source || w <= 0 || h <= 0 || target->Empty() || source->Empty()) return 1;
     // The part of the w x h block that lies inside both pictures, as offsets into the block.
     const WideRect block = WideRect::Sized(0, 0, w, h)

@@ -1,14 +1,12 @@
 // What the files of the drawing operations share and their callers never need: the one rule by
 // which a real coordinate becomes a pixel, rectangles wide enough for a clipped block's far
-// edges, and the report of a raster code that an operation does not support.
+// edges.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <string_view>
 
-#include "base/error.hpp"
 #include "raster/rect.hpp"
 
 #if defined(__SSE2__)
@@ -35,8 +33,3 @@ inline bool ToPixel(double value, int& pixel) {
 #endif
     return true;
 }
-
-// The error of a drawing operation given a raster code that it does not support: "BitBlt:
-// raster code 0x42 is not supported (SRCCOPY, SRCPAINT or SRCAND)".
-RunError UnsupportedRasterCode(std::string_view operation, std::uint32_t rop,
-                               std::string_view supported);

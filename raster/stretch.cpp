@@ -1,6 +1,7 @@
 // The stretch: a source rectangle scaled onto the back image by nearest neighbours, through
 // index tables kept between calls.
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -72,7 +73,9 @@ void ScaleIndexes(Table& table, std::int64_t first, int count, std::int64_t dst_
 void Surface::StretchPicture(const Picture& source, double x, double y, double width, double height,
                              double sx, double sy, double swidth, double sheight,
                              std::uint32_t rop) {
-    if (rop != SRCCOPY) throw UnsupportedRasterCode("StretchPicture", rop, "only SRCCOPY");
+    // The program passes its own constant: another code is its mistake, not the user's.
+    assert(rop == SRCCOPY && "StretchPicture takes SRCCOPY only");
+    if (rop != SRCCOPY) return;
     if (&source == &image_) {
         // Reading and writing the same pixels: scale from a copy.
         const Picture copy(source);

@@ -92,7 +92,8 @@ inline int SurfaceHeight(const Picture& picture) {
 }
 
 // Block transfer of w x h pixels from (sx, sy) of the source to (x, y) of the target with
-// SRCCOPY, SRCPAINT or SRCAND; any other code is a RunError. Returns nonzero, as GDI does.
+// SRCCOPY, SRCPAINT or SRCAND (another code is a programmer's error: it stops the program where
+// assertions are on, and otherwise changes nothing and returns 0). Returns nonzero, as GDI does.
 // (raster/block_transfer.cpp)
 int BitBlt(HDC target, int x, int y, int w, int h, HDC source, int sx, int sy, std::uint32_t rop);
 
@@ -141,7 +142,8 @@ public:
     void PrintText(std::int32_t number);   // " 7 ", "-7 "
     void BlendText(const TextMask& mask);  // a rendered text at (TextX, TextY) in InkColor
 
-    // The source rectangle scaled onto the target rectangle; only SRCCOPY is supported.
+    // The source rectangle scaled onto the target rectangle; only SRCCOPY is supported (another
+    // code is a programmer's error, as BitBlt's).
     // (raster/stretch.cpp)
     void StretchPicture(const Picture& source, double x, double y, double width, double height,
                         double sx, double sy, double swidth, double sheight, std::uint32_t rop);

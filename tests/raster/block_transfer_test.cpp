@@ -81,7 +81,7 @@ TEST(BitBltTest, RasterCodesAndClippingOnEverySide) {
     }
 }
 
-TEST(BitBltTest, EmptyContextsDrawNothingAndUnknownCodesFail) {
+TEST(BitBltTest, EmptyContextsDrawNothing) {
     Picture target(2, 2, 0x0FF);
     Picture source = BlitSource();
     Picture empty;
@@ -90,8 +90,22 @@ TEST(BitBltTest, EmptyContextsDrawNothingAndUnknownCodesFail) {
     EXPECT_EQ(BitBlt(&target, 0, 0, 2, 2, &empty, 0, 0, SRCCOPY), 1);
     EXPECT_EQ(BitBlt(&empty, 0, 0, 2, 2, &source, 0, 0, SRCCOPY), 1);
     ExpectBox(target, {}, 0, 0x0FF);
-    EXPECT_THROW(BitBlt(&target, 0, 0, 2, 2, &source, 0, 0, 0x00660046 /* SRCINVERT */), RunError);
-    EXPECT_THROW(BitBlt(&target, 0, 0, 2, 2, &source, 0, 0, 0), RunError);
+    ExpectBox(target, {}, 0, 0x0FF);
+}
+
+// Another raster code is the program's mistake: it stops the program where assertions are on,
+// and elsewhere changes nothing and reports the failure.
+TEST(BitBltTest, ARasterCodeItDoesNotTakeIsAProgrammersError) {
+    Picture target(2, 2, 0x0FF);
+    Picture source = BlitSource();
+    for (const std::uint32_t rop : {0x00660046u /* SRCINVERT */, 0u}) {
+#ifdef NDEBUG
+        EXPECT_EQ(BitBlt(&target, 0, 0, 2, 2, &source, 0, 0, rop), 0);
+#else
+        EXPECT_DEATH(BitBlt(&target, 0, 0, 2, 2, &source, 0, 0, rop),
+                     "SRCCOPY, SRCPAINT or SRCAND only");
+#endif
+    }
     ExpectBox(target, {}, 0, 0x0FF);
 }
 

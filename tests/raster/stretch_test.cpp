@@ -103,11 +103,19 @@ TEST(StretchPictureTest, ExactPixelsOfSmallRectangles) {
     }
 }
 
+// Another raster code is the program's mistake: it stops the program where assertions are on,
+// and elsewhere draws nothing.
 TEST(StretchPictureTest, OnlyCopyIsSupported) {
     Surface surface = MakeSurface(4, 4);
     const Picture frame = NumberedFrame(4, 4);
-    EXPECT_THROW(surface.StretchPicture(frame, 0, 0, 4, 4, 0, 0, 4, 4, SRCPAINT), RunError);
-    EXPECT_THROW(surface.StretchPicture(frame, 0, 0, 4, 4, 0, 0, 4, 4, 0), RunError);
+    for (const std::uint32_t rop : {static_cast<std::uint32_t>(SRCPAINT), 0u}) {
+#ifdef NDEBUG
+        surface.StretchPicture(frame, 0, 0, 4, 4, 0, 0, 4, 4, rop);
+#else
+        EXPECT_DEATH(surface.StretchPicture(frame, 0, 0, 4, 4, 0, 0, 4, 4, rop),
+                     "StretchPicture takes SRCCOPY only");
+#endif
+    }
     ExpectBox(surface.Image(), {}, 0);
 }
 

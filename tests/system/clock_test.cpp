@@ -180,6 +180,25 @@ TEST_F(DayClockTest, TheCounterServesOnceCalibratedAndRunsOnFromEachAnchor) {
     EXPECT_STREQ(clock.SourceName(), "tsc");
 }
 
+// The calibration's bound from both sides: anchors closer than CalibrationSeconds leave the
+// readings to the system clock; from the bound on, the counter serves between anchors.
+TEST_F(DayClockTest, TheCalibrationTakesAnIntervalOfAtLeastCalibrationSeconds) {
+    for (const double interval :
+         {DayClock::CalibrationSeconds - 0.001, DayClock::CalibrationSeconds + 0.001}) {
+        SetUp();
+        const bool calibrated = interval >= DayClock::CalibrationSeconds;
+        SCOPED_TRACE(interval);
+        DayClock clock(WithCounter());
+        SetNow(Day + 10);
+        clock.ReadFromSystem();
+        Pass(interval);
+        clock.ReadFromSystem();
+        // Only the system clock moves: a reading from the counter stands still.
+        real_ns += Nanoseconds(0.004);
+        EXPECT_NEAR(clock.Read(), 10 + interval + (calibrated ? 0 : 0.004), 1e-5);
+    }
+}
+
 // Each row of the table serves the same way, under its own name, which the record keeps.
 TEST_F(DayClockTest, EveryCounterOfTheTableServesUnderItsName) {
     ASSERT_FALSE(DayClock::Counters().empty());

@@ -1,10 +1,22 @@
-// The program's folders: where its state is kept.
+// The program's version, its folders and the choices it takes from its environment (the drawing
+// kernels, the clock).
 #include "system/program.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "base/error.hpp"
+#include "raster/raster.hpp"
+#include "system/clock.hpp"
 
 namespace {
 
@@ -25,6 +37,170 @@ TEST(Program, TheStateFolderFollowsXdgStateHomeThenHome) {
     for (const auto& c : cases) {
         EXPECT_EQ(StateFolder(c.xdg, c.home), c.folder)
             << (c.xdg ? c.xdg : "(none)") << " " << (c.home ? c.home : "(none)");
+    }
+}
+
+TEST(AppVersion, IsZeroZeroOne) {
+    const VersionNumbers version = AppVersion();
+    EXPECT_EQ(version.Major, 0);
+    EXPECT_EQ(version.Minor, 0);
+    EXPECT_EQ(version.Revision, 1);
+}
+
+// ---- The drawing kernels --------------------------------------------------------------------
+
+// Sets MIRDOVA_KERNELS for the life of the object; the kernels and the variable as they were
+// afterwards.
+class ScopedKernelsVariable {
+public:
+    explicit ScopedKernelsVariable(const char* value) {
+        if (const char* old = std::getenv("MIRDOVA_KERNELS")) old_ = old;
+        if (value) {
+            setenv("MIRDOVA_KERNELS", value, 1);
+        } else {
+            unsetenv("MIRDOVA_KERNELS");
+        }
+    }
+    ~ScopedKernelsVariable() {
+        if (old_) {
+            setenv("MIRDOVA_KERNELS", old_->c_str(), 1);
+        } else {
+            unsetenv("MIRDOVA_KERNELS");
+        }
+        raster::UseIsa(raster::BestIsa());
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(DrawingKernels, MirdovaKernelsChoosesASetThisCpuHasAndRefusesAnyOther) {
+    const raster::Isa best = raster::BestIsa();
+    std::string here;
+    for (const raster::Isa isa : raster::IsasAvailable())
+        here += std::string(here.empty() ? "" : ", ") + raster::IsaName(isa);
+    struct Case {
+        std::string value;  // "(not set)": not set
+        raster::Isa isa;    // the set asked for
+        bool known;
+    };
+    std::vector<Case> cases = {
+        {"(not set)", best, true},  // not set: the best
+        {"", best, true},           // empty: as not set
+        {"avx9", best, false},     {"sse2", best, false}, {"baseline ", best, false},
+    };
+    // Every set of the table by its name, the first in capitals.
+    for (const raster::Isa isa : raster::IsasKnown()) {
+        std::string name = raster::IsaName(isa);
+        if (cases.size() == 5)
+            for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        cases.push_back({name, isa, true});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const bool set = c.value != "(not set)";
+        const ScopedKernelsVariable variable(set ? c.value.c_str() : nullptr);
+        raster::UseIsa(raster::Isa::Baseline);  // what the choice must replace
+        if (!c.known || !raster::IsaAvailable(c.isa)) {
+            const std::string why =
+                c.known ? "\" asks for a drawing kernel set that this CPU lacks; it has "
+                        : "\" names no drawing kernel set (" + raster::IsaNameList() +
+                              "); this CPU has ";
+            try {
+                UseKernelsFromEnvironment();
+                ADD_FAILURE() << "no error";
+            } catch (const RunError& error) {
+                EXPECT_EQ(std::string(error.what()), "MIRDOVA_KERNELS=\"" + c.value + why + here);
+            }
+            continue;
+        }
+        UseKernelsFromEnvironment();
+        EXPECT_EQ(raster::ActiveIsa(), set && !c.value.empty() ? c.isa : raster::Isa::Baseline);
+        EXPECT_STREQ(DrawingKernelsInUse(), raster::IsaName(raster::ActiveIsa()));
+    }
+}
+
+// Sets MIRDOVA_CLOCK for the life of the object; afterwards the variable as it was and the
+// counter in use again.
+class ScopedClockVariable {
+public:
+    explicit ScopedClockVariable(const char* value) {
+        if (const char* old = std::getenv("MIRDOVA_CLOCK")) old_ = old;
+        if (value) {
+            setenv("MIRDOVA_CLOCK", value, 1);
+        } else {
+            unsetenv("MIRDOVA_CLOCK");
+        }
+    }
+    ~ScopedClockVariable() {
+        if (old_) {
+            setenv("MIRDOVA_CLOCK", old_->c_str(), 1);
+        } else {
+            unsetenv("MIRDOVA_CLOCK");
+        }
+        DayClock::UseCounter(true);
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(ClockChoice, MirdovaClockChoosesTheCounterOrTheSystemAndRefusesAnyOther) {
+    // The names MIRDOVA_CLOCK knows, from the table of counters.
+    std::string names = "counter";
+    for (const DayClock::Counter counter : DayClock::Counters()) {
+        names += ", ";
+        names += counter->name;
+    }
+    const std::string tsc_lacking =
+        " asks for the time-stamp counter, which this CPU lacks or does not keep at a fixed rate "
+        "(no invariant TSC); use ";
+    const struct {
+        const char* value;
+        DayClock::Counter machine;  // the machine's counter, or none
+        bool counter;               // the clocks made afterwards read a counter
+        std::string error;          // what follows the quoted value, or nothing
+    } cases[] = {
+        {nullptr, &TscCounter, true, ""},  // not set: the counter where there is one
+        {"", &CntvctCounter, true, ""},
+        {"system", &TscCounter, false, ""},
+        {"SYSTEM", &CntvctCounter, false, ""},
+        {"counter", &TscCounter, true, ""},
+        {"Counter", &CntvctCounter, true, ""},
+        {"tsc", &TscCounter, true, ""},
+        {"Tsc", &TscCounter, true, ""},
+        {"cntvct", &CntvctCounter, true, ""},
+        {"counter", nullptr, false,
+         " asks for a counter of fixed rate, which this machine lacks; use system"},
+        {"tsc", nullptr, false, tsc_lacking + "system"},
+        {"tsc", &CntvctCounter, false, tsc_lacking + "counter or system"},
+        {"cntvct", &TscCounter, false,
+         " asks for the ARM generic timer's counter, which only 64-bit ARM processors have, with "
+         "its rate set by the firmware; use counter or system"},
+        {"hpet", &TscCounter, true, " names no clock (" + names + " or system)"},
+        {"system ", &TscCounter, true, " names no clock (" + names + " or system)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value ? c.value : "(not set)") + " where the machine has " +
+                     (c.machine ? c.machine->name : "no counter"));
+        const ScopedClockVariable variable(c.value);
+        DayClock::UseCounter(true);  // what the choice must replace
+        if (!c.error.empty()) {
+            try {
+                UseClockFromEnvironment(c.machine);
+                ADD_FAILURE() << "no error";
+            } catch (const RunError& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          "MIRDOVA_CLOCK=\"" + std::string(c.value) + "\"" + c.error);
+            }
+            continue;
+        }
+        UseClockFromEnvironment(c.machine);
+        const DayClock::Counter counter = DayClock::SystemSources().counter;
+        // This machine's own counter, where it has one and the choice keeps it.
+        EXPECT_EQ(counter, c.counter ? DayClock::MachineCounter() : nullptr);
+        EXPECT_STREQ(DayClock(DayClock::SystemSources()).SourceName(),
+                     counter ? counter->name : "clock_gettime");
     }
 }
 
