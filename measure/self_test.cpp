@@ -149,7 +149,11 @@ Step SpriteAnd(Draw& draw, int) {
 
 Step Stretch(Draw& draw, int index) {
     // First the test's stretch over the whole picture, then rectangles partly outside it, from
-    // parts of the frame that may reach beyond it.
+    // parts of the frame that may reach beyond it. Every other one of those enlarges a column or
+    // two of the frame (in the frame) to runs of a source pixel half the picture wide or more: a
+    // screen many times the frame's width draws rows of such runs, which every set fills run by
+    // run (RunsPayFrom) where the pictures here would otherwise always be gathered by the wider
+    // sets, leaving their run fills unchecked.
     Step step{.shape = Shape::Stretch, .source = &draw.sources.frame};
     step.width = draw.size.width;
     step.height = draw.size.height;
@@ -162,6 +166,11 @@ Step Stretch(Draw& draw, int index) {
         step.height = RoundToLong(draw.Unit() * 2 * draw.size.height) + 1;
         step.sx = RoundToLong(draw.Unit() * 20 - 10);
         step.sy = RoundToLong(draw.Unit() * 20 - 10);
+    }
+    if (index > 0 && index % 2 == 0) {
+        step.swidth = index % 4 == 0 ? 1 : 2;
+        step.sx = RoundToLong(draw.Unit() * (FrameUsedWidth - step.swidth));
+        step.width = draw.size.width + RoundToLong(draw.Unit() * draw.size.width);
     }
     return step;
 }
@@ -183,7 +192,7 @@ constexpr Operation Operations[] = {
     {RunState::LogoBlit,        "logo block copy",  12,                                    Logo},
     {RunState::SpriteBlit,      "sprite OR",        12,                                    SpriteOr},
     {RunState::SpriteBlit,      "sprite AND",       12,                                    SpriteAnd},
-    {RunState::Animation,       "frame stretch",    8,                                     Stretch},
+    {RunState::Animation,       "frame stretch",    12,                                    Stretch},
 };
 // clang-format on
 

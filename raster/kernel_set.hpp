@@ -54,6 +54,16 @@ struct KernelSet {
     Kernels kernels;      // every entry set where the set is built
 };
 
+// The set's own table, whatever replaces it (below).
+const Kernels& OwnKernels(Isa isa);
+
+// The seam for the tests: from this call on, the set's drawing goes through kernels in place of
+// its own table, until ReplaceKernels(isa, nullptr) puts the own one back. The table must live
+// until then. The tests of the self-test give a set a kernel that draws wrong (one that forwards
+// to OwnKernels and then spoils a pixel) to show that the self-test finds it. Not for the
+// program itself, which never replaces a set.
+void ReplaceKernels(Isa isa, const Kernels* kernels);
+
 // The rows, one for each Isa.
 extern const KernelSet BaselineSet;
 extern const KernelSet Avx2Set;

@@ -34,14 +34,12 @@ const KernelSet& SetOf(Isa isa) {
     return *Sets[static_cast<int>(isa)];
 }
 
-// A set's table with one kernel broken by BreakKernelForTest, and the right one it came from.
-Kernels broken_table{};
-Kernels right_table{};
-std::optional<Isa> broken_isa;
+// For each set, the table that replaces its own in the tests (ReplaceKernels), or null.
+constinit const Kernels* replacements[IsaCount] = {};
 
 const Kernels& KernelsOf(Isa isa) {
-    if (isa == broken_isa) return broken_table;
-    return SetOf(isa).kernels;
+    const Kernels* const replacement = replacements[static_cast<std::size_t>(isa)];
+    return replacement != nullptr ? *replacement : SetOf(isa).kernels;
 }
 
 // Constant-initialised to the plain set, so that a drawing call made by another file's static
@@ -52,31 +50,6 @@ constinit Isa active_isa = Isa::Baseline;
     UseIsa(BestIsa());
     return true;
 }();
-
-// ---- Broken kernels for the tests of the self-test ------------------------------------------
-// Each does what the right kernel does, then flips the lowest bit of the last pixel it wrote.
-
-void BrokenFillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value, RowStore store) {
-    right_table.fill_rows(dst, stride, w, h, value, store);
-    if (w > 0 && h > 0) dst[(h - 1) * stride + w - 1] ^= 1;
-}
-
-void BrokenFillDown(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {
-    right_table.fill_down(dst, stride, n, value);
-    if (n > 0) dst[(n - 1) * stride] ^= 1;
-}
-
-template <auto Kernels::*entry>
-void BrokenBlock(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
-                 int w, int h) {
-    (right_table.*entry)(dst, dst_stride, src, src_stride, w, h);
-    if (w > 0 && h > 0) dst[(h - 1) * dst_stride + w - 1] ^= 1;
-}
-
-void BrokenGather(Pixel* dst, const Pixel* src, int src_width, const int* columns, int n) {
-    right_table.gather(dst, src, src_width, columns, n);
-    if (n > 0) dst[n - 1] ^= 1;
-}
 
 // ---- The kernels' preconditions -------------------------------------------------------------
 // Checked where assertions are on (builds without NDEBUG); the release build compiles them out.
@@ -134,37 +107,13 @@ void UseIsa(Isa isa) {
     active_isa = isa;
 }
 
-void BreakKernelForTest(Isa isa, Kernel kernel) {
-    broken_isa.reset();
-    right_table = KernelsOf(isa);
-    broken_table = right_table;
-    switch (kernel) {
-        case Kernel::FillRows:
-            broken_table.fill_rows = BrokenFillRows;
-            break;
-        case Kernel::FillDown:
-            broken_table.fill_down = BrokenFillDown;
-            break;
-        case Kernel::CopyRows:
-            broken_table.copy_rows = BrokenBlock<&Kernels::copy_rows>;
-            break;
-        case Kernel::OrRows:
-            broken_table.or_rows = BrokenBlock<&Kernels::or_rows>;
-            break;
-        case Kernel::AndRows:
-            broken_table.and_rows = BrokenBlock<&Kernels::and_rows>;
-            break;
-        case Kernel::Gather:
-            broken_table.gather = BrokenGather;
-            break;
-    }
-    broken_isa = isa;
-    UseIsa(active_isa);
+const Kernels& OwnKernels(Isa isa) {
+    return SetOf(isa).kernels;
 }
 
-void RepairKernels() {
-    broken_isa.reset();
-    UseIsa(active_isa);
+void ReplaceKernels(Isa isa, const Kernels* kernels) {
+    replacements[static_cast<std::size_t>(isa)] = kernels;
+    UseIsa(active_isa);  // the active set's calls go through the new table at once
 }
 
 const char* IsaName(Isa isa) {

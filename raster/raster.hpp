@@ -40,15 +40,6 @@ std::string IsaNameList();
 // Pixels in one of the set's vectors: the span widths where its loops change course.
 int IsaVectorPixels(Isa isa);
 
-// The entries of a set's table of kernels: FillRect, FillColumn, CopyRect, OrRect, AndRect and
-// GatherRow below.
-enum class Kernel { FillRows, FillDown, CopyRows, OrRows, AndRows, Gather };
-// For the tests of the self-test only: from now on the kernel of the set gets the last pixel of
-// each call wrong (its lowest bit flipped), as a fault at the end of a vector loop would, until
-// RepairKernels(). Breaking another kernel repairs the one broken before.
-void BreakKernelForTest(Isa isa, Kernel kernel);
-void RepairKernels();
-
 // How a fill stores its rows: string stores for rows of 1024 pixels or more (ByWidth), or
 // vector stores throughout (Vectors). String stores skip reading the cache lines first, which
 // wins where the picture does not fit in the last-level cache and loses where it does.

@@ -7,24 +7,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "probe/self_test_state.hpp"
+#include "support/broken_kernels.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
-
-// The kernels whole again when the test ends, even on a failure.
-class Repairing {
-public:
-    Repairing() = default;
-    ~Repairing() { raster::RepairKernels(); }
-    Repairing(const Repairing&) = delete;
-    Repairing& operator=(const Repairing&) = delete;
-};
 
 // XDG_STATE_HOME in a folder of its own for the test's span.
 class StateHome {
@@ -74,55 +67,71 @@ TEST(SelfTest, EveryKernelSetHereDrawsAsTheReference) {
     EXPECT_TRUE(SelfTestPasses(raster::BestIsa(), nullptr));
 }
 
+// An operation's name without the width of a dot ("points of width 7" is "points").
+std::string OperationOf(const SelfTestDifference& difference) {
+    return difference.operation.substr(0, difference.operation.find(" of width "));
+}
+
 TEST(SelfTest, ABrokenKernelIsFoundAndNamedByItsOperations) {
-    // Each kernel, broken in one set, with the operations that draw through it: the first of
-    // them at least must be found, and no other may be named.
+    // Each entry of the kernels' table, broken in the best set and in the plain one in turn, with
+    // the operations that draw through it: each of them, and no other, must be found.
     const struct {
-        raster::Kernel kernel;
+        KernelEntry entry;
         std::set<std::string> operations;
-        const char* first;
     } cases[] = {
-        {raster::Kernel::FillRows, {"horizontal lines", "boxes", "frame stretch"}, "boxes"},
-        {raster::Kernel::FillDown, {"vertical lines"}, "vertical lines"},
-        {raster::Kernel::CopyRows, {"logo block copy", "frame stretch"}, "logo block copy"},
-        {raster::Kernel::OrRows, {"sprite OR"}, "sprite OR"},
-        {raster::Kernel::AndRows, {"sprite AND"}, "sprite AND"},
-        {raster::Kernel::Gather, {"frame stretch"}, "frame stretch"},
+        {KernelEntry::FillRows, {"horizontal lines", "boxes", "frame stretch"}},
+        {KernelEntry::FillDown, {"vertical lines"}},
+        {KernelEntry::CopyRows, {"logo block copy", "frame stretch"}},
+        {KernelEntry::OrRows, {"sprite OR"}},
+        {KernelEntry::AndRows, {"sprite AND"}},
+        {KernelEntry::Gather, {"frame stretch"}},
+        {KernelEntry::FillSpan, {"frame stretch"}},
+        {KernelEntry::FillSpans, {"points", "circles"}},
+        {KernelEntry::FillRuns, {"frame stretch"}},
+        {KernelEntry::FillDisc, {"circles"}},
+        {KernelEntry::FillSpansAt, {"points"}},
     };
+    // Every entry has its case, so that none can be broken unnoticed.
+    ASSERT_EQ(std::size(cases), std::size(KernelEntries));
+    for (std::size_t i = 0; i < std::size(cases); ++i) ASSERT_EQ(cases[i].entry, KernelEntries[i]);
+
     const std::vector<raster::Isa> sets = KernelSetsHere();
-    bool best = true;  // broken in the best set and in the plain one by turns
+    std::vector<raster::Isa> broken_sets = {raster::BestIsa()};
+    if (raster::BestIsa() != raster::Isa::Baseline) broken_sets.push_back(raster::Isa::Baseline);
     for (const auto& c : cases) {
-        const raster::Isa broken = best ? raster::BestIsa() : raster::Isa::Baseline;
-        best = !best;
-        const Repairing repairing;
-        raster::BreakKernelForTest(broken, c.kernel);
-        const std::string name = raster::IsaName(broken);
-        SCOPED_TRACE(name + " kernel " + std::to_string(static_cast<int>(c.kernel)));
-        const std::vector<SelfTestFinding> findings = RunSelfTest(sets);
-        ASSERT_EQ(findings.size(), sets.size());
-        for (const SelfTestFinding& finding : findings) {
-            if (finding.isa != broken) {
-                EXPECT_TRUE(finding.differences.empty()) << raster::IsaName(finding.isa);
-                continue;
+        for (const raster::Isa broken : broken_sets) {
+            const std::string name = raster::IsaName(broken);
+            SCOPED_TRACE(name + " " + KernelEntryName(c.entry));
+            std::vector<SelfTestFinding> findings;
+            {
+                const BrokenKernel breaking(broken, c.entry);
+                findings = RunSelfTest(sets);
             }
-            bool first_found = false;
-            for (const SelfTestDifference& d : finding.differences) {
-                EXPECT_EQ(d.isa, broken);
-                EXPECT_TRUE(c.operations.contains(d.operation)) << d.operation;
-                first_found = first_found || d.operation == c.first;
-                // The broken kernel flips the lowest bit of a pixel that it writes.
-                EXPECT_EQ(d.got, d.expected ^ 1) << d.operation;
-                EXPECT_TRUE(d.x >= 0 && d.x < d.width && d.y >= 0 && d.y < d.height);
+            ASSERT_EQ(findings.size(), sets.size());
+            for (const SelfTestFinding& finding : findings) {
+                if (finding.isa != broken) {
+                    EXPECT_TRUE(finding.differences.empty()) << raster::IsaName(finding.isa);
+                    continue;
+                }
+                std::set<std::string> found;
+                for (const SelfTestDifference& d : finding.differences) {
+                    EXPECT_EQ(d.isa, broken);
+                    found.insert(OperationOf(d));
+                    // The broken kernel flips the lowest bit of a pixel that it writes.
+                    EXPECT_EQ(d.got, d.expected ^ 1) << d.operation;
+                    EXPECT_TRUE(d.x >= 0 && d.x < d.width && d.y >= 0 && d.y < d.height);
+                }
+                EXPECT_EQ(found, c.operations);
+                std::ostringstream report;
+                PrintFinding(finding, report);
+                for (const std::string& operation : c.operations)
+                    EXPECT_NE(report.str().find(name + ": " + operation), std::string::npos)
+                        << report.str();
             }
-            EXPECT_TRUE(first_found) << c.first;
-            std::ostringstream report;
-            PrintFinding(finding, report);
-            EXPECT_NE(report.str().find(name + ": " + c.first + " at "), std::string::npos)
-                << report.str();
         }
     }
-    raster::RepairKernels();
     EXPECT_TRUE(SelfTestPasses(raster::BestIsa(), nullptr));
+    EXPECT_TRUE(SelfTestPasses(raster::Isa::Baseline, nullptr));
 }
 
 TEST(SelfTest, TheCommandPrintsASetALineAndKeepsItsFinding) {
@@ -139,8 +148,7 @@ TEST(SelfTest, TheCommandPrintsASetALineAndKeepsItsFinding) {
         EXPECT_EQ(SelfTestState(), "passed");
     }
     {
-        const Repairing repairing;
-        raster::BreakKernelForTest(raster::BestIsa(), raster::Kernel::AndRows);
+        const BrokenKernel breaking(raster::BestIsa(), KernelEntry::AndRows);
         std::ostringstream out, err;
         EXPECT_EQ(RunSelfTestCommand(out, err), 1);
         const std::string best = raster::IsaName(raster::BestIsa());
