@@ -321,6 +321,7 @@ void PlanGather(GatherPlan& plan, const int* columns, int n, int src_width) {
     plan.blocks.clear();
     plan.lanes.clear();
     if (set.permute_vectors == 0 || n < width) return;
+    bool permuted = false;
     for (int i = 0; i < n; i += width) {
         const int at = std::min(i, n - width);
         const int first = columns[at];
@@ -336,6 +337,14 @@ void PlanGather(GatherPlan& plan, const int* columns, int n, int src_width) {
         plan.blocks.push_back(block);
         for (int lane = 0; lane < width; ++lane)
             plan.lanes.push_back(block.vectors > 0 ? columns[at + lane] - block.start : 0);
+        permuted = permuted || block.vectors > 0;
+    }
+    // A row of which no block permutes (a reduction too steep for the set) goes faster through
+    // the set's own gather than block by block: AVX2's 160 columns onto 100 took 1.4 times as
+    // long through the plan.
+    if (!permuted) {
+        plan.blocks.clear();
+        plan.lanes.clear();
     }
 }
 
