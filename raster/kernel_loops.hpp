@@ -91,4 +91,11 @@ MIRDOVA_INLINE void StringFillRows(Pixel* dst, std::ptrdiff_t stride, int w, int
     if constexpr (HasStringFill<Vector>) Vector::StringFillRows(dst, stride, w, h, value);
 }
 
+// Whether a set's `Vector` permutes the lanes of two vectors as one (Permute2: lane i of the
+// result is lane index[i] of a, or index[i] - Width of b).
+template <typename Vector>
+concept HasPermute2 = requires(typename Vector::Type v) {
+    Vector::Permute2(v, v, v);
+};
+
 }  // namespace raster

@@ -18,11 +18,17 @@ inline void FillSpansAtByLoops(Pixel* anchor, const SpanAt* spans, int n, Pixel 
     }
 }
 
+// A plan's blocks gathered pixel by pixel, for the sets that have no permutation.
+inline void GatherPlannedByLoops(Pixel* dst, const Pixel* src, const int* columns,
+                                 const GatherPlan& plan) {
+    for (int i = 0; i < plan.n; ++i) dst[i] = src[columns[i]];
+}
+
 // One set's kernels. Each takes the arguments, and requires what, raster.hpp states for the
 // entry that calls it: fill_rows FillRect, fill_down FillColumn, copy_rows CopyRect, or_rows
 // OrRect, and_rows AndRect, gather GatherRow, fill_span FillSpan, fill_spans FillSpans,
-// fill_runs FillRuns, fill_disc FillDisc, fill_spans_at FillSpansAt. The entries with a default
-// may be left out of a set's row, which then takes the plain loop.
+// fill_runs FillRuns, fill_disc FillDisc, fill_spans_at FillSpansAt, gather_planned GatherPlanned.
+// The entries with a default may be left out of a set's row, which then takes the plain loop.
 struct Kernels {
     void (*fill_rows)(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value, RowStore store);
     void (*fill_down)(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value);
@@ -40,6 +46,8 @@ struct Kernels {
                       Pixel value);
     void (*fill_spans_at)(Pixel* anchor, const SpanAt* spans, int n,
                           Pixel value) = FillSpansAtByLoops;
+    void (*gather_planned)(Pixel* dst, const Pixel* src, const int* columns,
+                           const GatherPlan& plan) = GatherPlannedByLoops;
 };
 
 // A set's row in the table. Rows are constant-initialised (constinit), so the choice made
@@ -50,6 +58,9 @@ struct KernelSet {
     // The average run length of a scaled row from which fill_runs beats gather (raster.hpp's
     // RunsPayFrom): short where the gather goes pixel by pixel, long where it goes by vectors.
     int runs_pay_from;
+    // The vectors of neighbouring source pixels that one permutation spreads over a block of a
+    // planned gather (raster.hpp's GatherPlan): 0 where the set has no permutation.
+    int permute_vectors;
     bool (*available)();  // whether this processor and system run the set
     Kernels kernels;      // every entry set where the set is built
 };
@@ -76,7 +87,7 @@ inline bool NeverAvailable() {
     return false;
 }
 constexpr KernelSet UnbuiltSet(const char* name, int vector_pixels) {
-    return {name, vector_pixels, 0, NeverAvailable, {}};
+    return {name, vector_pixels, 0, 0, NeverAvailable, {}};
 }
 
 // The baseline's kernels that a wider set takes where it has nothing better of its own.

@@ -252,4 +252,51 @@ void GatherRow(Pixel* dst, const Pixel* src, int src_width, const int* columns, 
     active->gather(dst, src, src_width, columns, n);
 }
 
+// Each block takes the narrowest window that holds its columns and lies inside the source row:
+// from its first column, or moved left where the row ends sooner, so that no load reads past it.
+void PlanGather(GatherPlan& plan, const int* columns, int n, int src_width) {
+    assert(n >= 0 && ColumnsInside(columns, n, src_width));
+    const KernelSet& set = SetOf(active_isa);
+    const int width = set.vector_pixels;
+    plan.isa = active_isa;
+    plan.src_width = src_width;
+    plan.n = n;
+    plan.blocks.clear();
+    plan.lanes.clear();
+    if (set.permute_vectors == 0 || n < width) return;
+    bool permuted = false;
+    for (int i = 0; i < n; i += width) {
+        const int at = std::min(i, n - width);
+        const int first = columns[at];
+        const int span = columns[at + width - 1] - first;
+        GatherBlock block{at, 0, 0};
+        for (int vectors = 1; vectors <= set.permute_vectors; ++vectors) {
+            const int window = vectors * width;
+            if (span < window && src_width >= window) {
+                block = {at, std::min(first, src_width - window), vectors};
+                break;
+            }
+        }
+        plan.blocks.push_back(block);
+        for (int lane = 0; lane < width; ++lane)
+            plan.lanes.push_back(block.vectors > 0 ? columns[at + lane] - block.start : 0);
+        permuted = permuted || block.vectors > 0;
+    }
+    // A row of which no block permutes (a reduction too steep for the set) goes faster through
+    // the set's own gather than block by block: AVX2's 160 columns onto 100 took 1.4 times as
+    // long through the plan.
+    if (!permuted) {
+        plan.blocks.clear();
+        plan.lanes.clear();
+    }
+}
+
+void GatherPlanned(Pixel* dst, const Pixel* src, const int* columns, const GatherPlan& plan) {
+    assert(plan.isa == active_isa && ColumnsInside(columns, plan.n, plan.src_width));
+    if (plan.blocks.empty())
+        active->gather(dst, src, plan.src_width, columns, plan.n);
+    else
+        active->gather_planned(dst, src, columns, plan);
+}
+
 }  // namespace raster

@@ -89,10 +89,11 @@ constinit const KernelSet Avx2Set = {
     "avx2",
     avx2::Vector::Width,
     32,  // runs pay late: the gather permutes whole vectors
+    1,   // one vector a permutation
     Available,
     {avx2::FillRows, baseline::FillDown, baseline::CopyRows, avx2::OrRows, avx2::AndRows,
      avx2::Gather, avx2::FillSpan, avx2::FillSpans, avx2::FillRuns, avx2::FillDisc,
-     avx2::FillSpansAt}};
+     avx2::FillSpansAt, avx2::GatherPlanned}};
 #else
 constinit const KernelSet Avx2Set = UnbuiltSet("avx2", 8);
 #endif

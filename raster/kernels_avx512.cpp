@@ -47,6 +47,11 @@ struct Vector : StringStores {
     MIRDOVA_INLINE static Type Permute(Type v, Type index) {
         return _mm512_maskz_permutexvar_epi32(0xFFFF, index, v);
     }
+    // Lane i of the result is lane index[i] of a where that is below Width, else lane
+    // index[i] - Width of b: a window of two vectors.
+    MIRDOVA_INLINE static Type Permute2(Type a, Type index, Type b) {
+        return _mm512_maskz_permutex2var_epi32(0xFFFF, a, index, b);
+    }
 
     // A span shorter than a vector (0 <= n < Width): two stores of a half, a quarter or an
     // eighth of one, overlapping. (A dot's rows measured faster so than with one masked store.)
@@ -158,10 +163,11 @@ constinit const KernelSet Avx512Set = {
     "avx512",
     avx512::Vector::Width,
     32,  // runs pay late: the gather permutes whole vectors
+    2,   // two vectors a permutation
     Available,
     {avx512::FillRows, avx512::FillDown, avx512::CopyRows, avx512::OrRows, avx512::AndRows,
      avx512::Gather, avx512::FillSpan, avx512::FillSpans, avx512::FillRuns, avx512::FillDisc,
-     avx512::FillSpansAt}};
+     avx512::FillSpansAt, avx512::GatherPlanned}};
 #else
 constinit const KernelSet Avx512Set = UnbuiltSet("avx512", 16);
 #endif

@@ -118,6 +118,7 @@ constinit const KernelSet BaselineSet = {
     "baseline",
     baseline::VectorPixels,
     4,  // runs pay early: the gather goes pixel by pixel
+    0,  // no permutation
     baseline::Available,
     {baseline::FillRows, baseline::FillDown, baseline::CopyRows, baseline::OrRows,
      baseline::AndRows, baseline::Gather, baseline::FillSpan, baseline::FillSpans,

@@ -74,10 +74,11 @@ constinit const KernelSet NeonSet = {
     "neon",
     neon::Vector::Width,
     32,  // the gather permutes whole vectors, as AVX2's does (not yet measured on ARM hardware)
+    1,   // one vector a permutation
     Available,
     {neon::FillRows, baseline::FillDown, baseline::CopyRows, neon::OrRows, neon::AndRows,
      neon::Gather, neon::FillSpan, neon::FillSpans, neon::FillRuns, neon::FillDisc,
-     neon::FillSpansAt}};
+     neon::FillSpansAt, neon::GatherPlanned}};
 
 }  // namespace raster
 #else

@@ -74,6 +74,31 @@ void AndRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdi
 // never decrease, and every one is a pixel of the source row.
 void GatherRow(Pixel* dst, const Pixel* src, int src_width, const int* columns, int n);
 
+// A plan for GatherRow's columns, made once for a table of columns and used for every row that
+// the table scales (PlanGather, GatherPlanned). The output row goes in blocks of the set's vector
+// width, the last one ending at the row's end (so it may overlap the block before). Each block
+// reads a window of neighbouring source pixels, one or two of the set's vectors from its first
+// column on, and spreads them by a permutation of lanes that the plan holds: a per-row gather
+// becomes a load and a permutation a block. A block whose columns span more than the set's
+// permutation can take (a reduction) is gathered pixel by pixel.
+struct GatherBlock {
+    int at;       // the block's first output pixel
+    int start;    // the window's first source column
+    int vectors;  // source vectors in the window: 1 or 2, or 0 for a block gathered pixel by pixel
+};
+struct GatherPlan {
+    Isa isa = Isa::Baseline;  // the set it was made for, which must be the one in use
+    int src_width = 0;
+    int n = 0;
+    std::vector<GatherBlock> blocks;  // none: the whole row takes GatherRow
+    std::vector<int> lanes;           // the set's vector width of window lanes for each block
+};
+// Makes the plan for the set in use: columns as GatherRow's, never decreasing and each a pixel
+// of a source row of src_width pixels.
+void PlanGather(GatherPlan& plan, const int* columns, int n, int src_width);
+// GatherRow(dst, src, plan.src_width, columns, plan.n) through the plan made for these columns.
+void GatherPlanned(Pixel* dst, const Pixel* src, const int* columns, const GatherPlan& plan);
+
 // n pixels from dst set to value; n is not negative. Short spans take a store or two of the
 // set's vectors (a masked one where the set has masks), wide ones the row fill's aligned loop.
 void FillSpan(Pixel* dst, int n, Pixel value);

@@ -16,13 +16,13 @@ namespace {
 // kept exact by stepping the numerator (2i + 1) * src_size over the denominator 2 * dst_size.
 // Indexes outside 0 .. limit - 1 become -1. The table's [begin, end) is the range whose values
 // are inside; outside it every value is -1, because the sampling never goes backwards. A table
-// made from the same values already holds them and is kept.
+// made from the same values already holds them and is kept. Says whether the table was made anew.
 template <typename Table>
-void ScaleIndexes(Table& table, std::int64_t first, int count, std::int64_t dst_size,
+bool ScaleIndexes(Table& table, std::int64_t first, int count, std::int64_t dst_size,
                   std::int64_t start, std::int64_t src_size, int limit) {
     if (table.first == first && table.count == count && table.dst_size == dst_size &&
         table.start == start && table.src_size == src_size && table.limit == limit)
-        return;
+        return false;
     std::vector<int>& out = table.indexes;
     out.resize(count);
     const std::int64_t denominator = 2 * dst_size;
@@ -66,6 +66,7 @@ void ScaleIndexes(Table& table, std::int64_t first, int count, std::int64_t dst_
     table.start = start;
     table.src_size = src_size;
     table.limit = limit;
+    return true;
 }
 
 }  // namespace
@@ -94,12 +95,17 @@ void Surface::StretchPicture(const Picture& source, double x, double y, double w
     if (visible.Empty()) return;
     const int columns = static_cast<int>(visible.Width());
     const int rows = static_cast<int>(visible.Height());
-    ScaleIndexes(scaled_columns_, visible.left, columns, dw, fx, fw, source.Width());
+    const bool new_columns =
+        ScaleIndexes(scaled_columns_, visible.left, columns, dw, fx, fw, source.Width());
     ScaleIndexes(scaled_rows_, visible.top, rows, dh, fy, fh, source.Height());
     const int* source_columns = scaled_columns_.indexes.data();
     const int* source_rows = scaled_rows_.indexes.data();
     const int inside_begin = scaled_columns_.begin;
     const int inside_end = scaled_columns_.end;
+    // The gather's plan is made once for the columns (and again when the kernel set changes).
+    if (new_columns || column_plan_.isa != raster::ActiveIsa())
+        raster::PlanGather(column_plan_, source_columns + inside_begin, inside_end - inside_begin,
+                           source.Width());
     // Long runs of equal source pixels are filled, short ones gathered.
     const std::vector<raster::Run>& column_runs = scaled_columns_.runs;
     const bool fill_runs = !column_runs.empty() &&
@@ -124,8 +130,8 @@ void Surface::StretchPicture(const Picture& source, double x, double y, double w
                 raster::FillRuns(dst + inside_begin, source_row, column_runs.data(),
                                  static_cast<int>(column_runs.size()));
             else
-                raster::GatherRow(dst + inside_begin, source_row, source.Width(),
-                                  source_columns + inside_begin, inside_end - inside_begin);
+                raster::GatherPlanned(dst + inside_begin, source_row, source_columns + inside_begin,
+                                      column_plan_);
             raster::FillSpan(dst + inside_end, columns - inside_end, colours::Black.ToPixel());
             if (next - j > 1) raster::CopyRect(dst + stride, stride, dst, 0, columns, next - j - 1);
         }

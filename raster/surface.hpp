@@ -181,6 +181,7 @@ private:
     std::vector<DotRows> dot_rows_;
     ScaleTable scaled_columns_;
     ScaleTable scaled_rows_;
+    raster::GatherPlan column_plan_;  // the gather of scaled_columns_' inside range
 };
 
 // The same three for the window's back image, so that one form serves the window and a picture.

@@ -74,10 +74,12 @@ std::string OperationOf(const SelfTestDifference& difference) {
 
 TEST(SelfTest, ABrokenKernelIsFoundAndNamedByItsOperations) {
     // Each entry of the kernels' table, broken in the best set and in the plain one in turn, with
-    // the operations that draw through it: each of them, and no other, must be found.
+    // the operations that draw through it: each of them, and no other, must be found. (The plain
+    // set has no permutation: its gather plans are empty, so it never calls gather_planned.)
     const struct {
         KernelEntry entry;
         std::set<std::string> operations;
+        bool plain_set_calls_it = true;
     } cases[] = {
         {KernelEntry::FillRows, {"horizontal lines", "boxes", "frame stretch"}},
         {KernelEntry::FillDown, {"vertical lines"}},
@@ -90,6 +92,7 @@ TEST(SelfTest, ABrokenKernelIsFoundAndNamedByItsOperations) {
         {KernelEntry::FillRuns, {"frame stretch"}},
         {KernelEntry::FillDisc, {"circles"}},
         {KernelEntry::FillSpansAt, {"points"}},
+        {KernelEntry::GatherPlanned, {"frame stretch"}, false},
     };
     // Every entry has its case, so that none can be broken unnoticed.
     ASSERT_EQ(std::size(cases), std::size(KernelEntries));
@@ -121,10 +124,11 @@ TEST(SelfTest, ABrokenKernelIsFoundAndNamedByItsOperations) {
                     EXPECT_EQ(d.got, d.expected ^ 1) << d.operation;
                     EXPECT_TRUE(d.x >= 0 && d.x < d.width && d.y >= 0 && d.y < d.height);
                 }
-                EXPECT_EQ(found, c.operations);
+                const bool calls_it = broken != raster::Isa::Baseline || c.plain_set_calls_it;
+                EXPECT_EQ(found, calls_it ? c.operations : std::set<std::string>{});
                 std::ostringstream report;
                 PrintFinding(finding, report);
-                for (const std::string& operation : c.operations)
+                for (const std::string& operation : found)
                     EXPECT_NE(report.str().find(name + ": " + operation), std::string::npos)
                         << report.str();
             }

@@ -395,6 +395,92 @@ TEST_P(SurfaceDifferentialByIsa, SpansAroundTheVectorWidthMatchPlainLoops) {
     }
 }
 
+// The planned gather against the plain loop: the columns of a nearest-neighbour scaling of
+// positions first .. first + n - 1 of dst_size from a row of src_width pixels, as the stretch
+// makes them. Enlargements of odd widths, widths that are no multiple of a vector, a clipped
+// start and a short last block; a row as wide as its source; reductions, which the sets whose
+// permutation cannot span a block gather pixel by pixel; sources narrower than one or two
+// vectors; and rows shorter than a vector. Every window must lie inside the source row.
+TEST_P(SurfaceDifferentialByIsa, PlannedGathersMatchThePlainLoop) {
+    const UsingIsa using_isa(GetParam());
+    const int w = raster::IsaVectorPixels(GetParam());
+    RandomShapes random(2718);
+    struct Case {
+        int src_width, dst_size, first, n;
+        bool enlarged;  // every block fits one vector's window where the set permutes
+    };
+    // clang-format off
+    const Case cases[] = {
+        {160, 1920, 0, 1920, true}, {160, 1024, 0, 1024, true}, {160, 1023, 0, 1023, true},
+        {37, 101, 0, 101, true},    {160, 1920, 5, 1902, true}, {160, 333, 7, 300, true},
+        {160, 160, 0, 160, true},   {160, 161, 3, 150, true},   {160, 100, 0, 100, false},
+        {160, 90, 1, 85, false},    {160, 50, 0, 50, false},    {160, 7, 0, 7, false},
+        {5, 40, 0, 40, false},      {12, 100, 0, 100, false},   {20, 97, 2, 90, false},
+        {31, 31, 0, 31, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.src_width) + " onto " +
+                                 std::to_string(c.dst_size) + " from " + std::to_string(c.first);
+        SCOPED_TRACE(what);
+        std::vector<int> columns(c.n);
+        for (int i = 0; i < c.n; ++i)
+            columns[i] = static_cast<int>((2 * std::int64_t{c.first + i} + 1) * c.src_width /
+                                          (2 * std::int64_t{c.dst_size}));
+        std::vector<Pixel> src(c.src_width);
+        for (Pixel& p : src) p = random.Colour();
+        raster::GatherPlan plan;
+        raster::PlanGather(plan, columns.data(), c.n, c.src_width);
+        EXPECT_EQ(plan.isa, GetParam());
+        int permuted = 0;
+        for (std::size_t b = 0; b < plan.blocks.size(); ++b) {
+            const raster::GatherBlock& block = plan.blocks[b];
+            if (block.vectors == 0) continue;
+            ++permuted;
+            const int window = block.vectors * w;
+            ASSERT_GE(block.start, 0);
+            ASSERT_LE(block.start + window, c.src_width);
+            for (int lane = 0; lane < w; ++lane) {
+                const int column = columns[block.at + lane];
+                ASSERT_EQ(plan.lanes[b * w + lane], column - block.start) << "lane " << lane;
+                ASSERT_TRUE(column >= block.start && column < block.start + window);
+            }
+        }
+        if (c.enlarged && GetParam() != raster::Isa::Baseline) {
+            EXPECT_EQ(permuted, static_cast<int>(plan.blocks.size()));
+        }
+        // Guard pixels past the row's end must stay as they were.
+        std::vector<Pixel> got(c.n + 2 * w, 0xDEADBEEF);
+        raster::GatherPlanned(got.data(), src.data(), columns.data(), plan);
+        for (int i = 0; i < c.n; ++i) {
+            ASSERT_EQ(got[i], src[columns[i]]) << "pixel " << i;
+        }
+        for (int i = c.n; i < c.n + 2 * w; ++i) {
+            ASSERT_EQ(got[i], 0xDEADBEEF) << "pixel " << i;
+        }
+    }
+}
+
+// A plan made under one set is made again when another set draws the same stretch.
+TEST(SurfaceDifferentialTest, AStretchRedrawnWithEachSetDrawsItsOwnPixels) {
+    RandomShapes random(99);
+    Picture source(40, 6);
+    random.Scribble(source);
+    Surface surface(300, 20);
+    std::vector<raster::Isa> sets = IsasHere();
+    sets.push_back(sets.front());
+    for (const raster::Isa isa : sets) {
+        SCOPED_TRACE(raster::IsaName(isa));
+        const UsingIsa using_isa(isa);
+        random.Scribble(surface.Image());
+        Picture want = surface.Image();
+        surface.StretchPicture(source, 3, 1, 290, 18, 0, 0, 40, 6, SRCCOPY);
+        RefStretch(want, source, 3, 1, 290, 18, 0, 0, 40, 6);
+        ExpectSame(surface.Image(), want, raster::IsaName(isa));
+        if (HasFatalFailure()) return;
+    }
+}
+
 // A stretch keeps its index tables for the next one; each stretch below differs from the one
 // before in one value only (or only in the source's pixels), and must draw its own pixels.
 TEST(SurfaceDifferentialTest, StretchesInARowEachDrawTheirOwnPixels) {

@@ -74,6 +74,12 @@ void FillSpansAt(Pixel* anchor, const raster::SpanAt* spans, int n, Pixel value)
     }
 }
 
+void GatherPlanned(Pixel* dst, const Pixel* src, const int* columns,
+                   const raster::GatherPlan& plan) {
+    own->gather_planned(dst, src, columns, plan);
+    if (plan.n > 0) Spoil(dst[plan.n - 1]);
+}
+
 }  // namespace
 
 const char* KernelEntryName(KernelEntry entry) {
@@ -100,6 +106,8 @@ const char* KernelEntryName(KernelEntry entry) {
             return "fill_disc";
         case KernelEntry::FillSpansAt:
             return "fill_spans_at";
+        case KernelEntry::GatherPlanned:
+            return "gather_planned";
     }
     return "?";
 }
@@ -141,6 +149,9 @@ BrokenKernel::BrokenKernel(raster::Isa isa, KernelEntry entry)
             break;
         case KernelEntry::FillSpansAt:
             kernels_.fill_spans_at = FillSpansAt;
+            break;
+        case KernelEntry::GatherPlanned:
+            kernels_.gather_planned = GatherPlanned;
             break;
     }
     raster::ReplaceKernels(isa_, &kernels_);

@@ -20,11 +20,13 @@ enum class KernelEntry {
     FillRuns,
     FillDisc,
     FillSpansAt,
+    GatherPlanned,
 };
 inline constexpr KernelEntry KernelEntries[] = {
-    KernelEntry::FillRows, KernelEntry::FillDown, KernelEntry::CopyRows,    KernelEntry::OrRows,
-    KernelEntry::AndRows,  KernelEntry::Gather,   KernelEntry::FillSpan,    KernelEntry::FillSpans,
-    KernelEntry::FillRuns, KernelEntry::FillDisc, KernelEntry::FillSpansAt,
+    KernelEntry::FillRows, KernelEntry::FillDown,    KernelEntry::CopyRows,
+    KernelEntry::OrRows,   KernelEntry::AndRows,     KernelEntry::Gather,
+    KernelEntry::FillSpan, KernelEntry::FillSpans,   KernelEntry::FillRuns,
+    KernelEntry::FillDisc, KernelEntry::FillSpansAt, KernelEntry::GatherPlanned,
 };
 // An entry added to the table without a broken version here would never be shown to be found.
 static_assert(sizeof(raster::Kernels) == std::size(KernelEntries) * sizeof(void (*)()),
