@@ -32,7 +32,7 @@ constexpr int RunSeconds =
 // deadline; the menu and the panel are drawn once more, then the passes run every test's slices and
 // the end of the run, whose box nobody sees and whose record the services keep.
 void OneRun(OffscreenServices& services, BenchOptions::Size size, const frmMain*& active) {
-    frmMain window(services, size.width, size.height);
+    frmMain window(services, size.Width, size.Height);
     active = &window;
     window.StartUp();
     window.MenuWait();  // the start's delay
@@ -55,7 +55,7 @@ std::string Percent(double share) {
 std::vector<std::vector<double>> RatesByTest(const std::vector<RunRecord>& runs) {
     std::vector<std::vector<double>> rates;
     for (const RunRecord& run : runs) {
-        for (std::size_t k = 0; k < run.counts.size(); ++k) {
+        for (std::size_t k = 0; k < run.Counts.size(); ++k) {
             if (rates.size() <= k) rates.resize(k + 1);
             if (const std::optional<double> rate = MeasuredRate(run, k)) rates[k].push_back(*rate);
         }
@@ -68,7 +68,7 @@ std::vector<std::vector<double>> RatesByTest(const std::vector<RunRecord>& runs)
 void PrintSummary(std::ostream& out, BenchOptions::Size size, const std::vector<RunRecord>& runs,
                   const BenchOptions& options, const std::string& series) {
     out << "\n"
-        << size.width << "x" << size.height << ": " << runs.size()
+        << size.Width << "x" << size.Height << ": " << runs.size()
         << " runs off the screen (series " << series
         << "); per test the median rate, the spread over the runs and the standard error of the "
            "mean\n";
@@ -87,22 +87,22 @@ void PrintSummary(std::ostream& out, BenchOptions::Size size, const std::vector<
         out << line;
     }
     std::vector<double> totals;
-    for (const RunRecord& run : runs) totals.push_back(run.total);
+    for (const RunRecord& run : runs) totals.push_back(run.Total);
     out << "Total:     median " << static_cast<long long>(*Quantile(totals, 0.5)) << "\n";
     const long busy =
         std::count_if(runs.begin(), runs.end(), [](const RunRecord& r) { return !r.Quiet(); });
     if (busy > 0)
         out << busy << " of the runs were busy or unknown: the series is not comparable\n";
-    if (options.untilSteady) {
+    if (options.UntilSteady) {
         const auto worst = LeastKnown(runs);
-        if (worst && worst->error <= SteadyTarget) {
+        if (worst && worst->Error <= SteadyTarget) {
             out << "steady: every test's mean rate is known to within " << Percent(SteadyTarget)
-                << " (the least known, test " << worst->test + 1 << ", to " << Percent(worst->error)
+                << " (the least known, test " << worst->Test + 1 << ", to " << Percent(worst->Error)
                 << ") after " << runs.size() << " runs\n";
         } else {
             out << "not steady after " << runs.size() << " runs: test "
-                << (worst ? worst->test + 1 : 1) << "'s mean rate is known only to "
-                << (worst ? Percent(worst->error) : std::string("-")) << ", not within "
+                << (worst ? worst->Test + 1 : 1) << "'s mean rate is known only to "
+                << (worst ? Percent(worst->Error) : std::string("-")) << ", not within "
                 << Percent(SteadyTarget) << "; the machine's runs vary too much to say more\n";
         }
     }
@@ -138,7 +138,7 @@ std::optional<LeastKnownRate> LeastKnown(const std::vector<RunRecord>& runs) {
     for (std::size_t k = 0; k < rates.size(); ++k) {
         const std::optional<double> error = RelativeStandardError(rates[k]);
         if (!error) return std::nullopt;
-        if (!worst || *error > worst->error) worst = LeastKnownRate{k, *error};
+        if (!worst || *error > worst->Error) worst = LeastKnownRate{k, *error};
     }
     return worst;
 }
@@ -156,10 +156,10 @@ bool ParseBenchSize(const std::string& text, BenchOptions::Size& size) {
 
 int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
     try {
-        if (!options.kernels.empty()) {
-            const std::optional<raster::Isa> asked = raster::IsaNamed(options.kernels.c_str());
+        if (!options.Kernels.empty()) {
+            const std::optional<raster::Isa> asked = raster::IsaNamed(options.Kernels.c_str());
             if (!asked || !raster::IsaAvailable(*asked)) {
-                PrintReport(err, "--kernels " + options.kernels +
+                PrintReport(err, "--kernels " + options.Kernels +
                                      (asked ? " asks for a drawing kernel set that this CPU lacks"
                                             : " names no drawing kernel set (" +
                                                   raster::IsaNameList() + ")"));
@@ -181,20 +181,20 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) 
             return 1;
         }
         const std::vector<BenchOptions::Size> sizes =
-            options.sizes.empty() ? std::vector<BenchOptions::Size>{ReferenceSize} : options.sizes;
+            options.Sizes.empty() ? std::vector<BenchOptions::Size>{ReferenceSize} : options.Sizes;
 
         OffscreenServices services;
-        services.selfTest = "passed";
+        services.SelfTest = "passed";
         OffscreenServices::CatchStopSignals();
         const bool progress = isatty(STDERR_FILENO) != 0;
-        const int runs = static_cast<int>(sizes.size()) * options.repeat;
+        const int runs = static_cast<int>(sizes.size()) * options.Repeat;
         int run_number = 0;
         BenchOptions::Size current{};
         const frmMain* window = nullptr;
         auto last_shown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
         // One line on standard error, written over, when it is a terminal: the size, the run,
         // the test and the time left (a run is its tests' slices).
-        services.onPump = [&] {
+        services.OnPump = [&] {
             const auto now = std::chrono::steady_clock::now();
             if (!progress || now - last_shown < std::chrono::milliseconds(250)) return;
             last_shown = now;
@@ -204,16 +204,16 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) 
             const int slices_left = (runs - run_number) * tests * frmMain::SlicesPerTest +
                                     (tests - test + 1) * frmMain::SlicesPerTest;
             std::fprintf(stderr, "\r%dx%d  run %d of %d  test %d of %d  about %d s left\x1b[K",
-                         current.width, current.height, (run_number - 1) % options.repeat + 1,
-                         options.repeat, test, tests,
+                         current.Width, current.Height, (run_number - 1) % options.Repeat + 1,
+                         options.Repeat, test, tests,
                          static_cast<int>(slices_left * frmMain::SliceSeconds + 0.5));
         };
-        services.beforeRecord = [&] {
+        services.BeforeRecord = [&] {
             if (progress) std::fputs("\r\x1b[K", stderr);
         };
-        if (options.untilSteady) {
+        if (options.UntilSteady) {
             out << "mirdova --bench: runs off the screen until every test's rate is known to "
-                << Percent(SteadyTarget) << ", " << MinSteadyRuns << " to " << options.repeat
+                << Percent(SteadyTarget) << ", " << MinSteadyRuns << " to " << options.Repeat
                 << " at each size (about " << RunSeconds << " s each); drawing kernels "
                 << DrawingKernelsInUse() << "\n";
         } else {
@@ -225,24 +225,24 @@ int RunBench(const BenchOptions& options, std::ostream& out, std::ostream& err) 
         for (const BenchOptions::Size size : sizes) {
             std::vector<RunRecord> of_size;
             const std::string series = NewSeriesName();
-            services.series = series;
-            for (int r = 0; r < options.repeat; ++r) {
+            services.Series = series;
+            for (int r = 0; r < options.Repeat; ++r) {
                 current = size;
                 ++run_number;
-                const std::size_t before = services.records.size();
+                const std::size_t before = services.Records.size();
                 OneRun(services, size, window);
-                if (services.records.size() > before) of_size.push_back(services.records.back());
-                if (options.untilSteady && static_cast<int>(of_size.size()) >= MinSteadyRuns) {
+                if (services.Records.size() > before) of_size.push_back(services.Records.back());
+                if (options.UntilSteady && static_cast<int>(of_size.size()) >= MinSteadyRuns) {
                     const auto worst = LeastKnown(of_size);
-                    if (worst && worst->error <= SteadyTarget) break;
+                    if (worst && worst->Error <= SteadyTarget) break;
                 }
             }
-            if (options.repeat > 1) PrintSummary(out, size, of_size, options, series);
+            if (options.Repeat > 1) PrintSummary(out, size, of_size, options, series);
         }
         if (progress) std::fputs("\r\x1b[K", stderr);
         // A run is kept only by its record: a script must hear of one that was lost (its reason
         // is on standard error already).
-        return services.unrecorded == 0 ? 0 : 1;
+        return services.Unrecorded == 0 ? 0 : 1;
     } catch (const std::exception& error) {
         PrintReport(err, error.what());
         return 1;

@@ -12,15 +12,15 @@
 
 struct BenchOptions {
     struct Size {
-        int width;
-        int height;
+        int Width;
+        int Height;
     };
-    std::vector<Size> sizes;  // none: the reference size, 1920 x 1080
-    int repeat = 1;           // runs at each size, 1 to 20
+    std::vector<Size> Sizes;  // none: the reference size, 1920 x 1080
+    int Repeat = 1;           // runs at each size, 1 to 20
     // --repeat auto: runs at each size until every test's rate is known well enough
     // (SteadyTarget), at least MinSteadyRuns and at most MaxRepeat.
-    bool untilSteady = false;
-    std::string kernels;  // a drawing kernel set; empty: the best this processor has
+    bool UntilSteady = false;
+    std::string Kernels;  // a drawing kernel set; empty: the best this processor has
 };
 
 inline constexpr BenchOptions::Size ReferenceSize{1920, 1080};
@@ -35,8 +35,8 @@ inline constexpr int MaxBenchSide = 16384;
 // mean rate over the runs, relative to it; nullopt before two runs (or a test without a rate).
 // --repeat auto stops when this is at most SteadyTarget.
 struct LeastKnownRate {
-    std::size_t test = 0;
-    double error = 0;
+    std::size_t Test = 0;
+    double Error = 0;
 };
 std::optional<LeastKnownRate> LeastKnown(const std::vector<RunRecord>& runs);
 

@@ -25,7 +25,7 @@ std::string FormatNames(std::string_view between = ", ", std::string_view last =
     const auto writers = ResultsWriters();
     for (std::size_t i = 0; i < writers.size(); ++i) {
         names += i == 0 ? "" : i + 1 == writers.size() ? last : between;
-        names += writers[i].name;
+        names += writers[i].Name;
     }
     return names;
 }
@@ -82,9 +82,9 @@ std::string Help() {
     std::string formats;
     for (const ResultsWriter& writer : ResultsWriters()) {
         formats += formats.empty() ? "    --format F      " : "                    ";
-        formats += writer.name;
+        formats += writer.Name;
         formats += ": ";
-        formats += writer.what;
+        formats += writer.What;
         formats += "\n";
     }
     std::string help = HelpHead + formats + HelpTail;
@@ -118,7 +118,7 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
     CommandLine line;
     bool help = false;
     const auto fault = [&](const std::string& error) {
-        if (line.command != Command::UsageError) line = {Command::UsageError, error};
+        if (line.Kind != Command::UsageError) line = {Command::UsageError, error};
     };
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -139,19 +139,19 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
         } else if (argument == "--report") {
             wanted = Command::Report;
         }
-        if (line.command == Command::UsageError) continue;  // the first fault is reported
+        if (line.Kind == Command::UsageError) continue;  // the first fault is reported
         if (wanted != Command::UsageError) {
-            if (line.command != Command::Run && line.command != wanted) {
-                fault(std::string(OptionName(wanted)) + " and " + OptionName(line.command) +
+            if (line.Kind != Command::Run && line.Kind != wanted) {
+                fault(std::string(OptionName(wanted)) + " and " + OptionName(line.Kind) +
                       " cannot be combined");
             } else {
-                line.command = wanted;
+                line.Kind = wanted;
             }
             continue;
         }
         // The options and operands of --results, --compare and --bench.
-        const bool results = line.command == Command::Results;
-        if (line.command == Command::Bench) {
+        const bool results = line.Kind == Command::Results;
+        if (line.Kind == Command::Bench) {
             const auto value = [&](std::string_view name) -> std::optional<std::string> {
                 if (argument == name) {
                     if (i + 1 < argc) return std::string(argv[++i]);
@@ -172,12 +172,12 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
                           text.value_or("") + "'");
                     continue;
                 }
-                line.bench.sizes.push_back(size);
+                line.Bench.Sizes.push_back(size);
             } else if (named("--repeat")) {
                 const std::optional<std::string> text = value("--repeat");
                 if (text == "auto") {
-                    line.bench.untilSteady = true;
-                    line.bench.repeat = MaxRepeat;
+                    line.Bench.UntilSteady = true;
+                    line.Bench.Repeat = MaxRepeat;
                     continue;
                 }
                 const bool digits = text && !text->empty() && text->size() <= 2 &&
@@ -188,15 +188,15 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
                           text.value_or("") + "'");
                     continue;
                 }
-                line.bench.untilSteady = false;
-                line.bench.repeat = repeat;
+                line.Bench.UntilSteady = false;
+                line.Bench.Repeat = repeat;
             } else if (named("--kernels")) {
                 const std::optional<std::string> text = value("--kernels");
                 if (!text || text->empty()) {
                     fault("--kernels takes " + raster::IsaNameList());
                     continue;
                 }
-                line.bench.kernels = *text;
+                line.Bench.Kernels = *text;
             } else if (argument.starts_with("-")) {
                 fault("unknown option '" + std::string(argument) + "'");
             } else {
@@ -219,35 +219,35 @@ CommandLine ReadCommandLine(int argc, const char* const argv[]) {
                 fault("--format takes " + FormatNames() + ", not '" + format + "'");
                 continue;
             }
-            line.format = format;
+            line.Format = format;
         } else if (results && argument == "--all") {
-            line.all = true;
-        } else if (line.command == Command::Report &&
+            line.All = true;
+        } else if (line.Kind == Command::Report &&
                    (argument == "--from" || argument.starts_with("--from="))) {
             if (argument == "--from" && i + 1 >= argc) {
                 fault("--from needs the path of a record of runs");
                 continue;
             }
-            line.from.push_back(argument == "--from" ? argv[++i] : std::string(argument.substr(7)));
-            if (line.from.back().empty()) fault("--from needs the path of a record of runs");
+            line.From.push_back(argument == "--from" ? argv[++i] : std::string(argument.substr(7)));
+            if (line.From.back().empty()) fault("--from needs the path of a record of runs");
         } else if (argument.starts_with("-")) {
             fault("unknown option '" + std::string(argument) + "'");
-        } else if ((results && line.operands.empty()) ||
-                   (line.command == Command::Compare && line.operands.size() < 2) ||
-                   (line.command == Command::Report && line.operands.empty())) {
-            line.operands.emplace_back(argument);
+        } else if ((results && line.Operands.empty()) ||
+                   (line.Kind == Command::Compare && line.Operands.size() < 2) ||
+                   (line.Kind == Command::Report && line.Operands.empty())) {
+            line.Operands.emplace_back(argument);
         } else {
             fault("unexpected argument '" + std::string(argument) + "'");
         }
     }
     // Help answers any valid command line; a wrong one is named, so that a typo is not missed.
-    if (help && line.command != Command::UsageError) line = {Command::Help, ""};
+    if (help && line.Kind != Command::UsageError) line = {Command::Help, ""};
     return line;
 }
 
 int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
                std::size_t screen_lines) {
-    switch (line.command) {
+    switch (line.Kind) {
         case Command::Help:
             out << Usage() << Help();
             return 0;
@@ -259,33 +259,33 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err,
         }
         case Command::Results: {
             ResultsOptions options;
-            options.writer = FindResultsWriter(line.format);
+            options.Writer = FindResultsWriter(line.Format);
             // A screen's worth: a terminal's lines less the title, the heads, the note and the
             // prompt; 20 runs where the output is no terminal.
-            options.lines = line.all           ? 0
+            options.Lines = line.All           ? 0
                             : screen_lines > 9 ? screen_lines - 4
                             : screen_lines > 0 ? 5
                                                : 20;
             const std::optional<std::string> path =
-                line.operands.empty() ? RunsFilePath() : std::optional(line.operands[0]);
-            options.tests = frmMain::TestCount;
+                line.Operands.empty() ? RunsFilePath() : std::optional(line.Operands[0]);
+            options.Tests = frmMain::TestCount;
             return PrintRecordedRuns(path, options, out, err);
         }
         case Command::Compare: {
-            const int status = CompareRecordedRuns(line.operands, RunsFilePath(), out, err);
+            const int status = CompareRecordedRuns(line.Operands, RunsFilePath(), out, err);
             if (status == 2) err << Usage() << "Try 'mirdova --help'.\n";
             return status;
         }
         case Command::Bench:
-            return RunBench(line.bench, out, err);
+            return RunBench(line.Bench, out, err);
         case Command::SelfTest:
             return RunSelfTestCommand(out, err);
         case Command::Report:
             return WriteReport(
-                line.from, line.operands.empty() ? std::nullopt : std::optional(line.operands[0]),
+                line.From, line.Operands.empty() ? std::nullopt : std::optional(line.Operands[0]),
                 ProgramTestNames(), out, err);
         case Command::UsageError:
-            PrintReport(err, line.error);
+            PrintReport(err, line.Error);
             err << Usage() << "Try 'mirdova --help'.\n";
             return 2;
         case Command::Run:

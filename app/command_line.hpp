@@ -13,19 +13,19 @@ enum class Command { Run, Help, Version, Results, Compare, Bench, SelfTest, Repo
 
 struct CommandLine {
     CommandLine() = default;
-    CommandLine(Command wanted, std::string why) : command(wanted), error(std::move(why)) {}
+    CommandLine(Command wanted, std::string why) : Kind(wanted), Error(std::move(why)) {}
 
-    Command command = Command::Run;
-    std::string error;  // with UsageError: what is wrong, naming the argument
+    Command Kind = Command::Run;
+    std::string Error;  // with UsageError: what is wrong, naming the argument
     // With Results: the record file (empty: the user's own), the form, and every run or only
     // the newest that fit the terminal. With Compare: the runs named (none, A, or A and B). With
     // Report: the page's file (none: the default) and the records read (none: the user's own).
-    std::vector<std::string> operands;
-    std::vector<std::string> from;
-    std::string format = "table";
-    bool all = false;
+    std::vector<std::string> Operands;
+    std::vector<std::string> From;
+    std::string Format = "table";
+    bool All = false;
     // With Bench: the sizes, runs per size and kernel set.
-    BenchOptions bench;
+    BenchOptions Bench;
 };
 
 // The command of the arguments (argv[0] is the program's name). --help (-h) wins over the other

@@ -17,7 +17,7 @@ frmMain::frmMain(Services& platform, int width, int height, std::span<const Meas
       picmenu(MenuPicture()),
       picSprite(SpritePicture()),
       SliceSamples(tests.size()),
-      services(platform) {
+      Platform(platform) {
     // A table out of the order of its states would run its tests under the wrong counters: a
     // programmer's error (the program's own table is checked when it is compiled).
     assert(!tests.empty() && tests.size() <= MaxTests && "a run measures 1 to MaxTests tests");
@@ -39,7 +39,7 @@ RunState frmMain::NextState(RunState state) const {
 }
 
 void frmMain::StartUp() {
-    services.ShowSurface();
+    Platform.ShowSurface();
     HoverItem = -1;
     // Formed in double, kept at single precision: the deadline has the clock's own resolution.
     MainLoop.Deadline = static_cast<float>(static_cast<double>(ReadClock()) + StartDelaySeconds);
@@ -53,7 +53,7 @@ void frmMain::Load() {
 }
 
 void frmMain::RunPass() {
-    services.PumpEvents(*this);
+    Platform.PumpEvents(*this);
     if (State == RunState::Menu) {
         MenuWait();
         DrawMenu();
@@ -64,13 +64,13 @@ void frmMain::RunPass() {
     }
     // No state sets another code; in one the panel and the present still run.
     DrawResultsPanel();
-    services.Present(Image());
+    Platform.Present(Image());
 }
 
 void frmMain::MenuWait() {
     // Spins without sleeping; the pointer handlers run inside the pump.
     for (;;) {
-        services.PumpEvents(*this);
+        Platform.PumpEvents(*this);
         if (ClockPassed(MainLoop.Deadline)) break;
     }
     // From 32768 s on the step is lost in the rounding and the deadline equals the reading.
@@ -87,11 +87,11 @@ void frmMain::BeginRun() {
     State = Tests.front().State;
     // The last reading is that of the menu wait in (or just after) which the press arrived: the
     // time of START, for the run's length.
-    RunStartSeconds = services.ReadingSeconds();
+    RunStartSeconds = Platform.ReadingSeconds();
     RunStartWidth = SurfaceWidth(*this);
     RunStartHeight = SurfaceHeight(*this);
     RunResized = false;
-    services.RunStarting();
+    Platform.RunStarting();
 }
 
 void frmMain::Resized(int width, int height) {

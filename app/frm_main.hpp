@@ -174,7 +174,7 @@ public:
     std::int32_t RunStartHeight = 0;
     bool RunResized = false;
 
-    Services& services;
+    Services& Platform;
 
 private:
     // ---- measure/: the slice protocol, shared by the tests -------------------------------
@@ -200,20 +200,20 @@ private:
     // deadline from before the jump would lie a day ahead).
     bool ClockPassed(float deadline);
     // The last clock reading of a wait or a slice; the lowest float before the first.
-    float LastClockReading = std::numeric_limits<float>::lowest();
+    float last_clock_reading_ = std::numeric_limits<float>::lowest();
     // The real time (ReadingSeconds) of the last reading that set a deadline.
-    double DeadlineSetSeconds = 0;
+    double deadline_set_seconds_ = 0;
 };
 
 inline float frmMain::ReadClock() {
-    LastClockReading = services.ClockFromSystem();
-    DeadlineSetSeconds = services.ReadingSeconds();
-    return LastClockReading;
+    last_clock_reading_ = Platform.ClockFromSystem();
+    deadline_set_seconds_ = Platform.ReadingSeconds();
+    return last_clock_reading_;
 }
 
 inline bool frmMain::ClockPassed(float deadline) {
-    const float reading = services.Clock();
-    const bool wentBack = reading < LastClockReading;
-    LastClockReading = reading;
-    return reading > deadline || wentBack;
+    const float reading = Platform.Clock();
+    const bool went_back = reading < last_clock_reading_;
+    last_clock_reading_ = reading;
+    return reading > deadline || went_back;
 }

@@ -48,7 +48,7 @@ int ReportError(SdlServices* services, const std::string& message) {
 int main(int argc, char* argv[]) {
     // The options that only print something: no window, no display, SDL's video not started.
     const CommandLine line = ReadCommandLine(argc, argv);
-    if (line.command != Command::Run) {
+    if (line.Kind != Command::Run) {
         winsize terminal{};
         const bool on_terminal =
             isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &terminal) == 0;

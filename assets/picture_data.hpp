@@ -3,9 +3,9 @@
 #pragma once
 
 struct EmbeddedPicture {
-    int width;
-    int height;
-    const char* rgb;  // width * height pixels, row by row, 3 bytes each: red, green, blue
+    int Width;
+    int Height;
+    const char* Rgb;  // width * height pixels, row by row, 3 bytes each: red, green, blue
 };
 
 namespace picture_data {

@@ -16,11 +16,11 @@
 namespace {
 
 Picture Decode(const EmbeddedPicture& data) {
-    Picture picture(data.width, data.height);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.rgb);
-    for (int y = 0; y < data.height; ++y) {
+    Picture picture(data.Width, data.Height);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.Rgb);
+    for (int y = 0; y < data.Height; ++y) {
         Pixel* row = picture.Row(y);
-        for (int x = 0; x < data.width; ++x, bytes += 3)
+        for (int x = 0; x < data.Width; ++x, bytes += 3)
             row[x] = Pixel(bytes[0]) << 16 | Pixel(bytes[1]) << 8 | bytes[2];
     }
     return picture;

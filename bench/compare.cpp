@@ -70,17 +70,17 @@ double Now() {
 // ---- Options --------------------------------------------------------------------------------
 
 struct Options {
-    std::filesystem::path out = "build/bench";
-    int rounds = 9;
+    std::filesystem::path Out = "build/bench";
+    int Rounds = 9;
     // The rounds of an operation whose ratio to the best library is within 15 % of 1.0.
     static constexpr int CloseRounds = 21;
-    double slot = 0.02;
-    std::vector<WindowSize> sizes = {{1920, 1080}, {1024, 768}};
-    std::string ops;  // a list of operation names to time; empty: all
+    double Slot = 0.02;
+    std::vector<WindowSize> Sizes = {{1920, 1080}, {1024, 768}};
+    std::string Ops;  // a list of operation names to time; empty: all
 
     bool Times(Op op) const {
-        return ops.empty() ||
-               ("," + ops + ",").find(std::string(",") + OpName(op) + ",") != std::string::npos;
+        return Ops.empty() ||
+               ("," + Ops + ",").find(std::string(",") + OpName(op) + ",") != std::string::npos;
     }
 };
 
@@ -88,19 +88,19 @@ Options ParseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--out" && hasValue) {
-            o.out = argv[++i];
-        } else if (arg == "--rounds" && hasValue) {
-            o.rounds = std::max(1, std::atoi(argv[++i]));
-        } else if (arg == "--slot-ms" && hasValue) {
-            o.slot = std::max(1, std::atoi(argv[++i])) / 1000.0;
-        } else if (arg == "--ops" && hasValue) {
-            o.ops = argv[++i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--out" && has_value) {
+            o.Out = argv[++i];
+        } else if (arg == "--rounds" && has_value) {
+            o.Rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--slot-ms" && has_value) {
+            o.Slot = std::max(1, std::atoi(argv[++i])) / 1000.0;
+        } else if (arg == "--ops" && has_value) {
+            o.Ops = argv[++i];
         } else if (arg == "--thread-time") {
             thread_time = true;
-        } else if (arg == "--sizes" && hasValue) {
-            o.sizes = ParseSizes(argv[++i], "--sizes");
+        } else if (arg == "--sizes" && has_value) {
+            o.Sizes = ParseSizes(argv[++i], "--sizes");
         } else {
             throw std::runtime_error(
                 "usage: compare [--out DIR] [--rounds N] [--slot-ms MS] [--sizes WxH,...] "
@@ -167,34 +167,34 @@ double Quantile(std::vector<double> samples, double share) {
 // The shared target, then ours with the kernels chosen at start first, then ours with each
 // kernel set, then the five libraries from firstLibrary on, then the limits from firstLimit on.
 struct Engines {
-    std::unique_ptr<Surface> target;
-    std::vector<std::unique_ptr<Engine>> all;
-    std::size_t firstLibrary = 0;
-    std::size_t firstLimit = 0;
-    std::size_t twin = 0;  // ours again under its set's name
+    std::unique_ptr<Surface> Target;
+    std::vector<std::unique_ptr<Engine>> All;
+    std::size_t FirstLibrary = 0;
+    std::size_t FirstLimit = 0;
+    std::size_t Twin = 0;  // ours again under its set's name
 };
 
-Engines MakeEngines(WindowSize size, Sources& sources, raster::Isa startIsa) {
+Engines MakeEngines(WindowSize size, Sources& sources, raster::Isa start_isa) {
     Engines engines;
-    engines.target = std::make_unique<Surface>(size.width, size.height);
-    Surface& surface = *engines.target;
+    engines.Target = std::make_unique<Surface>(size.Width, size.Height);
+    Surface& surface = *engines.Target;
     Picture& target = surface.Image();
-    engines.all.push_back(MakeOursEngine(surface, sources, startIsa, "ours"));
+    engines.All.push_back(MakeOursEngine(surface, sources, start_isa, "ours"));
     for (int set = 0; set <= static_cast<int>(raster::BestIsa()); ++set) {
         const auto isa = static_cast<raster::Isa>(set);
-        if (isa == startIsa) engines.twin = engines.all.size();
-        engines.all.push_back(
+        if (isa == start_isa) engines.Twin = engines.All.size();
+        engines.All.push_back(
             MakeOursEngine(surface, sources, isa, std::string("ours_") + raster::IsaName(isa)));
     }
-    engines.firstLibrary = engines.all.size();
-    engines.all.push_back(MakePixmanEngine(target, sources));
-    engines.all.push_back(MakeCairoEngine(target, sources));
-    engines.all.push_back(MakeSdlEngine(target, sources));
-    engines.all.push_back(MakeAggEngine(target, sources));
-    engines.all.push_back(MakeQtEngine(target, sources));
-    engines.firstLimit = engines.all.size();
-    engines.all.push_back(MakeLimitEngine(target, sources, true));
-    engines.all.push_back(MakeLimitEngine(target, sources, false));
+    engines.FirstLibrary = engines.All.size();
+    engines.All.push_back(MakePixmanEngine(target, sources));
+    engines.All.push_back(MakeCairoEngine(target, sources));
+    engines.All.push_back(MakeSdlEngine(target, sources));
+    engines.All.push_back(MakeAggEngine(target, sources));
+    engines.All.push_back(MakeQtEngine(target, sources));
+    engines.FirstLimit = engines.All.size();
+    engines.All.push_back(MakeLimitEngine(target, sources, true));
+    engines.All.push_back(MakeLimitEngine(target, sources, false));
     target.Fill(colours::Black.ToPixel());
     return engines;
 }
@@ -208,88 +208,88 @@ bool Counts(const Engine& library, Op op) {
 // An operation's figures: every engine's rate in each round and their medians, in the engines'
 // order.
 struct Row {
-    Op op;
-    std::vector<std::vector<double>> rates;
-    std::vector<double> med;
-    double pixelsWritten = 0;
-    double linesTouched = 0;
-    std::size_t best = 0;   // the library with the highest median that counts, 0 where none
-    double q1 = 0, q3 = 0;  // the middle half of the rounds' ratios of ours to that library
-    std::string agree;      // the libraries' agreement with ours, "99.8/100.0/99.9/..."
+    Op Kind;
+    std::vector<std::vector<double>> Rates;
+    std::vector<double> Med;
+    double PixelsWritten = 0;
+    double LinesTouched = 0;
+    std::size_t Best = 0;   // the library with the highest median that counts, 0 where none
+    double Q1 = 0, Q3 = 0;  // the middle half of the rounds' ratios of ours to that library
+    std::string Agree;      // the libraries' agreement with ours, "99.8/100.0/99.9/..."
 };
 
 // The medians, the best library and the spread of ours against it, from the rounds so far.
 void Summarise(const Engines& engines, Row& row) {
-    row.med.clear();
-    for (const auto& r : row.rates) row.med.push_back(r.empty() ? 0.0 : Median(r));
-    row.best = 0;
-    for (std::size_t e = engines.firstLibrary; e < engines.firstLimit; ++e)
-        if (Counts(*engines.all[e], row.op) && (!row.best || row.med[e] > row.med[row.best]))
-            row.best = e;
-    if (!row.best) return;
+    row.Med.clear();
+    for (const auto& r : row.Rates) row.Med.push_back(r.empty() ? 0.0 : Median(r));
+    row.Best = 0;
+    for (std::size_t e = engines.FirstLibrary; e < engines.FirstLimit; ++e)
+        if (Counts(*engines.All[e], row.Kind) && (!row.Best || row.Med[e] > row.Med[row.Best]))
+            row.Best = e;
+    if (!row.Best) return;
     std::vector<double> ratios;
-    for (std::size_t i = 0; i < row.rates[0].size(); ++i)
-        ratios.push_back(row.rates[0][i] / row.rates[row.best][i]);
-    row.q1 = Quantile(ratios, 0.25);
-    row.q3 = Quantile(ratios, 0.75);
+    for (std::size_t i = 0; i < row.Rates[0].size(); ++i)
+        ratios.push_back(row.Rates[0][i] / row.Rates[row.Best][i]);
+    row.Q1 = Quantile(ratios, 0.25);
+    row.Q3 = Quantile(ratios, 0.75);
 }
 
 Row MeasureOp(Engines& engines, Op op, WindowSize size, const Options& options) {
-    const int W = size.width, H = size.height;
-    const std::size_t count = engines.all.size();
-    const std::vector<Shape> shapes = MakeShapes(op, W, H, 0x5EED0000u + static_cast<unsigned>(op));
+    const int w = size.Width, h = size.Height;
+    const std::size_t count = engines.All.size();
+    const std::vector<Shape> shapes = MakeShapes(op, w, h, 0x5EED0000u + static_cast<unsigned>(op));
     Row row{op,
             std::vector<std::vector<double>>(count),
             {},
-            AveragePixelsWritten(op, shapes, W, H),
-            AverageLinesTouched(op, shapes, W, H),
+            AveragePixelsWritten(op, shapes, w, h),
+            AverageLinesTouched(op, shapes, w, h),
             0,
             0,
             0,
             {}};
-    for (auto& e : engines.all) {
+    for (auto& e : engines.All) {
         e->Prepare(op, shapes);
-        if (e->Draws(op)) TimeSlot(*e, op, shapes, options.slot / 4);  // warm-up
+        if (e->Draws(op)) TimeSlot(*e, op, shapes, options.Slot / 4);  // warm-up
     }
     for (int round = 0;; ++round) {
-        if (round >= options.rounds) {
+        if (round >= options.Rounds) {
             Summarise(engines, row);
-            const double ratio = row.best ? row.med[0] / row.med[row.best] : 0;
+            const double ratio = row.Best ? row.Med[0] / row.Med[row.Best] : 0;
             const bool close = ratio > 0.85 && ratio < 1.15;
             if (!close || round >= Options::CloseRounds) break;
         }
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t e = (k + round) % count;  // rotate who goes first
-            if (engines.all[e]->Draws(op))
-                row.rates[e].push_back(TimeSlot(*engines.all[e], op, shapes, options.slot));
+            if (engines.All[e]->Draws(op))
+                row.Rates[e].push_back(TimeSlot(*engines.All[e], op, shapes, options.Slot));
         }
     }
-    for (std::size_t e = engines.firstLibrary; e < engines.firstLimit; ++e) {
+    for (std::size_t e = engines.FirstLibrary; e < engines.FirstLimit; ++e) {
         char text[16] = "-";
-        if (engines.all[e]->Draws(op))
+        if (engines.All[e]->Draws(op))
             std::snprintf(text, sizeof text, "%.1f",
-                          Agreement(*engines.all[0], *engines.all[e], op, shapes));
-        if (e > engines.firstLibrary) row.agree += "/";
-        row.agree += text;
+                          Agreement(*engines.All[0], *engines.All[e], op, shapes));
+        if (e > engines.FirstLibrary) row.Agree += "/";
+        row.Agree += text;
     }
-    engines.target->Image().Fill(colours::Black.ToPixel());
+    engines.Target->Image().Fill(colours::Black.ToPixel());
     return row;
 }
 
 // ---- Tables and files -----------------------------------------------------------------------
 
 struct Outputs {
-    std::ofstream compare, rates, bandwidth;
+    std::ofstream Compare, Rates, Bandwidth;
 
     explicit Outputs(const std::filesystem::path& folder)
-        : compare(folder / "compare.csv"),
-          rates(folder / "rates.csv"),
-          bandwidth(folder / "bandwidth.csv") {
-        if (!compare || !rates || !bandwidth)
+        : Compare(folder / "compare.csv"),
+          Rates(folder / "rates.csv"),
+          Bandwidth(folder / "bandwidth.csv") {
+        if (!Compare || !Rates || !Bandwidth)
             throw std::runtime_error("cannot write into " + folder.string());
-        compare << "size,op,engine,ops_per_s,ratio_to_best_library,ratio_q1,ratio_q3,rounds\n";
-        rates << "size,op,rate_ops_per_s\n";
-        bandwidth << "size,kind,bytes_per_s\n";
+        Compare << "size,op,engine,ops_per_s,ratio_to_best_library,ratio_q1,ratio_q3,rounds\n";
+        Rates << "size,op,rate_ops_per_s\n";
+        Bandwidth << "size,kind,bytes_per_s\n";
     }
 };
 
@@ -301,12 +301,12 @@ bool InMean(Op op) {
 
 // The best rate among the libraries that count for the operation.
 double BestLibrary(const Row& row) {
-    return row.best ? row.med[row.best] : 0.0;
+    return row.Best ? row.Med[row.Best] : 0.0;
 }
 
 // The operation's limit: the faster of the limits, 0 where none draws it.
 double Limit(const Engines& engines, const Row& row) {
-    return *std::max_element(row.med.begin() + engines.firstLimit, row.med.end());
+    return *std::max_element(row.Med.begin() + engines.FirstLimit, row.Med.end());
 }
 
 // The bandwidths that the "memset" limit (memset and memcpy per row) reached, and the cache
@@ -314,26 +314,26 @@ double Limit(const Engines& engines, const Row& row) {
 Bandwidths LimitBandwidths(const Engines& engines, const std::vector<Row>& rows) {
     Bandwidths bw;
     for (const Row& row : rows) {
-        const double bytes = row.pixelsWritten * 4 * row.med[engines.firstLimit];
-        if (row.op == Op::Box) bw.memset = bytes;
-        if (row.op == Op::Copy) bw.memcpy = bytes;
-        if (row.op == Op::Stretch) bw.rowCopy = bytes;
-        if (row.op == Op::Circle) bw.lines = row.linesTouched * row.med[engines.firstLimit + 1];
+        const double bytes = row.PixelsWritten * 4 * row.Med[engines.FirstLimit];
+        if (row.Kind == Op::Box) bw.Memset = bytes;
+        if (row.Kind == Op::Copy) bw.Memcpy = bytes;
+        if (row.Kind == Op::Stretch) bw.RowCopy = bytes;
+        if (row.Kind == Op::Circle) bw.Lines = row.LinesTouched * row.Med[engines.FirstLimit + 1];
     }
     return bw;
 }
 
 void PrintHeading(WindowSize size, const Engines& engines, const Bandwidths& bw) {
-    const std::vector<std::unique_ptr<Engine>>& all = engines.all;
+    const std::vector<std::unique_ptr<Engine>>& all = engines.All;
     std::printf(
         "\n== %s  (on the operations' own rows: memset %.2f GB/s, memcpy %.2f GB/s, row copy "
         "%.2f GB/s; the circles' lines %.3f G lines/s; %.1f MB picture)\n",
-        SizeName(size).c_str(), bw.memset / 1e9, bw.memcpy / 1e9, bw.rowCopy / 1e9, bw.lines / 1e9,
-        size.width * size.height * 4 / 1e6);
+        SizeName(size).c_str(), bw.Memset / 1e9, bw.Memcpy / 1e9, bw.RowCopy / 1e9, bw.Lines / 1e9,
+        size.Width * size.Height * 4 / 1e6);
     std::printf("%-12s", "op");
-    for (std::size_t e = 0; e < engines.firstLimit; ++e) std::printf(" %13s", all[e]->Name());
+    for (std::size_t e = 0; e < engines.FirstLimit; ++e) std::printf(" %13s", all[e]->Name());
     std::printf(" %9s %13s %7s", "ours/best", "spread", "rounds");
-    for (std::size_t e = 1; e < engines.firstLibrary; ++e)
+    for (std::size_t e = 1; e < engines.FirstLibrary; ++e)
         std::printf(" %9s", std::string(all[e]->Name()).substr(5).c_str());
     std::printf(" %6s %12s %9s  %s\n", "twin", "limit", "of limit",
                 "same pixels ours~pixman/cairo/sdl2/agg/qt5");
@@ -341,50 +341,50 @@ void PrintHeading(WindowSize size, const Engines& engines, const Bandwidths& bw)
 
 // One operation's line of the table and its lines of compare.csv and rates.csv.
 void ReportRow(const std::string& size, const Engines& engines, const Row& row, Outputs& out) {
-    const std::vector<double>& med = row.med;
+    const std::vector<double>& med = row.Med;
     const double best = BestLibrary(row);
-    for (std::size_t e = 0; e < engines.all.size(); ++e)
-        if (engines.all[e]->Draws(row.op))
-            out.compare << size << "," << OpName(row.op) << "," << engines.all[e]->Name() << ","
+    for (std::size_t e = 0; e < engines.All.size(); ++e)
+        if (engines.All[e]->Draws(row.Kind))
+            out.Compare << size << "," << OpName(row.Kind) << "," << engines.All[e]->Name() << ","
                         << med[e] << "," << (best > 0 ? med[e] / best : 0) << ","
-                        << (e == 0 ? row.q1 : 0) << "," << (e == 0 ? row.q3 : 0) << ","
-                        << row.rates[e].size() << "\n";
+                        << (e == 0 ? row.Q1 : 0) << "," << (e == 0 ? row.Q3 : 0) << ","
+                        << row.Rates[e].size() << "\n";
     const double limit = Limit(engines, row);
-    if (limit > 0) out.rates << size << "," << OpName(row.op) << "," << limit << "\n";
-    char limitText[32] = "", shareText[16] = "", spread[32] = "";
+    if (limit > 0) out.Rates << size << "," << OpName(row.Kind) << "," << limit << "\n";
+    char limit_text[32] = "", share_text[16] = "", spread[32] = "";
     if (limit > 0) {
-        std::snprintf(limitText, sizeof limitText, "%12.0f", limit);
-        std::snprintf(shareText, sizeof shareText, "%8.0f%%", 100 * med[0] / limit);
+        std::snprintf(limit_text, sizeof limit_text, "%12.0f", limit);
+        std::snprintf(share_text, sizeof share_text, "%8.0f%%", 100 * med[0] / limit);
     }
-    std::snprintf(spread, sizeof spread, "%.2f-%.2f", row.q1, row.q3);
-    std::printf("%-12s", OpName(row.op));
-    for (std::size_t e = 0; e < engines.firstLimit; ++e) std::printf(" %13.0f", med[e]);
-    std::printf(" %8.2fx %13s %7zu", best > 0 ? med[0] / best : 0, spread, row.rates[0].size());
-    for (std::size_t e = 1; e < engines.firstLibrary; ++e)
+    std::snprintf(spread, sizeof spread, "%.2f-%.2f", row.Q1, row.Q3);
+    std::printf("%-12s", OpName(row.Kind));
+    for (std::size_t e = 0; e < engines.FirstLimit; ++e) std::printf(" %13.0f", med[e]);
+    std::printf(" %8.2fx %13s %7zu", best > 0 ? med[0] / best : 0, spread, row.Rates[0].size());
+    for (std::size_t e = 1; e < engines.FirstLibrary; ++e)
         std::printf(" %8.2fx", best > 0 ? med[e] / best : 0);
-    std::printf(" %5.3f %12s %9s  %s%s\n", med[0] / med[engines.twin], limitText, shareText,
-                row.agree.c_str(), InMean(row.op) ? "" : "  (not in the mean)");
+    std::printf(" %5.3f %12s %9s  %s%s\n", med[0] / med[engines.Twin], limit_text, share_text,
+                row.Agree.c_str(), InMean(row.Kind) ? "" : "  (not in the mean)");
 }
 
 // Each of ours against the best library, as geometric means over the operations in the mean.
 void PrintMeans(const Engines& engines, const std::vector<Row>& rows) {
     std::printf("geometric mean of ours/best of the five libraries (the sprite against qt5):");
-    for (std::size_t e = 0; e < engines.firstLibrary; ++e) {
+    for (std::size_t e = 0; e < engines.FirstLibrary; ++e) {
         double sum = 0;
         std::size_t n = 0;
         for (const Row& row : rows) {
-            if (!InMean(row.op) || !row.best) continue;
-            sum += std::log(row.med[e] / BestLibrary(row));
+            if (!InMean(row.Kind) || !row.Best) continue;
+            sum += std::log(row.Med[e] / BestLibrary(row));
             ++n;
         }
-        std::printf(" %s %.2fx", engines.all[e]->Name(), n ? std::exp(sum / n) : 0.0);
+        std::printf(" %s %.2fx", engines.All[e]->Name(), n ? std::exp(sum / n) : 0.0);
     }
     std::printf("\n");
 }
 
-void MeasureSize(WindowSize size, const Options& options, Sources& sources, raster::Isa startIsa,
+void MeasureSize(WindowSize size, const Options& options, Sources& sources, raster::Isa start_isa,
                  Outputs& out) {
-    Engines engines = MakeEngines(size, sources, startIsa);
+    Engines engines = MakeEngines(size, sources, start_isa);
     std::vector<Row> rows;
     for (Op op : AllOps) {
         if (!options.Times(op)) continue;
@@ -392,14 +392,14 @@ void MeasureSize(WindowSize size, const Options& options, Sources& sources, rast
         std::fprintf(stderr, ".");
     }
     std::fprintf(stderr, "\n");
-    raster::UseIsa(startIsa);
+    raster::UseIsa(start_isa);
 
     const std::string name = SizeName(size);
     const Bandwidths bw = LimitBandwidths(engines, rows);
-    out.bandwidth << name << ",memset," << bw.memset << "\n"
-                  << name << ",memcpy," << bw.memcpy << "\n"
-                  << name << ",rowcopy," << bw.rowCopy << "\n"
-                  << name << ",lines," << bw.lines << "\n";
+    out.Bandwidth << name << ",memset," << bw.Memset << "\n"
+                  << name << ",memcpy," << bw.Memcpy << "\n"
+                  << name << ",rowcopy," << bw.RowCopy << "\n"
+                  << name << ",lines," << bw.Lines << "\n";
     PrintHeading(size, engines, bw);
     for (const Row& row : rows) ReportRow(name, engines, row, out);
     PrintMeans(engines, rows);
@@ -441,9 +441,9 @@ sprite_alpha: the sprite as the libraries without bitwise operators draw one bes
 int Main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     UseKernelsFromEnvironment();
-    const raster::Isa startIsa = raster::ActiveIsa();
-    std::filesystem::create_directories(options.out);
-    Outputs out(options.out);
+    const raster::Isa start_isa = raster::ActiveIsa();
+    std::filesystem::create_directories(options.Out);
+    Outputs out(options.Out);
 
     Sources sources;
     std::printf(
@@ -451,12 +451,12 @@ int Main(int argc, char** argv) {
         "operation, engines interleaved in each round, all drawing into one shared target; "
         "figures are medians in operations per second. ours: the %s kernels (chosen at start)."
         "\n",
-        options.rounds, std::max(options.rounds, Options::CloseRounds), options.slot * 1000,
-        raster::IsaName(startIsa));
-    for (const WindowSize size : options.sizes) MeasureSize(size, options, sources, startIsa, out);
+        options.Rounds, std::max(options.Rounds, Options::CloseRounds), options.Slot * 1000,
+        raster::IsaName(start_isa));
+    for (const WindowSize size : options.Sizes) MeasureSize(size, options, sources, start_isa, out);
     PrintNotes();
-    std::printf("Written: %s, %s, %s\n", (options.out / "compare.csv").c_str(),
-                (options.out / "rates.csv").c_str(), (options.out / "bandwidth.csv").c_str());
+    std::printf("Written: %s, %s, %s\n", (options.Out / "compare.csv").c_str(),
+                (options.Out / "rates.csv").c_str(), (options.Out / "bandwidth.csv").c_str());
     return 0;
 }
 

@@ -73,38 +73,38 @@ inline void Keep(const T& value) {
 enum Part { Drawing = 1, Clock = 2, Random = 4 };  // what a loop keeps
 
 struct Loop {
-    frmMain& window;
-    Services& services;
-    ClocklessDraws& clockless;
-    const std::vector<double>& table;
-    const Picture& frame;
-    int test;
-    int parts;
+    frmMain& Window;
+    Services& Platform;
+    ClocklessDraws& Clockless;
+    const std::vector<double>& Table;
+    const Picture& Frame;
+    int Test;
+    int Parts;
 
     // One value r in [0, 1).
     double Draw(std::size_t& next) {
-        if (!(parts & Random)) return table[next++ & (table.size() - 1)];
-        if (parts & Clock) {
-            const double r = services.RandomUnit();
-            services.Reseed();
+        if (!(Parts & Random)) return Table[next++ & (Table.size() - 1)];
+        if (Parts & Clock) {
+            const double r = Platform.RandomUnit();
+            Platform.Reseed();
             return r;
         }
-        const double r = clockless.RandomUnit();
-        clockless.Reseed();
+        const double r = Clockless.RandomUnit();
+        Clockless.Reseed();
         return r;
     }
 
     void Operation(std::size_t& next) {
-        frmMain& w = window;
-        const bool draw = parts & Drawing;
-        const double W = SurfaceWidth(w), H = SurfaceHeight(w);
-        switch (test) {
+        frmMain& window = Window;
+        const bool draw = Parts & Drawing;
+        const double w = SurfaceWidth(window), h = SurfaceHeight(window);
+        switch (Test) {
             case 1: {
                 const auto colour =
                     static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
-                const std::int32_t y = RoundToLong(Draw(next) * H);
+                const std::int32_t y = RoundToLong(Draw(next) * h);
                 if (draw)
-                    w.DrawLine(0, y, W, y, colour);
+                    window.DrawLine(0, y, w, y, colour);
                 else
                     Keep(colour + y);
                 break;
@@ -112,9 +112,9 @@ struct Loop {
             case 2: {
                 const auto colour =
                     static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
-                const std::int32_t x = RoundToLong(Draw(next) * W);
+                const std::int32_t x = RoundToLong(Draw(next) * w);
                 if (draw)
-                    w.DrawLine(x, 0, x, H, colour);
+                    window.DrawLine(x, 0, x, h, colour);
                 else
                     Keep(colour + x);
                 break;
@@ -122,10 +122,10 @@ struct Loop {
             case 3: {
                 const auto colour =
                     static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
-                const std::int32_t y = RoundToLong(Draw(next) * H);
-                const std::int32_t x = RoundToLong(Draw(next) * W);
+                const std::int32_t y = RoundToLong(Draw(next) * h);
+                const std::int32_t x = RoundToLong(Draw(next) * w);
                 if (draw)
-                    w.DrawPoint(x, y, colour);
+                    window.DrawPoint(x, y, colour);
                 else
                     Keep(colour + x + y);
                 break;
@@ -133,48 +133,48 @@ struct Loop {
             case 4: {
                 const auto colour =
                     static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
-                const std::int32_t y1 = RoundToLong(Draw(next) * H);
-                const std::int32_t x1 = RoundToLong(Draw(next) * W);
-                const std::int32_t y2 = RoundToLong(Draw(next) * H);
-                const std::int32_t x2 = RoundToLong(Draw(next) * W);
+                const std::int32_t y1 = RoundToLong(Draw(next) * h);
+                const std::int32_t x1 = RoundToLong(Draw(next) * w);
+                const std::int32_t y2 = RoundToLong(Draw(next) * h);
+                const std::int32_t x2 = RoundToLong(Draw(next) * w);
                 if (draw)
-                    w.FillBox(x1, y1, x2, y2, colour);
+                    window.FillBox(x1, y1, x2, y2, colour);
                 else
                     Keep(colour + x1 + y1 + x2 + y2);
                 break;
             }
             case 5: {
                 const auto fill = static_cast<std::uint32_t>(RoundToLong(Draw(next) * ColourScale));
-                const std::int32_t y = RoundToLong(Draw(next) * H);
-                const std::int32_t x = RoundToLong(Draw(next) * W);
+                const std::int32_t y = RoundToLong(Draw(next) * h);
+                const std::int32_t x = RoundToLong(Draw(next) * w);
                 const std::int32_t radius = RoundToLong(Draw(next) * 100.0);
                 if (draw) {
-                    w.BrushColor = fill;
-                    w.DrawCircle(x, y, radius);
+                    window.BrushColor = fill;
+                    window.DrawCircle(x, y, radius);
                 } else {
                     Keep(fill + x + y + radius);
                 }
                 break;
             }
             case 6: {
-                const std::int32_t y = RoundToLong(Draw(next) * H - 100.0);
-                const std::int32_t x = RoundToLong(Draw(next) * W - 100.0);
+                const std::int32_t y = RoundToLong(Draw(next) * h - 100.0);
+                const std::int32_t x = RoundToLong(Draw(next) * w - 100.0);
                 if (draw)
-                    BitBlt(DeviceContext(w), x, y, pictures::LogoSize, pictures::LogoSize,
-                           DeviceContext(w.picLogo), 0, 0, SRCCOPY);
+                    BitBlt(DeviceContext(window), x, y, pictures::LogoSize, pictures::LogoSize,
+                           DeviceContext(window.picLogo), 0, 0, SRCCOPY);
                 else
                     Keep(x + y);
                 break;
             }
             case 7: {
-                const std::int32_t y = RoundToLong(Draw(next) * H - pictures::SpriteHalfHeight);
-                const std::int32_t x = RoundToLong(Draw(next) * W - 100.0);
+                const std::int32_t y = RoundToLong(Draw(next) * h - pictures::SpriteHalfHeight);
+                const std::int32_t x = RoundToLong(Draw(next) * w - 100.0);
                 if (draw) {
-                    BitBlt(DeviceContext(w), x, y, pictures::SpriteWidth,
-                           pictures::SpriteHalfHeight, DeviceContext(w.picSprite), 0,
+                    BitBlt(DeviceContext(window), x, y, pictures::SpriteWidth,
+                           pictures::SpriteHalfHeight, DeviceContext(window.picSprite), 0,
                            pictures::SpriteMaskTop, SRCPAINT);
-                    BitBlt(DeviceContext(w), x, y, pictures::SpriteWidth,
-                           pictures::SpriteHalfHeight, DeviceContext(w.picSprite), 0,
+                    BitBlt(DeviceContext(window), x, y, pictures::SpriteWidth,
+                           pictures::SpriteHalfHeight, DeviceContext(window.picSprite), 0,
                            pictures::SpriteImageTop, SRCAND);
                 } else {
                     Keep(x + y);
@@ -183,8 +183,8 @@ struct Loop {
             }
             default:
                 if (draw)
-                    w.StretchPicture(frame, 0, 0, W, H, 0, 0, pictures::FrameUsedWidth,
-                                     pictures::FrameUsedHeight, SRCCOPY);
+                    window.StretchPicture(Frame, 0, 0, w, h, 0, 0, pictures::FrameUsedWidth,
+                                          pictures::FrameUsedHeight, SRCCOPY);
                 break;
         }
     }
@@ -195,20 +195,20 @@ struct Loop {
         std::size_t next = 0;
         std::int32_t counted = 0;
         long ran = 0;
-        const bool clock = parts & Clock;
+        const bool clock = Parts & Clock;
         const float deadline =
-            static_cast<float>(static_cast<double>(services.Clock()) + LoopSeconds);
-        float last = services.Clock();
+            static_cast<float>(static_cast<double>(Platform.Clock()) + LoopSeconds);
+        float last = Platform.Clock();
         const double start = CpuSeconds();
         for (;;) {
             Operation(next);
             ++ran;
             if (clock) {
                 // As the slice's check: past the deadline, or the clock gone back.
-                const float reading = services.Clock();
-                const bool wentBack = reading < last;
+                const float reading = Platform.Clock();
+                const bool went_back = reading < last;
                 last = reading;
-                if (reading > deadline || wentBack) break;
+                if (reading > deadline || went_back) break;
             } else if (ran >= operations) {
                 break;
             }
@@ -226,55 +226,56 @@ struct Loop {
 
 // Per drawn operation, in ns.
 struct Costs {
-    double whole = 0, drawing = 0, clock = 0, random = 0, counter = 0;
+    double Whole = 0, Drawing = 0, Clock = 0, Random = 0, Counter = 0;
 };
 
 // The four loops of a test, interleaved over the rounds; medians.
 Costs Measure(Loop loop, int rounds) {
-    std::vector<double> full, noDrawing, noClock, noRandom;
+    std::vector<double> full, no_drawing, no_clock, no_random;
     for (int round = 0; round < rounds; ++round) {
         long ops = 0;
-        loop.parts = Drawing | Clock | Random;
+        loop.Parts = Drawing | Clock | Random;
         full.push_back(loop.Run(ops));
-        loop.parts = Clock | Random;
+        loop.Parts = Clock | Random;
         long fewer = 0;
-        noDrawing.push_back(loop.Run(fewer));
+        no_drawing.push_back(loop.Run(fewer));
         // Without the clock the loops run as many operations as the one before them did.
-        loop.parts = Random;
-        noClock.push_back(loop.Run(fewer));
-        loop.parts = 0;
-        noRandom.push_back(loop.Run(fewer));
+        loop.Parts = Random;
+        no_clock.push_back(loop.Run(fewer));
+        loop.Parts = 0;
+        no_random.push_back(loop.Run(fewer));
     }
     Costs c;
-    c.whole = 1e9 * Median(full);
-    const double a = 1e9 * Median(noDrawing), b = 1e9 * Median(noClock), d = 1e9 * Median(noRandom);
-    c.drawing = c.whole - a;
-    c.clock = a - b;
-    c.random = b - d;
-    c.counter = d;
+    c.Whole = 1e9 * Median(full);
+    const double a = 1e9 * Median(no_drawing), b = 1e9 * Median(no_clock),
+                 d = 1e9 * Median(no_random);
+    c.Drawing = c.Whole - a;
+    c.Clock = a - b;
+    c.Random = b - d;
+    c.Counter = d;
     return c;
 }
 
 int Main(int argc, char** argv) {
-    int W = 1920, H = 1080, rounds = 5;
-    std::string csvPath;
+    int w = 1920, h = 1080, rounds = 5;
+    std::string csv_path;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--size" && hasValue) {
-            if (std::sscanf(argv[++i], "%dx%d", &W, &H) != 2 || W <= 0 || H <= 0)
+        const bool has_value = i + 1 < argc;
+        if (arg == "--size" && has_value) {
+            if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0)
                 throw std::runtime_error("--size: expected WxH");
-        } else if (arg == "--rounds" && hasValue) {
+        } else if (arg == "--rounds" && has_value) {
             rounds = std::max(1, std::atoi(argv[++i]));
-        } else if (arg == "--csv" && hasValue) {
-            csvPath = argv[++i];
+        } else if (arg == "--csv" && has_value) {
+            csv_path = argv[++i];
         } else {
             throw std::runtime_error("usage: op_costs [--size WxH] [--rounds N] [--csv FILE]");
         }
     }
 
     OffscreenServices services(OffscreenServices::Runs::NotRecorded, ".");
-    frmMain window(services, W, H);
+    frmMain window(services, w, h);
     // As the program starts: the start-up, then the menu's first wait of 0.1 s.
     window.StartUp();
     window.MenuWait();
@@ -300,17 +301,17 @@ int Main(int argc, char** argv) {
             for (int width = 1; width <= 20; ++width) {
                 window.PenWidth = width;
                 const Costs c = Measure(loop, rounds);
-                const double ops = 1 / c.whole;
-                sum.whole += ops * c.whole;
-                sum.drawing += ops * c.drawing;
-                sum.clock += ops * c.clock;
-                sum.random += ops * c.random;
-                sum.counter += ops * c.counter;
+                const double ops = 1 / c.Whole;
+                sum.Whole += ops * c.Whole;
+                sum.Drawing += ops * c.Drawing;
+                sum.Clock += ops * c.Clock;
+                sum.Random += ops * c.Random;
+                sum.Counter += ops * c.Counter;
                 weight += ops;
             }
             window.PenWidth = 1;
-            costs[k] = {sum.whole / weight, sum.drawing / weight, sum.clock / weight,
-                        sum.random / weight, sum.counter / weight};
+            costs[k] = {sum.Whole / weight, sum.Drawing / weight, sum.Clock / weight,
+                        sum.Random / weight, sum.Counter / weight};
         }
         std::fprintf(stderr, ".");
     }
@@ -319,27 +320,27 @@ int Main(int argc, char** argv) {
     std::printf(
         "Where a counted operation's time goes, %d x %d: ns per operation, and the share "
         "of each part\n",
-        W, H);
+        w, h);
     std::printf("%-5s %9s %18s %18s %18s %18s\n", "test", "whole", "clock", "random draws",
                 "counter", "drawing");
     std::ofstream csv;
-    if (!csvPath.empty()) {
-        csv.open(csvPath);
-        if (!csv) throw std::runtime_error("cannot write " + csvPath);
+    if (!csv_path.empty()) {
+        csv.open(csv_path);
+        if (!csv) throw std::runtime_error("cannot write " + csv_path);
         csv << "size,test,whole_ns,clock_ns,random_ns,counter_ns,drawing_ns\n";
     }
     for (int k = 1; k <= 8; ++k) {
         const Costs& c = costs[k];
         const auto cell = [&](double ns) {
             char text[32];
-            std::snprintf(text, sizeof text, "%8.1f (%4.0f %%)", ns, 100 * ns / c.whole);
+            std::snprintf(text, sizeof text, "%8.1f (%4.0f %%)", ns, 100 * ns / c.Whole);
             return std::string(text);
         };
-        std::printf("%-5d %9.1f %18s %18s %18s %18s\n", k, c.whole, cell(c.clock).c_str(),
-                    cell(c.random).c_str(), cell(c.counter).c_str(), cell(c.drawing).c_str());
+        std::printf("%-5d %9.1f %18s %18s %18s %18s\n", k, c.Whole, cell(c.Clock).c_str(),
+                    cell(c.Random).c_str(), cell(c.Counter).c_str(), cell(c.Drawing).c_str());
         if (csv)
-            csv << W << "x" << H << "," << k << "," << c.whole << "," << c.clock << "," << c.random
-                << "," << c.counter << "," << c.drawing << "\n";
+            csv << w << "x" << h << "," << k << "," << c.Whole << "," << c.Clock << "," << c.Random
+                << "," << c.Counter << "," << c.Drawing << "\n";
     }
     return 0;
 }

@@ -190,8 +190,8 @@ BENCHMARK(BM_Test8Stretch);
 // ---- The drawing alone, on precomputed random shapes ---------------------------------------
 
 struct Shape {
-    std::int32_t x1, y1, x2, y2, radius;
-    std::uint32_t colour;
+    std::int32_t X1, Y1, X2, Y2, Radius;
+    std::uint32_t Colour;
 };
 
 // Random shapes drawn by the tests' rules from a fixed seed: 4096 of them, used in turn.
@@ -201,12 +201,12 @@ const std::vector<Shape>& Shapes() {
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         std::vector<Shape> v(4096);
         for (Shape& s : v) {
-            s.colour = ColourOf(unit(engine));
-            s.y1 = RoundToLong(unit(engine) * Height);
-            s.x1 = RoundToLong(unit(engine) * Width);
-            s.y2 = RoundToLong(unit(engine) * Height);
-            s.x2 = RoundToLong(unit(engine) * Width);
-            s.radius = RoundToLong(unit(engine) * 100.0);
+            s.Colour = ColourOf(unit(engine));
+            s.Y1 = RoundToLong(unit(engine) * Height);
+            s.X1 = RoundToLong(unit(engine) * Width);
+            s.Y2 = RoundToLong(unit(engine) * Height);
+            s.X2 = RoundToLong(unit(engine) * Width);
+            s.Radius = RoundToLong(unit(engine) * 100.0);
         }
         return v;
     }();
@@ -215,13 +215,13 @@ const std::vector<Shape>& Shapes() {
 
 // The logo's and sprite's corners: r x H - 100 and r x W - 100, r x H - 40 and r x W - 100.
 inline std::int32_t LogoY(const Shape& s) {
-    return s.y1 - 100;
+    return s.Y1 - 100;
 }
 inline std::int32_t LogoX(const Shape& s) {
-    return s.x1 - 100;
+    return s.X1 - 100;
 }
 inline std::int32_t SpriteY(const Shape& s) {
-    return s.y1 - 40;
+    return s.Y1 - 40;
 }
 
 template <class Draw>
@@ -237,24 +237,24 @@ void RunShapes(benchmark::State& state, Draw draw) {
 
 void BM_DrawHorizontalLine(benchmark::State& state) {
     frmMain& w = TheWindow();
-    RunShapes(state, [&](const Shape& s) { w.DrawLine(0, s.y1, Width, s.y1, s.colour); });
+    RunShapes(state, [&](const Shape& s) { w.DrawLine(0, s.Y1, Width, s.Y1, s.Colour); });
 }
 
 void BM_DrawVerticalLine(benchmark::State& state) {
     frmMain& w = TheWindow();
-    RunShapes(state, [&](const Shape& s) { w.DrawLine(s.x1, 0, s.x1, Height, s.colour); });
+    RunShapes(state, [&](const Shape& s) { w.DrawLine(s.X1, 0, s.X1, Height, s.Colour); });
 }
 
 void BM_DrawPoint(benchmark::State& state) {
     frmMain& w = TheWindow();
     w.PenWidth = static_cast<int>(state.range(0));
-    RunShapes(state, [&](const Shape& s) { w.DrawPoint(s.x1, s.y1, s.colour); });
+    RunShapes(state, [&](const Shape& s) { w.DrawPoint(s.X1, s.Y1, s.Colour); });
     w.PenWidth = 1;
 }
 
 void BM_DrawBox(benchmark::State& state) {
     frmMain& w = TheWindow();
-    RunShapes(state, [&](const Shape& s) { w.FillBox(s.x1, s.y1, s.x2, s.y2, s.colour); });
+    RunShapes(state, [&](const Shape& s) { w.FillBox(s.X1, s.Y1, s.X2, s.Y2, s.Colour); });
 }
 
 void BM_DrawCircle(benchmark::State& state) {
@@ -262,8 +262,8 @@ void BM_DrawCircle(benchmark::State& state) {
     w.BrushSolid = true;
     w.InkColor = colours::White.Colorref();
     RunShapes(state, [&](const Shape& s) {
-        w.BrushColor = s.colour;
-        w.DrawCircle(s.x1, s.y1, s.radius);
+        w.BrushColor = s.Colour;
+        w.DrawCircle(s.X1, s.Y1, s.Radius);
     });
 }
 
@@ -300,8 +300,8 @@ void BM_DrawVerticalLineAtWidth(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const Shape& s = shapes[i];
-        const int x = static_cast<int>(static_cast<std::int64_t>(s.x1) * columns / (Width + 1));
-        surface.DrawLine(x, 0, x, Height, s.colour);
+        const int x = static_cast<int>(static_cast<std::int64_t>(s.X1) * columns / (Width + 1));
+        surface.DrawLine(x, 0, x, Height, s.Colour);
         i = (i + 1) & (shapes.size() - 1);
     }
     state.counters["ns_per_pixel"] =

@@ -61,7 +61,7 @@ double CpuSeconds() {
 // seconds: the run's wall time; cpuShare: the share of it that the run had the processor, below
 // 1 when other work on the machine took some of it and the counts are low.
 Counts OneRun(OffscreenServices& services, int width, int height, int only, double& seconds,
-              double& cpuShare) {
+              double& cpu_share) {
     frmMain window(services, width, height);
     window.StartUp();
     for (std::size_t k = 1; k < frmMain::CounterSlots; ++k) {
@@ -70,7 +70,7 @@ Counts OneRun(OffscreenServices& services, int width, int height, int only, doub
     }
     window.State = TestState(only > 0 ? only : 1);
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = CpuSeconds();
+    const double cpu_start = CpuSeconds();
     window.MenuWait();
     window.DrawMenu();
     window.DrawResultsPanel();
@@ -78,7 +78,7 @@ Counts OneRun(OffscreenServices& services, int width, int height, int only, doub
     while (window.State != RunState::RunFinished && (only == 0 || StateCode(window.State) == only))
         window.RunPass();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cpuShare = (CpuSeconds() - cpuStart) / seconds;
+    cpu_share = (CpuSeconds() - cpu_start) / seconds;
     Counts counts{};
     for (int k = 1; k <= Tests; ++k) {
         counts[k - 1] = window.OpCount[k];
@@ -105,22 +105,22 @@ int Main(int argc, char** argv) {
     int runs = 5;
     std::vector<WindowSize> sizes = {{1920, 1080}, {1024, 768}};
     std::string frames = MIRDOVA_PROGRAM_DIR;
-    std::string csvPath;
+    std::string csv_path;
     int only = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--runs" && hasValue)
+        const bool has_value = i + 1 < argc;
+        if (arg == "--runs" && has_value)
             runs = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--frames" && hasValue)
+        else if (arg == "--frames" && has_value)
             frames = argv[++i];
-        else if (arg == "--csv" && hasValue)
-            csvPath = argv[++i];
-        else if (arg == "--test" && hasValue) {
+        else if (arg == "--csv" && has_value)
+            csv_path = argv[++i];
+        else if (arg == "--test" && has_value) {
             only = std::atoi(argv[++i]);
             if (only < 1 || only > Tests)
                 throw std::runtime_error("--test: a test from 1 to " + std::to_string(Tests));
-        } else if (arg == "--sizes" && hasValue) {
+        } else if (arg == "--sizes" && has_value) {
             sizes = ParseSizes(argv[++i], "--sizes");
         } else {
             throw std::runtime_error(
@@ -129,9 +129,9 @@ int Main(int argc, char** argv) {
         }
     }
     std::ofstream csv;
-    if (!csvPath.empty()) {
-        csv.open(csvPath);
-        if (!csv) throw std::runtime_error("cannot write " + csvPath);
+    if (!csv_path.empty()) {
+        csv.open(csv_path);
+        if (!csv) throw std::runtime_error("cannot write " + csv_path);
         csv << "size,run";
         for (int k = 1; k <= Tests; ++k) csv << ",test" << k;
         csv << ",total,seconds,cpu_share,clock_source,kernels,clock_gettime_ns\n";
@@ -140,33 +140,33 @@ int Main(int argc, char** argv) {
     UseKernelsFromEnvironment();
 
     UseClockFromEnvironment();
-    const double clockGettimeNs = ClockGettimeNs();
+    const double clock_gettime_ns = ClockGettimeNs();
     OffscreenServices services(OffscreenServices::Runs::NotRecorded, frames);
     std::printf("Headless %s (no present, no events); frame files from %s\n",
                 only ? ("runs of test " + std::to_string(only) + " alone").c_str() : "whole runs",
                 frames.c_str());
     std::printf("drawing kernels %s; one clock_gettime costs %.0f ns here\n", DrawingKernelsInUse(),
-                clockGettimeNs);
-    for (const auto& [W, H] : sizes) {
-        const std::string size = SizeName({W, H});
+                clock_gettime_ns);
+    for (const auto& [w, h] : sizes) {
+        const std::string size = SizeName({w, h});
         std::printf("\n== %s\n%-6s", size.c_str(), "run");
         for (int k = 1; k <= Tests; ++k) std::printf(" %9s%d", "test", k);
         std::printf(" %11s %8s %5s\n", "total", "seconds", "cpu");
         std::vector<Counts> all;
         for (int run = 1; run <= runs; ++run) {
-            double seconds = 0, cpuShare = 0;
-            const Counts c = OneRun(services, W, H, only, seconds, cpuShare);
+            double seconds = 0, cpu_share = 0;
+            const Counts c = OneRun(services, w, h, only, seconds, cpu_share);
             all.push_back(c);
             std::printf("%-6d", run);
             for (int k = 0; k < Tests; ++k) std::printf(" %10lld", static_cast<long long>(c[k]));
             std::printf(" %11lld %8.2f %4.0f%%  clock %s\n", static_cast<long long>(c[Tests]),
-                        seconds, 100 * cpuShare, services.ClockSource());
+                        seconds, 100 * cpu_share, services.ClockSource());
             std::fflush(stdout);
             if (csv) {
                 csv << size << "," << run;
                 for (std::int64_t v : c) csv << "," << v;
-                csv << "," << seconds << "," << cpuShare << "," << services.ClockSource() << ","
-                    << DrawingKernelsInUse() << "," << clockGettimeNs << "\n";
+                csv << "," << seconds << "," << cpu_share << "," << services.ClockSource() << ","
+                    << DrawingKernelsInUse() << "," << clock_gettime_ns << "\n";
             }
         }
         Counts med{}, lo{}, hi{};

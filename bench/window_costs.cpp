@@ -28,7 +28,7 @@ double Micro(Clock::duration d) {
 }
 
 struct Spread {
-    double median, p90, p99, highest;
+    double Median, P90, P99, Highest;
 };
 
 Spread SpreadOf(std::vector<double> v) {
@@ -39,9 +39,9 @@ Spread SpreadOf(std::vector<double> v) {
 
 void Report(const char* key, const char* what, const std::vector<double>& us) {
     const Spread s = SpreadOf(us);
-    std::printf("%-36s median %8.1f  p90 %8.1f  p99 %8.1f  highest %8.1f us\n", what, s.median,
-                s.p90, s.p99, s.highest);
-    std::printf("%s_us=%.2f,%.2f,%.2f,%.2f\n", key, s.median, s.p90, s.p99, s.highest);
+    std::printf("%-36s median %8.1f  p90 %8.1f  p99 %8.1f  highest %8.1f us\n", what, s.Median,
+                s.P90, s.P99, s.Highest);
+    std::printf("%s_us=%.2f,%.2f,%.2f,%.2f\n", key, s.Median, s.P90, s.P99, s.Highest);
 }
 
 int Main(int argc, char** argv) {
@@ -89,8 +89,8 @@ int Main(int argc, char** argv) {
 
     // The clock and the generator through the same services, in batches timed together, after
     // the calibration that the program's first menu pass makes.
-    const float calibrationStart = services.ClockFromSystem();
-    while (services.ClockFromSystem() - calibrationStart < 0.05f) {
+    const float calibration_start = services.ClockFromSystem();
+    while (services.ClockFromSystem() - calibration_start < 0.05f) {
     }
     std::printf("clock source %s\n", services.ClockSource());
     constexpr int Batch = 100000;
@@ -113,9 +113,9 @@ int Main(int argc, char** argv) {
     (void)clock_sink;  // read once, so that the stores above stay
     (void)random_sink;
     const Spread c = SpreadOf(clock_ns), r = SpreadOf(random_ns);
-    std::printf("%-36s median %8.1f ns\n", "Clock", c.median);
-    std::printf("%-36s median %8.1f ns\n", "RandomUnit + Reseed", r.median);
-    std::printf("clock_ns=%.2f\nrandom_reseed_ns=%.2f\n", c.median, r.median);
+    std::printf("%-36s median %8.1f ns\n", "Clock", c.Median);
+    std::printf("%-36s median %8.1f ns\n", "RandomUnit + Reseed", r.Median);
+    std::printf("clock_ns=%.2f\nrandom_reseed_ns=%.2f\n", c.Median, r.Median);
     std::fflush(stdout);
     // As the program ends: at once, without tearing the window down.
     services.EndProgram();

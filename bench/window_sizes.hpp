@@ -10,7 +10,7 @@
 #include <vector>
 
 struct WindowSize {
-    int width = 0, height = 0;
+    int Width = 0, Height = 0;
 };
 
 // The sizes in a comma-separated list of WxH, in order; an item that is not two positive whole
@@ -23,8 +23,8 @@ inline std::vector<WindowSize> ParseSizes(std::string_view list, const std::stri
         const std::string item(list.substr(pos, comma - pos));
         WindowSize size;
         char rest = 0;
-        if (std::sscanf(item.c_str(), "%dx%d%c", &size.width, &size.height, &rest) != 2 ||
-            size.width <= 0 || size.height <= 0)
+        if (std::sscanf(item.c_str(), "%dx%d%c", &size.Width, &size.Height, &rest) != 2 ||
+            size.Width <= 0 || size.Height <= 0)
             throw std::runtime_error(option + ": \"" + item +
                                      "\" is not WxH; expected WxH[,WxH...]");
         sizes.push_back(size);
@@ -35,5 +35,5 @@ inline std::vector<WindowSize> ParseSizes(std::string_view list, const std::stri
 
 // "1920x1080", as the tables and files name a size.
 inline std::string SizeName(WindowSize size) {
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
+    return std::to_string(size.Width) + "x" + std::to_string(size.Height);
 }

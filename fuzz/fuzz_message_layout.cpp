@@ -74,17 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return Advance(point);
     });
 
-    if (wrapped.lines.empty() || wrapped.lines.size() > max_lines) Fail("too many or no lines");
+    if (wrapped.Lines.empty() || wrapped.Lines.size() > max_lines) Fail("too many or no lines");
     if (measured > 4 * static_cast<long>(text.size()) + 8)
         Fail("more measurements than the text's length allows");
     std::size_t from = 0;
     std::size_t shown = 0;
-    for (std::size_t i = 0; i < wrapped.lines.size(); ++i) {
-        std::string_view line = wrapped.lines[i];
+    for (std::size_t i = 0; i < wrapped.Lines.size(); ++i) {
+        std::string_view line = wrapped.Lines[i];
         std::size_t characters = 0;
         if (Width(line, characters) > width && characters > 1) Fail("a line wider than the box");
         if (line.find('\n') != std::string_view::npos) Fail("a line break inside a line");
-        if (wrapped.cut && i + 1 == wrapped.lines.size()) {
+        if (wrapped.Cut && i + 1 == wrapped.Lines.size()) {
             if (!line.ends_with("\u2026")) Fail("a cut text without the ellipsis");
             line.remove_suffix(std::string_view("\u2026").size());
         }
@@ -93,6 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         from = found + line.size();
         shown += Shown(line);
     }
-    if (!wrapped.cut && shown != Shown(text)) Fail("an uncut text lost characters");
+    if (!wrapped.Cut && shown != Shown(text)) Fail("an uncut text lost characters");
     return 0;
 }

@@ -46,8 +46,8 @@ void frmMain::TestAnimation(float& Deadline) {
 // Loading the frame is part of the slice's time. A missing frame raises a RunError here, at the
 // start of its slice.
 void frmMain::LoadFrameOfSlice() {
-    services.ChangeDirectory(services.AppDirectory());
+    Platform.ChangeDirectory(Platform.AppDirectory());
     const std::string name =
         "anim" + FormatDigits(SliceCount[StateCode(State)] + 1, "000") + ".bmp";
-    services.LoadPictureFile(name, picanim);
+    Platform.LoadPictureFile(name, picanim);
 }

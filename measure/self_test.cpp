@@ -31,16 +31,16 @@ namespace {
 // whose rows are whole vectors of every set, one a vector and a pixel wide, and a single column
 // (all but one of odd width, so that the vector loops' tails are drawn too).
 struct Size {
-    int width;
-    int height;
+    int Width;
+    int Height;
 };
 constexpr Size Sizes[] = {{331, 217}, {1031, 67}, {64, 48}, {17, 9}, {1, 5}};
 
 // The pictures that the block copies and the stretch take their pixels from.
 struct Sources {
-    Picture logo = LogoPicture();
-    Picture sprite = SpritePicture();
-    Picture frame = art::DrawAnimationFrame(1);
+    Picture Logo = LogoPicture();
+    Picture Sprite = SpritePicture();
+    Picture Frame = art::DrawAnimationFrame(1);
 };
 
 enum class Shape { Line, Dot, Box, Circle, Block, Stretch };
@@ -48,24 +48,24 @@ enum class Shape { Line, Dot, Box, Circle, Block, Stretch };
 // One drawing call with all that both rasterisers need: the ends of a line or a box, the centre
 // of a dot or a circle, or the target corner of a block or a stretch (x1, y1) and its size.
 struct Step {
-    Shape shape = Shape::Line;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    double width = 0, height = 0;
-    double radius = 0;
-    int penWidth = 1;
-    std::uint32_t colour = 0;  // COLORREF: a line's, a box's or a dot's, a circle's brush
-    Picture* source = nullptr;
-    double sx = 0, sy = 0, swidth = 0, sheight = 0;
-    std::uint32_t rop = SRCCOPY;
+    Shape Kind = Shape::Line;
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    double Width = 0, Height = 0;
+    double Radius = 0;
+    int PenWidth = 1;
+    std::uint32_t Colour = 0;  // COLORREF: a line's, a box's or a dot's, a circle's brush
+    Picture* Source = nullptr;
+    double Sx = 0, Sy = 0, Swidth = 0, Sheight = 0;
+    std::uint32_t Rop = SRCCOPY;
 };
 
 // What an operation's steps are drawn from: the generator, the picture's size and the sources.
 struct Draw {
-    RandomGenerator& random;
-    Size size;
-    Sources& sources;
+    RandomGenerator& Random;
+    Size Extent;
+    Sources& From;
 
-    double Unit() { return random.Unit(); }
+    double Unit() { return Random.Unit(); }
     // A whole coordinate from -extent / 2 to 3 extent / 2: about half of them outside.
     double Spread(int extent) { return RoundToLong(Unit() * 2 * extent - extent / 2.0); }
     // A whole coordinate at which a span of the length still shows at least a pixel, or just
@@ -77,23 +77,23 @@ struct Draw {
 
 Step HorizontalLine(Draw& draw, int index) {
     // Every other line spans the picture as the test's do; the rest start and end anywhere.
-    Step step{.shape = Shape::Line, .colour = ColourOf(draw.Unit())};
-    step.y1 = step.y2 = RoundToLong(draw.Unit() * draw.size.height);
-    step.x2 = draw.size.width;
+    Step step{.Kind = Shape::Line, .Colour = ColourOf(draw.Unit())};
+    step.Y1 = step.Y2 = RoundToLong(draw.Unit() * draw.Extent.Height);
+    step.X2 = draw.Extent.Width;
     if (index % 2 == 1) {
-        step.x1 = draw.Spread(draw.size.width);
-        step.x2 = draw.Spread(draw.size.width);
+        step.X1 = draw.Spread(draw.Extent.Width);
+        step.X2 = draw.Spread(draw.Extent.Width);
     }
     return step;
 }
 
 Step VerticalLine(Draw& draw, int index) {
-    Step step{.shape = Shape::Line, .colour = ColourOf(draw.Unit())};
-    step.x1 = step.x2 = RoundToLong(draw.Unit() * draw.size.width);
-    step.y2 = draw.size.height;
+    Step step{.Kind = Shape::Line, .Colour = ColourOf(draw.Unit())};
+    step.X1 = step.X2 = RoundToLong(draw.Unit() * draw.Extent.Width);
+    step.Y2 = draw.Extent.Height;
     if (index % 2 == 1) {
-        step.y1 = draw.Spread(draw.size.height);
-        step.y2 = draw.Spread(draw.size.height);
+        step.Y1 = draw.Spread(draw.Extent.Height);
+        step.Y2 = draw.Spread(draw.Extent.Height);
     }
     return step;
 }
@@ -101,50 +101,50 @@ Step VerticalLine(Draw& draw, int index) {
 // Each pen width of the points' slices in turn, a few dots of each.
 constexpr int DotsPerWidth = 3;
 Step Dot(Draw& draw, int index) {
-    Step step{.shape = Shape::Dot, .penWidth = index / DotsPerWidth + 1};
-    step.colour = ColourOf(draw.Unit());
-    step.x1 = draw.Across(draw.size.width + step.penWidth, step.penWidth);
-    step.y1 = draw.Across(draw.size.height + step.penWidth, step.penWidth);
+    Step step{.Kind = Shape::Dot, .PenWidth = index / DotsPerWidth + 1};
+    step.Colour = ColourOf(draw.Unit());
+    step.X1 = draw.Across(draw.Extent.Width + step.PenWidth, step.PenWidth);
+    step.Y1 = draw.Across(draw.Extent.Height + step.PenWidth, step.PenWidth);
     return step;
 }
 
 Step Box(Draw& draw, int) {
-    Step step{.shape = Shape::Box, .colour = ColourOf(draw.Unit())};
-    step.x1 = draw.Spread(draw.size.width);
-    step.y1 = draw.Spread(draw.size.height);
-    step.x2 = draw.Spread(draw.size.width);
-    step.y2 = draw.Spread(draw.size.height);
+    Step step{.Kind = Shape::Box, .Colour = ColourOf(draw.Unit())};
+    step.X1 = draw.Spread(draw.Extent.Width);
+    step.Y1 = draw.Spread(draw.Extent.Height);
+    step.X2 = draw.Spread(draw.Extent.Width);
+    step.Y2 = draw.Spread(draw.Extent.Height);
     return step;
 }
 
 Step Circle(Draw& draw, int) {
-    Step step{.shape = Shape::Circle, .colour = ColourOf(draw.Unit())};
-    step.x1 = draw.Spread(draw.size.width);
-    step.y1 = draw.Spread(draw.size.height);
-    step.radius = RoundToLong(draw.Unit() * MaxRadius);
+    Step step{.Kind = Shape::Circle, .Colour = ColourOf(draw.Unit())};
+    step.X1 = draw.Spread(draw.Extent.Width);
+    step.Y1 = draw.Spread(draw.Extent.Height);
+    step.Radius = RoundToLong(draw.Unit() * MaxRadius);
     return step;
 }
 
 Step Block(Draw& draw, Picture& source, int width, int height, int top, std::uint32_t rop) {
-    Step step{.shape = Shape::Block, .source = &source, .rop = rop};
-    step.x1 = draw.Across(draw.size.width, width);
-    step.y1 = draw.Across(draw.size.height, height);
-    step.width = width;
-    step.height = height;
-    step.sy = top;
+    Step step{.Kind = Shape::Block, .Source = &source, .Rop = rop};
+    step.X1 = draw.Across(draw.Extent.Width, width);
+    step.Y1 = draw.Across(draw.Extent.Height, height);
+    step.Width = width;
+    step.Height = height;
+    step.Sy = top;
     return step;
 }
 
 Step Logo(Draw& draw, int) {
-    return Block(draw, draw.sources.logo, LogoSize, LogoSize, 0, SRCCOPY);
+    return Block(draw, draw.From.Logo, LogoSize, LogoSize, 0, SRCCOPY);
 }
 
 Step SpriteOr(Draw& draw, int) {
-    return Block(draw, draw.sources.sprite, SpriteWidth, SpriteHalfHeight, SpriteMaskTop, SRCPAINT);
+    return Block(draw, draw.From.Sprite, SpriteWidth, SpriteHalfHeight, SpriteMaskTop, SRCPAINT);
 }
 
 Step SpriteAnd(Draw& draw, int) {
-    return Block(draw, draw.sources.sprite, SpriteWidth, SpriteHalfHeight, SpriteImageTop, SRCAND);
+    return Block(draw, draw.From.Sprite, SpriteWidth, SpriteHalfHeight, SpriteImageTop, SRCAND);
 }
 
 Step Stretch(Draw& draw, int index) {
@@ -154,33 +154,33 @@ Step Stretch(Draw& draw, int index) {
     // screen many times the frame's width draws rows of such runs, which every set fills run by
     // run (RunsPayFrom) where the pictures here would otherwise always be gathered by the wider
     // sets, leaving their run fills unchecked.
-    Step step{.shape = Shape::Stretch, .source = &draw.sources.frame};
-    step.width = draw.size.width;
-    step.height = draw.size.height;
-    step.swidth = FrameUsedWidth;
-    step.sheight = FrameUsedHeight;
+    Step step{.Kind = Shape::Stretch, .Source = &draw.From.Frame};
+    step.Width = draw.Extent.Width;
+    step.Height = draw.Extent.Height;
+    step.Swidth = FrameUsedWidth;
+    step.Sheight = FrameUsedHeight;
     if (index > 0) {
-        step.x1 = draw.Spread(draw.size.width);
-        step.y1 = draw.Spread(draw.size.height);
-        step.width = RoundToLong(draw.Unit() * 2 * draw.size.width) + 1;
-        step.height = RoundToLong(draw.Unit() * 2 * draw.size.height) + 1;
-        step.sx = RoundToLong(draw.Unit() * 20 - 10);
-        step.sy = RoundToLong(draw.Unit() * 20 - 10);
+        step.X1 = draw.Spread(draw.Extent.Width);
+        step.Y1 = draw.Spread(draw.Extent.Height);
+        step.Width = RoundToLong(draw.Unit() * 2 * draw.Extent.Width) + 1;
+        step.Height = RoundToLong(draw.Unit() * 2 * draw.Extent.Height) + 1;
+        step.Sx = RoundToLong(draw.Unit() * 20 - 10);
+        step.Sy = RoundToLong(draw.Unit() * 20 - 10);
     }
     if (index > 0 && index % 2 == 0) {
-        step.swidth = index % 4 == 0 ? 1 : 2;
-        step.sx = RoundToLong(draw.Unit() * (FrameUsedWidth - step.swidth));
-        step.width = draw.size.width + RoundToLong(draw.Unit() * draw.size.width);
+        step.Swidth = index % 4 == 0 ? 1 : 2;
+        step.Sx = RoundToLong(draw.Unit() * (FrameUsedWidth - step.Swidth));
+        step.Width = draw.Extent.Width + RoundToLong(draw.Unit() * draw.Extent.Width);
     }
     return step;
 }
 
 // What the self-test draws for each measuring test: one or more operations, named in its reports.
 struct Operation {
-    RunState test;
-    const char* name;
-    int steps;
-    Step (*make)(Draw& draw, int index);
+    RunState Test;
+    const char* Name;
+    int Steps;
+    Step (*Make)(Draw& draw, int index);
 };
 // clang-format off
 constexpr Operation Operations[] = {
@@ -203,7 +203,7 @@ static_assert(
         for (const frmMain::MeasuringTest& test : frmMain::MeasuringTests) {
             bool checked = false;
             for (const Operation& operation : Operations)
-                checked = checked || operation.test == test.State;
+                checked = checked || operation.Test == test.State;
             if (!checked) return false;
         }
         return true;
@@ -211,60 +211,60 @@ static_assert(
     "give the new measuring test its operations in the self-test's table");
 
 void DrawFast(Surface& surface, const Step& step) {
-    switch (step.shape) {
+    switch (step.Kind) {
         case Shape::Line:
-            surface.DrawLine(step.x1, step.y1, step.x2, step.y2, step.colour);
+            surface.DrawLine(step.X1, step.Y1, step.X2, step.Y2, step.Colour);
             break;
         case Shape::Dot:
-            surface.PenWidth = step.penWidth;
-            surface.DrawPoint(step.x1, step.y1, step.colour);
+            surface.PenWidth = step.PenWidth;
+            surface.DrawPoint(step.X1, step.Y1, step.Colour);
             break;
         case Shape::Box:
-            surface.FillBox(step.x1, step.y1, step.x2, step.y2, step.colour);
+            surface.FillBox(step.X1, step.Y1, step.X2, step.Y2, step.Colour);
             break;
         case Shape::Circle:
             // Filled, with the outline in the ink that test 5 finds in force.
             surface.InkColor = frmMain::PanelLeavesBehind.InkColor;
-            surface.BrushColor = step.colour;
+            surface.BrushColor = step.Colour;
             surface.BrushSolid = true;
-            surface.DrawCircle(step.x1, step.y1, step.radius);
+            surface.DrawCircle(step.X1, step.Y1, step.Radius);
             break;
         case Shape::Block:
-            BitBlt(DeviceContext(surface), static_cast<int>(step.x1), static_cast<int>(step.y1),
-                   static_cast<int>(step.width), static_cast<int>(step.height), step.source,
-                   static_cast<int>(step.sx), static_cast<int>(step.sy), step.rop);
+            BitBlt(DeviceContext(surface), static_cast<int>(step.X1), static_cast<int>(step.Y1),
+                   static_cast<int>(step.Width), static_cast<int>(step.Height), step.Source,
+                   static_cast<int>(step.Sx), static_cast<int>(step.Sy), step.Rop);
             break;
         case Shape::Stretch:
-            surface.StretchPicture(*step.source, step.x1, step.y1, step.width, step.height, step.sx,
-                                   step.sy, step.swidth, step.sheight, SRCCOPY);
+            surface.StretchPicture(*step.Source, step.X1, step.Y1, step.Width, step.Height, step.Sx,
+                                   step.Sy, step.Swidth, step.Sheight, SRCCOPY);
             break;
     }
 }
 
 void DrawReference(Picture& picture, const Step& step) {
-    const Pixel pixel = PixelOf(step.colour);
-    switch (step.shape) {
+    const Pixel pixel = PixelOf(step.Colour);
+    switch (step.Kind) {
         case Shape::Line:
-            RefLine(picture, step.x1, step.y1, step.x2, step.y2, pixel);
+            RefLine(picture, step.X1, step.Y1, step.X2, step.Y2, pixel);
             break;
         case Shape::Dot:
-            RefDot(picture, step.penWidth, step.x1, step.y1, pixel);
+            RefDot(picture, step.PenWidth, step.X1, step.Y1, pixel);
             break;
         case Shape::Box:
-            RefFillBox(picture, step.x1, step.y1, step.x2, step.y2, pixel);
+            RefFillBox(picture, step.X1, step.Y1, step.X2, step.Y2, pixel);
             break;
         case Shape::Circle:
-            RefCircle(picture, step.x1, step.y1, step.radius,
+            RefCircle(picture, step.X1, step.Y1, step.Radius,
                       PixelOf(frmMain::PanelLeavesBehind.InkColor), pixel, true);
             break;
         case Shape::Block:
-            RefBlit(picture, static_cast<int>(step.x1), static_cast<int>(step.y1),
-                    static_cast<int>(step.width), static_cast<int>(step.height), *step.source,
-                    static_cast<int>(step.sx), static_cast<int>(step.sy), step.rop);
+            RefBlit(picture, static_cast<int>(step.X1), static_cast<int>(step.Y1),
+                    static_cast<int>(step.Width), static_cast<int>(step.Height), *step.Source,
+                    static_cast<int>(step.Sx), static_cast<int>(step.Sy), step.Rop);
             break;
         case Shape::Stretch:
-            RefStretch(picture, *step.source, step.x1, step.y1, step.width, step.height, step.sx,
-                       step.sy, step.swidth, step.sheight);
+            RefStretch(picture, *step.Source, step.X1, step.Y1, step.Width, step.Height, step.Sx,
+                       step.Sy, step.Swidth, step.Sheight);
             break;
     }
 }
@@ -323,31 +323,31 @@ std::vector<SelfTestFinding> RunSelfTest(const std::vector<raster::Isa>& isas) {
     for (const Operation& operation : Operations) {
         for (const Size size : Sizes) {
             // The reference's picture and each set's, drawn in step.
-            Picture want(size.width, size.height);
+            Picture want(size.Width, size.Height);
             Scribble(want, random);
             std::vector<std::unique_ptr<Surface>> drawn;
             std::vector<bool> agrees(findings.size(), true);
             for (std::size_t k = 0; k < findings.size(); ++k) {
-                drawn.push_back(std::make_unique<Surface>(size.width, size.height));
+                drawn.push_back(std::make_unique<Surface>(size.Width, size.Height));
                 drawn.back()->Image() = want;
             }
             Draw draw{random, size, sources};
-            for (int i = 0; i < operation.steps; ++i) {
-                const Step step = operation.make(draw, i);
+            for (int i = 0; i < operation.Steps; ++i) {
+                const Step step = operation.Make(draw, i);
                 DrawReference(want, step);
                 for (std::size_t k = 0; k < findings.size(); ++k) {
                     if (!agrees[k]) continue;  // one difference an operation and size
-                    raster::UseIsa(findings[k].isa);
+                    raster::UseIsa(findings[k].Isa);
                     DrawFast(*drawn[k], step);
-                    SelfTestDifference difference{operation.name, findings[k].isa, size.width,
-                                                  size.height};
-                    if (!FirstDifference(drawn[k]->Image(), want, difference.x, difference.y))
+                    SelfTestDifference difference{operation.Name, findings[k].Isa, size.Width,
+                                                  size.Height};
+                    if (!FirstDifference(drawn[k]->Image(), want, difference.X, difference.Y))
                         continue;
-                    if (step.shape == Shape::Dot)
-                        difference.operation += " of width " + std::to_string(step.penWidth);
-                    difference.expected = want.At(difference.x, difference.y);
-                    difference.got = drawn[k]->Image().At(difference.x, difference.y);
-                    findings[k].differences.push_back(difference);
+                    if (step.Kind == Shape::Dot)
+                        difference.Operation += " of width " + std::to_string(step.PenWidth);
+                    difference.Expected = want.At(difference.X, difference.Y);
+                    difference.Got = drawn[k]->Image().At(difference.X, difference.Y);
+                    findings[k].Differences.push_back(difference);
                     agrees[k] = false;
                 }
             }
@@ -357,14 +357,14 @@ std::vector<SelfTestFinding> RunSelfTest(const std::vector<raster::Isa>& isas) {
 }
 
 void PrintFinding(const SelfTestFinding& finding, std::ostream& out) {
-    const char* set = raster::IsaName(finding.isa);
-    for (const SelfTestDifference& d : finding.differences) {
-        out << set << ": " << d.operation << " at " << d.width << "x" << d.height
-            << " differs: pixel (" << d.x << ", " << d.y << ") expected " << HexPixel(d.expected)
-            << ", got " << HexPixel(d.got) << "\n";
+    const char* set = raster::IsaName(finding.Isa);
+    for (const SelfTestDifference& d : finding.Differences) {
+        out << set << ": " << d.Operation << " at " << d.Width << "x" << d.Height
+            << " differs: pixel (" << d.X << ", " << d.Y << ") expected " << HexPixel(d.Expected)
+            << ", got " << HexPixel(d.Got) << "\n";
     }
-    const std::size_t count = finding.differences.size();
-    out << set << ": " << finding.operations << " operations, " << count
+    const std::size_t count = finding.Differences.size();
+    out << set << ": " << finding.Operations << " operations, " << count
         << (count == 1 ? " difference" : " differences") << "\n";
 }
 
@@ -375,7 +375,7 @@ bool SelfTestPasses(raster::Isa isa, std::ostream* report) {
         return false;
     }
     if (report != nullptr) PrintFinding(findings.front(), *report);
-    return findings.front().differences.empty();
+    return findings.front().Differences.empty();
 }
 
 int RunSelfTestCommand(std::ostream& out, std::ostream& err) {
@@ -390,10 +390,10 @@ int RunSelfTestCommand(std::ostream& out, std::ostream& err) {
     std::string passing;  // the sets that draw right
     for (const SelfTestFinding& finding : findings) {
         PrintFinding(finding, out);
-        if (!finding.differences.empty())
+        if (!finding.Differences.empty())
             passed = false;
         else
-            passing += std::string(passing.empty() ? "" : ", ") + raster::IsaName(finding.isa);
+            passing += std::string(passing.empty() ? "" : ", ") + raster::IsaName(finding.Isa);
     }
     StoreSelfTestState(StateFolder(), SelfTestKey(), passed);
     if (!passed) {

@@ -14,22 +14,22 @@
 // A picture that came out other than the reference's: the operation ("boxes", "points of width
 // 7"), the set and the picture's size, and its first wrong pixel in row order.
 struct SelfTestDifference {
-    std::string operation;
-    raster::Isa isa = raster::Isa::Baseline;
-    int width = 0;
-    int height = 0;
-    int x = 0;
-    int y = 0;
-    Pixel expected = 0;
-    Pixel got = 0;
+    std::string Operation;
+    raster::Isa Isa = raster::Isa::Baseline;
+    int Width = 0;
+    int Height = 0;
+    int X = 0;
+    int Y = 0;
+    Pixel Expected = 0;
+    Pixel Got = 0;
 };
 
 // What the self-test found for one kernel set: how many operations it drew, and at most one
 // difference per operation and picture size.
 struct SelfTestFinding {
-    raster::Isa isa = raster::Isa::Baseline;
-    int operations = 0;
-    std::vector<SelfTestDifference> differences;
+    raster::Isa Isa = raster::Isa::Baseline;
+    int Operations = 0;
+    std::vector<SelfTestDifference> Differences;
 };
 
 // The kernel sets this processor runs, the plain one first.

@@ -10,8 +10,8 @@
 #include "system/services.hpp"
 
 inline double frmMain::DrawRandom() {
-    const double r = services.RandomUnit();
-    services.Reseed();
+    const double r = Platform.RandomUnit();
+    Platform.Reseed();
     return r;
 }
 
@@ -28,8 +28,8 @@ void frmMain::RunSlice(float& Deadline, Operation operation) {
                        ", which is no test of the run.");
     }
     const std::int32_t k = StateCode(State);
-    const double began = DeadlineSetSeconds;  // the reading that set this slice's deadline
-    const std::int32_t countBefore = OpCount[k];
+    const double began = deadline_set_seconds_;  // the reading that set this slice's deadline
+    const std::int32_t count_before = OpCount[k];
     if (test->SetUp != nullptr) (this->*test->SetUp)();
     for (;;) {
         operation();
@@ -41,14 +41,14 @@ void frmMain::RunSlice(float& Deadline, Operation operation) {
         }
         OpCount[k] = counted;
     }
-    const double passed = services.ReadingSeconds();  // the reading that found it passed
+    const double passed = Platform.ReadingSeconds();  // the reading that found it passed
     // The next slice's deadline comes from a fresh reading: what runs between two slices comes
     // out of the next slice's time.
     Deadline = static_cast<float>(static_cast<double>(ReadClock()) + SliceSeconds);
     const std::int32_t slice = SliceCount[k];
     if (slice >= 0 && slice < SlicesPerTest) {
         SliceSamples[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(slice)] = {
-            OpCount[k] - countBefore, passed - began};
+            OpCount[k] - count_before, passed - began};
     }
     SliceCount[k] += 1;
     if (test->Restore != nullptr) (this->*test->Restore)();

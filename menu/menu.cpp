@@ -89,15 +89,15 @@ void frmMain::MouseDown(int Button, int Shift, float X, float Y) {
             break;
         case VersionItem: {
             const VersionNumbers version = AppVersion();
-            const BoxClosed closed = services.MessageBox(
+            const BoxClosed closed = Platform.MessageBox(
                 "MIRDOVA VERSION " + IntegerText(version.Major) + "." + IntegerText(version.Minor) +
                     "." + IntegerText(version.Revision),
                 MB_OK);
-            if (closed == BoxClosed::CloseRequested) services.EndProgram();
+            if (closed == BoxClosed::CloseRequested) Platform.EndProgram();
             break;
         }
         case ExitItem:
-            services.EndProgram();
+            Platform.EndProgram();
         default:
             break;
     }

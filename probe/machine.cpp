@@ -139,8 +139,8 @@ namespace {
 
 // The makers of ARM processors by their implementer number, and the cores of each by part.
 struct ArmImplementer {
-    unsigned number;
-    std::string_view name;
+    unsigned Number;
+    std::string_view Name;
 };
 constexpr ArmImplementer ArmImplementers[] = {
     {0x41, "ARM"},       {0x42, "Broadcom"},  {0x43, "Cavium"}, {0x46, "Fujitsu"},
@@ -149,8 +149,8 @@ constexpr ArmImplementer ArmImplementers[] = {
 };
 
 struct ArmPart {
-    unsigned implementer, part;
-    std::string_view name;
+    unsigned Implementer, Part;
+    std::string_view Name;
 };
 // clang-format off
 constexpr ArmPart ArmParts[] = {
@@ -197,7 +197,7 @@ std::string Hex(unsigned value, int digits) {
 
 std::string ArmMakerName(unsigned implementer) {
     for (const ArmImplementer& known : ArmImplementers) {
-        if (known.number == implementer) return std::string(known.name);
+        if (known.Number == implementer) return std::string(known.Name);
     }
     std::string name = "implementer ";
     name += Hex(implementer, 2);
@@ -206,7 +206,7 @@ std::string ArmMakerName(unsigned implementer) {
 
 std::string ArmPartName(unsigned implementer, unsigned part) {
     for (const ArmPart& known : ArmParts) {
-        if (known.implementer == implementer && known.part == part) return std::string(known.name);
+        if (known.Implementer == implementer && known.Part == part) return std::string(known.Name);
     }
     std::string name = "part ";
     name += Hex(part, 3);
@@ -341,27 +341,27 @@ std::string HypervisorName(std::string_view signature) {
 MachineDescription DescribeMachine() {
     MachineDescription m;
     const std::string cpuinfo = ReadSystemText("/proc/cpuinfo");
-    m.processor = BrandString();
+    m.Processor = BrandString();
 #if defined(__aarch64__)
     // ARM kernels mostly give the cores' numbers alone, and a "Model" that names the board.
     ForEachValue(cpuinfo, "model name", [&](const std::string& value) {
-        if (!m.processor && !value.empty()) m.processor = value;
+        if (!m.Processor && !value.empty()) m.Processor = value;
     });
-    if (!m.processor)
-        m.processor =
+    if (!m.Processor)
+        m.Processor =
             ArmProcessorName(cpuinfo, ReadSystemText("/sys/firmware/devicetree/base/model", 256));
 #endif
-    if (!m.processor) {
-        if (std::string model = ProcessorModel(cpuinfo); !model.empty()) m.processor = model;
+    if (!m.Processor) {
+        if (std::string model = ProcessorModel(cpuinfo); !model.empty()) m.Processor = model;
     }
-    m.cores = CpuinfoCores(cpuinfo);
-    m.threads = CpuinfoThreads(cpuinfo);
-    m.l2Bytes = CacheOfLevel(2);
-    m.l3Bytes = CacheOfLevel(3);
-    m.memoryBytes = MemoryBytes(ReadSystemText("/proc/meminfo"));
-    m.virtualisation = Hypervisor();
-    m.distribution = OsReleaseName(ReadSystemText("/etc/os-release", 8192));
-    m.compiler = Compiler();
-    m.buildType = MIRDOVA_BUILD_TYPE;
+    m.Cores = CpuinfoCores(cpuinfo);
+    m.Threads = CpuinfoThreads(cpuinfo);
+    m.L2Bytes = CacheOfLevel(2);
+    m.L3Bytes = CacheOfLevel(3);
+    m.MemoryBytes = MemoryBytes(ReadSystemText("/proc/meminfo"));
+    m.Virtualisation = Hypervisor();
+    m.Distribution = OsReleaseName(ReadSystemText("/etc/os-release", 8192));
+    m.Compiler = Compiler();
+    m.BuildType = MIRDOVA_BUILD_TYPE;
     return m;
 }

@@ -48,10 +48,10 @@ std::optional<CpuTimes> ParseProcStat(std::string_view text) {
     while (read < 8 && line >> field[read]) ++read;
     if (read < 4) return std::nullopt;
     CpuTimes times;
-    times.busy = field[0] + field[1] + field[2] + field[5] + field[6];
-    times.steal = field[7];
-    times.iowait = field[4];
-    for (std::uint64_t value : field) times.all += value;
+    times.Busy = field[0] + field[1] + field[2] + field[5] + field[6];
+    times.Steal = field[7];
+    times.Iowait = field[4];
+    for (std::uint64_t value : field) times.All += value;
     return times;
 }
 
@@ -136,8 +136,8 @@ std::optional<Throttling> ReadThrottling(const std::vector<std::string>& paths) 
     for (const std::string& path : paths) {
         if (const std::optional<Throttling> found = ParseCpuStat(ReadSystemText(path, 4096))) {
             if (!sum) sum = Throttling{};
-            sum->periods += found->periods;
-            sum->seconds += found->seconds;
+            sum->Periods += found->Periods;
+            sum->Seconds += found->Seconds;
         }
     }
     return sum;
@@ -187,16 +187,16 @@ double MemoryReferenceSeconds() {
 
 LoadSample TakeLoadSample() {
     LoadSample sample;
-    sample.reference = ReferenceLoopSeconds();
-    sample.memoryReference = MemoryReferenceSeconds();
-    sample.wall = Seconds(CLOCK_MONOTONIC);
-    sample.ownCpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-    sample.cpu = ParseProcStat(ReadSystemText("/proc/stat", 4096));
-    sample.load = ParseLoadAverage(ReadSystemText("/proc/loadavg", 4096));
-    sample.pressure = ParsePressureTotal(ReadSystemText("/proc/pressure/cpu", 4096));
+    sample.Reference = ReferenceLoopSeconds();
+    sample.MemoryReference = MemoryReferenceSeconds();
+    sample.Wall = Seconds(CLOCK_MONOTONIC);
+    sample.OwnCpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    sample.Cpu = ParseProcStat(ReadSystemText("/proc/stat", 4096));
+    sample.Load = ParseLoadAverage(ReadSystemText("/proc/loadavg", 4096));
+    sample.Pressure = ParsePressureTotal(ReadSystemText("/proc/pressure/cpu", 4096));
     static const std::vector<std::string> cpu_stats =
         CpuStatPaths(ReadSystemText("/proc/self/cgroup", 1 << 16));
-    sample.throttling = ReadThrottling(cpu_stats);
+    sample.Throttled = ReadThrottling(cpu_stats);
     return sample;
 }
 
@@ -256,96 +256,96 @@ std::optional<bool> OnBattery(const std::string& folder) {
 }
 
 RunConditions JudgeConditions(const RunReadings& readings) {
-    const LoadSample& start = readings.start;
-    const LoadSample& end = readings.end;
+    const LoadSample& start = readings.Start;
+    const LoadSample& end = readings.End;
     RunConditions c;
-    const double wall = end.wall - start.wall;
-    if (wall > 0) c.ownCpu = std::max(0.0, end.ownCpu - start.ownCpu) / wall;
-    if (start.cpu && end.cpu && wall > 0 && readings.ticksPerSecond > 0 &&
-        end.cpu->all >= start.cpu->all && end.cpu->busy >= start.cpu->busy) {
+    const double wall = end.Wall - start.Wall;
+    if (wall > 0) c.OwnCpu = std::max(0.0, end.OwnCpu - start.OwnCpu) / wall;
+    if (start.Cpu && end.Cpu && wall > 0 && readings.TicksPerSecond > 0 &&
+        end.Cpu->All >= start.Cpu->All && end.Cpu->Busy >= start.Cpu->Busy) {
         const double busy =
-            static_cast<double>(end.cpu->busy - start.cpu->busy) / readings.ticksPerSecond;
-        c.othersCpu = std::max(0.0, busy - (end.ownCpu - start.ownCpu)) / wall;
-        const double all = static_cast<double>(end.cpu->all - start.cpu->all);
+            static_cast<double>(end.Cpu->Busy - start.Cpu->Busy) / readings.TicksPerSecond;
+        c.OthersCpu = std::max(0.0, busy - (end.OwnCpu - start.OwnCpu)) / wall;
+        const double all = static_cast<double>(end.Cpu->All - start.Cpu->All);
         if (all > 0) {
-            c.steal = static_cast<double>(end.cpu->steal - start.cpu->steal) / all;
-            c.iowait = static_cast<double>(end.cpu->iowait - start.cpu->iowait) / all;
+            c.Steal = static_cast<double>(end.Cpu->Steal - start.Cpu->Steal) / all;
+            c.Iowait = static_cast<double>(end.Cpu->Iowait - start.Cpu->Iowait) / all;
         }
     }
-    c.loadStart = start.load;
-    c.loadEnd = end.load;
-    if (start.pressure && end.pressure && wall > 0)
-        c.cpuPressure = std::max(0.0, *end.pressure - *start.pressure) * 1e-6 / wall;
-    if (start.throttling && end.throttling) {
-        c.throttledPeriods =
-            std::max<std::int64_t>(0, end.throttling->periods - start.throttling->periods);
-        c.throttledSeconds = std::max(0.0, end.throttling->seconds - start.throttling->seconds);
+    c.LoadStart = start.Load;
+    c.LoadEnd = end.Load;
+    if (start.Pressure && end.Pressure && wall > 0)
+        c.CpuPressure = std::max(0.0, *end.Pressure - *start.Pressure) * 1e-6 / wall;
+    if (start.Throttled && end.Throttled) {
+        c.ThrottledPeriods =
+            std::max<std::int64_t>(0, end.Throttled->Periods - start.Throttled->Periods);
+        c.ThrottledSeconds = std::max(0.0, end.Throttled->Seconds - start.Throttled->Seconds);
     }
-    c.overruns = readings.overruns;
-    c.referenceStart = start.reference;
-    c.referenceEnd = end.reference;
-    c.memoryReferenceStart = start.memoryReference;
-    c.memoryReferenceEnd = end.memoryReference;
-    c.governor = readings.governor;
-    c.onBattery = readings.onBattery;
+    c.Overruns = readings.Overruns;
+    c.ReferenceStart = start.Reference;
+    c.ReferenceEnd = end.Reference;
+    c.MemoryReferenceStart = start.MemoryReference;
+    c.MemoryReferenceEnd = end.MemoryReference;
+    c.Governor = readings.Governor;
+    c.OnBattery = readings.OnBattery;
 
     // The run itself first: what it lost is what its numbers lack.
-    if (c.ownCpu && *c.ownCpu < BusyOwnCpu)
-        c.causes.push_back("this run had the processor " + Percent(*c.ownCpu) + " of its time");
-    if (c.throttledPeriods && *c.throttledPeriods > 0) {
+    if (c.OwnCpu && *c.OwnCpu < BusyOwnCpu)
+        c.Causes.push_back("this run had the processor " + Percent(*c.OwnCpu) + " of its time");
+    if (c.ThrottledPeriods && *c.ThrottledPeriods > 0) {
         char text[160];
         std::snprintf(text, sizeof text,
                       "it was throttled by its CPU quota (%lld times, %.2f s in all)",
-                      static_cast<long long>(*c.throttledPeriods), c.throttledSeconds.value_or(0));
-        c.causes.push_back(text);
+                      static_cast<long long>(*c.ThrottledPeriods), c.ThrottledSeconds.value_or(0));
+        c.Causes.push_back(text);
     }
-    if (c.overruns && *c.overruns > 0)
-        c.causes.push_back(
-            std::to_string(*c.overruns) +
-            (*c.overruns == 1 ? " slice overran its deadline" : " slices overran their deadlines") +
+    if (c.Overruns && *c.Overruns > 0)
+        c.Causes.push_back(
+            std::to_string(*c.Overruns) +
+            (*c.Overruns == 1 ? " slice overran its deadline" : " slices overran their deadlines") +
             ": the program was stopped or kept from a CPU");
     const auto moved = [&](const std::optional<double>& before, const std::optional<double>& after,
                            double tolerance, const char* loop) {
         if (!before || !after || !(*before > 0)) return;
         const double change = *after / *before - 1;
         if (std::abs(change) > tolerance)
-            c.causes.push_back(std::string("the machine's own speed changed during the run: ") +
+            c.Causes.push_back(std::string("the machine's own speed changed during the run: ") +
                                loop + " took " + Percent(std::abs(change)) +
                                (change > 0 ? " longer" : " less") + " at the end than at START");
     };
-    moved(c.referenceStart, c.referenceEnd, ReferenceTolerance, "a reference loop");
-    moved(c.memoryReferenceStart, c.memoryReferenceEnd, MemoryReferenceTolerance,
+    moved(c.ReferenceStart, c.ReferenceEnd, ReferenceTolerance, "a reference loop");
+    moved(c.MemoryReferenceStart, c.MemoryReferenceEnd, MemoryReferenceTolerance,
           "a reference loop over memory");
-    if (c.othersCpu && *c.othersCpu > BusyOthersCpu)
-        c.causes.push_back("other programs used " + Percent(*c.othersCpu) +
+    if (c.OthersCpu && *c.OthersCpu > BusyOthersCpu)
+        c.Causes.push_back("other programs used " + Percent(*c.OthersCpu) +
                            " of a CPU during the run");
-    if (c.steal && *c.steal > BusySteal)
-        c.causes.push_back("the hypervisor took " + Percent(*c.steal) + " of the machine's time");
-    if (c.cpuPressure && *c.cpuPressure > BusyPressure)
-        c.causes.push_back("tasks waited for a CPU during " + Percent(*c.cpuPressure) +
+    if (c.Steal && *c.Steal > BusySteal)
+        c.Causes.push_back("the hypervisor took " + Percent(*c.Steal) + " of the machine's time");
+    if (c.CpuPressure && *c.CpuPressure > BusyPressure)
+        c.Causes.push_back("tasks waited for a CPU during " + Percent(*c.CpuPressure) +
                            " of the run");
-    c.verdict = !c.causes.empty() ? "busy" : c.ownCpu && c.othersCpu ? "quiet" : "unknown";
-    if (c.verdict == "unknown")
-        c.causes.push_back(std::string("not measured: ") +
-                           (!c.ownCpu ? "the run's own share of a CPU"
+    c.Verdict = !c.Causes.empty() ? "busy" : c.OwnCpu && c.OthersCpu ? "quiet" : "unknown";
+    if (c.Verdict == "unknown")
+        c.Causes.push_back(std::string("not measured: ") +
+                           (!c.OwnCpu ? "the run's own share of a CPU"
                                       : "the machine's processor time (/proc/stat)"));
-    if (readings.onBattery && *readings.onBattery) c.warnings.push_back("on battery");
-    if (readings.governor && *readings.governor == "powersave")
-        c.warnings.push_back("CPU governor powersave");
+    if (readings.OnBattery && *readings.OnBattery) c.Warnings.push_back("on battery");
+    if (readings.Governor && *readings.Governor == "powersave")
+        c.Warnings.push_back("CPU governor powersave");
     return c;
 }
 
 std::string ConditionsLine(const RunConditions& conditions) {
     std::string line = "conditions: " +
-                       (conditions.verdict.empty() ? std::string("not known") : conditions.verdict);
-    if (!conditions.causes.empty()) {
+                       (conditions.Verdict.empty() ? std::string("not known") : conditions.Verdict);
+    if (!conditions.Causes.empty()) {
         line += ": ";
-        for (std::size_t i = 0; i < conditions.causes.size(); ++i)
-            line += (i ? "; " : "") + conditions.causes[i];
+        for (std::size_t i = 0; i < conditions.Causes.size(); ++i)
+            line += (i ? "; " : "") + conditions.Causes[i];
         line += "; scores are not comparable";
-    } else if (conditions.verdict == "unknown") {
+    } else if (conditions.Verdict == "unknown") {
         line += "; scores are not comparable";
     }
-    for (const std::string& warning : conditions.warnings) line += "; " + warning;
+    for (const std::string& warning : conditions.Warnings) line += "; " + warning;
     return line;
 }

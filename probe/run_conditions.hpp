@@ -14,10 +14,10 @@
 // clock ticks: busy (user, nice, system, irq, softirq), stolen by a hypervisor, idle waiting for
 // I/O, and all of it.
 struct CpuTimes {
-    std::uint64_t busy = 0;
-    std::uint64_t steal = 0;
-    std::uint64_t all = 0;
-    std::uint64_t iowait = 0;
+    std::uint64_t Busy = 0;
+    std::uint64_t Steal = 0;
+    std::uint64_t All = 0;
+    std::uint64_t Iowait = 0;
 };
 std::optional<CpuTimes> ParseProcStat(std::string_view text);
 // The one-minute load average, the first number of /proc/loadavg.
@@ -30,8 +30,8 @@ std::optional<double> ParsePressureTotal(std::string_view text);
 // throttled_usec of a cgroup v2 cpu.stat, or nr_throttled and throttled_time (nanoseconds) of
 // cgroup v1's; nullopt for a text that has neither (a cgroup without a quota, the root).
 struct Throttling {
-    std::int64_t periods = 0;
-    double seconds = 0;
+    std::int64_t Periods = 0;
+    double Seconds = 0;
 };
 std::optional<Throttling> ParseCpuStat(std::string_view text);
 // The cpu.stat files that may throttle this process, from the text of /proc/self/cgroup: its own
@@ -54,14 +54,14 @@ double MemoryReferenceSeconds();
 
 // The machine's load at one moment.
 struct LoadSample {
-    double wall = 0;    // CLOCK_MONOTONIC, seconds
-    double ownCpu = 0;  // this process's processor seconds
-    std::optional<CpuTimes> cpu;
-    std::optional<double> load;
-    std::optional<double> pressure;  // microseconds
-    std::optional<Throttling> throttling;
-    std::optional<double> reference;        // ReferenceLoopSeconds
-    std::optional<double> memoryReference;  // MemoryReferenceSeconds
+    double Wall = 0;    // CLOCK_MONOTONIC, seconds
+    double OwnCpu = 0;  // this process's processor seconds
+    std::optional<CpuTimes> Cpu;
+    std::optional<double> Load;
+    std::optional<double> Pressure;  // microseconds
+    std::optional<Throttling> Throttled;
+    std::optional<double> Reference;        // ReferenceLoopSeconds
+    std::optional<double> MemoryReference;  // MemoryReferenceSeconds
 };
 LoadSample TakeLoadSample();
 
@@ -106,12 +106,12 @@ std::int32_t SliceOverruns(const std::vector<std::vector<std::int32_t>>& counts,
 
 // What was read of a run: the samples at START and at the end, and what the record adds.
 struct RunReadings {
-    LoadSample start;
-    LoadSample end;
-    double ticksPerSecond = 100;  // of /proc/stat
-    std::optional<std::string> governor;
-    std::optional<bool> onBattery;
-    std::optional<std::int32_t> overruns;
+    LoadSample Start;
+    LoadSample End;
+    double TicksPerSecond = 100;  // of /proc/stat
+    std::optional<std::string> Governor;
+    std::optional<bool> OnBattery;
+    std::optional<std::int32_t> Overruns;
 };
 
 // The conditions of the run, with the verdict and its causes in words: busy for any cause,

@@ -98,10 +98,10 @@ int BitBlt(HDC target, int x, int y, int w, int h, HDC source, int sx, int sy, s
                                .Intersect(WideRect::Sized(-std::int64_t{sx}, -std::int64_t{sy},
                                                           source->Width(), source->Height()));
     if (block.Empty()) return 1;
-    const int tx = static_cast<int>(x + block.left);
-    const int ty = static_cast<int>(y + block.top);
-    const int fx = static_cast<int>(sx + block.left);
-    const int fy = static_cast<int>(sy + block.top);
+    const int tx = static_cast<int>(x + block.Left);
+    const int ty = static_cast<int>(y + block.Top);
+    const int fx = static_cast<int>(sx + block.Left);
+    const int fy = static_cast<int>(sy + block.Top);
     const int cw = static_cast<int>(block.Width());
     const int ch = static_cast<int>(block.Height());
     if (target == source) {

@@ -13,17 +13,17 @@
 using Pixel = std::uint32_t;
 
 struct Rgb {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
+    std::uint8_t Red = 0;
+    std::uint8_t Green = 0;
+    std::uint8_t Blue = 0;
 
     // For the drawing operations: red in the low byte.
     constexpr std::uint32_t Colorref() const {
-        return std::uint32_t{red} | std::uint32_t{green} << 8 | std::uint32_t{blue} << 16;
+        return std::uint32_t{Red} | std::uint32_t{Green} << 8 | std::uint32_t{Blue} << 16;
     }
     // For a picture's pixels: 0x00RRGGBB.
     constexpr Pixel ToPixel() const {
-        return std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | std::uint32_t{blue};
+        return std::uint32_t{Red} << 16 | std::uint32_t{Green} << 8 | std::uint32_t{Blue};
     }
     friend constexpr bool operator==(const Rgb&, const Rgb&) = default;
 };

@@ -13,56 +13,56 @@ namespace raster {
 // The plain loops of the entries that a set may leave out (below).
 inline void FillSpansAtByLoops(Pixel* anchor, const SpanAt* spans, int n, Pixel value) {
     for (int i = 0; i < n; ++i) {
-        Pixel* const p = anchor + spans[i].offset;
-        for (int x = 0; x < spans[i].count; ++x) p[x] = value;
+        Pixel* const p = anchor + spans[i].Offset;
+        for (int x = 0; x < spans[i].Count; ++x) p[x] = value;
     }
 }
 
 // A plan's blocks gathered pixel by pixel, for the sets that have no permutation.
 inline void GatherPlannedByLoops(Pixel* dst, const Pixel* src, const int* columns,
                                  const GatherPlan& plan) {
-    for (int i = 0; i < plan.n; ++i) dst[i] = src[columns[i]];
+    for (int i = 0; i < plan.N; ++i) dst[i] = src[columns[i]];
 }
 
 // One set's kernels. Each takes the arguments, and requires what, raster.hpp states for the
-// entry that calls it: fill_rows FillRect, fill_down FillColumn, copy_rows CopyRect, or_rows
-// OrRect, and_rows AndRect, gather GatherRow, fill_span FillSpan, fill_spans FillSpans,
-// fill_runs FillRuns, fill_disc FillDisc, fill_spans_at FillSpansAt, gather_planned GatherPlanned.
+// entry that calls it: FillRows FillRect, FillDown FillColumn, CopyRows CopyRect, OrRows OrRect,
+// AndRows AndRect, Gather GatherRow, FillSpan, FillSpans, FillRuns, FillDisc and FillSpansAt the
+// entries of their names, GatherPlanned the entry of its name.
 // The entries with a default may be left out of a set's row, which then takes the plain loop.
 struct Kernels {
-    void (*fill_rows)(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value, RowStore store);
-    void (*fill_down)(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value);
-    void (*copy_rows)(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src,
-                      std::ptrdiff_t src_stride, int w, int h);
-    void (*or_rows)(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src,
-                    std::ptrdiff_t src_stride, int w, int h);
-    void (*and_rows)(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src,
+    void (*FillRows)(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value, RowStore store);
+    void (*FillDown)(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value);
+    void (*CopyRows)(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src,
                      std::ptrdiff_t src_stride, int w, int h);
-    void (*gather)(Pixel* dst, const Pixel* src, int src_width, const int* columns, int n);
-    void (*fill_span)(Pixel* dst, int n, Pixel value);
-    void (*fill_spans)(const Span* spans, int n, Pixel value);
-    void (*fill_runs)(Pixel* dst, const Pixel* src, const Run* runs, int n);
-    void (*fill_disc)(Pixel* centre, std::ptrdiff_t stride, const int* halves, int rows, int e,
-                      Pixel value);
-    void (*fill_spans_at)(Pixel* anchor, const SpanAt* spans, int n,
-                          Pixel value) = FillSpansAtByLoops;
-    void (*gather_planned)(Pixel* dst, const Pixel* src, const int* columns,
-                           const GatherPlan& plan) = GatherPlannedByLoops;
+    void (*OrRows)(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src,
+                   std::ptrdiff_t src_stride, int w, int h);
+    void (*AndRows)(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src,
+                    std::ptrdiff_t src_stride, int w, int h);
+    void (*Gather)(Pixel* dst, const Pixel* src, int src_width, const int* columns, int n);
+    void (*FillSpan)(Pixel* dst, int n, Pixel value);
+    void (*FillSpans)(const Span* spans, int n, Pixel value);
+    void (*FillRuns)(Pixel* dst, const Pixel* src, const Run* runs, int n);
+    void (*FillDisc)(Pixel* centre, std::ptrdiff_t stride, const int* halves, int rows, int e,
+                     Pixel value);
+    void (*FillSpansAt)(Pixel* anchor, const SpanAt* spans, int n,
+                        Pixel value) = FillSpansAtByLoops;
+    void (*GatherPlanned)(Pixel* dst, const Pixel* src, const int* columns,
+                          const GatherPlan& plan) = GatherPlannedByLoops;
 };
 
 // A set's row in the table. Rows are constant-initialised (constinit), so the choice made
 // while the program's statics are initialised can read them.
 struct KernelSet {
-    const char* name;   // lower case; what IsaName gives and IsaNamed reads
-    int vector_pixels;  // pixels in one of the set's vectors
-    // The average run length of a scaled row from which fill_runs beats gather (raster.hpp's
+    const char* Name;  // lower case; what IsaName gives and IsaNamed reads
+    int VectorPixels;  // pixels in one of the set's vectors
+    // The average run length of a scaled row from which FillRuns beats Gather (raster.hpp's
     // RunsPayFrom): short where the gather goes pixel by pixel, long where it goes by vectors.
-    int runs_pay_from;
+    int RunsPayFrom;
     // The vectors of neighbouring source pixels that one permutation spreads over a block of a
     // planned gather (raster.hpp's GatherPlan): 0 where the set has no permutation.
-    int permute_vectors;
-    bool (*available)();  // whether this processor and system run the set
-    Kernels kernels;      // every entry set where the set is built
+    int PermuteVectors;
+    bool (*Available)();  // whether this processor and system run the set
+    Kernels Entries;      // every entry set where the set is built
 };
 
 // The set's own table, whatever replaces it (below).

@@ -39,12 +39,12 @@ constinit const Kernels* replacements[IsaCount] = {};
 
 const Kernels& KernelsOf(Isa isa) {
     const Kernels* const replacement = replacements[static_cast<std::size_t>(isa)];
-    return replacement != nullptr ? *replacement : SetOf(isa).kernels;
+    return replacement != nullptr ? *replacement : SetOf(isa).Entries;
 }
 
 // Constant-initialised to the plain set, so that a drawing call made by another file's static
 // initialiser before the choice below is right, only slower. (The sets' rows are constant too.)
-constinit const Kernels* active = &BaselineSet.kernels;
+constinit const Kernels* active = &BaselineSet.Entries;
 constinit Isa active_isa = Isa::Baseline;
 [[maybe_unused]] const bool chosen = [] {
     UseIsa(BestIsa());
@@ -108,7 +108,7 @@ void UseIsa(Isa isa) {
 }
 
 const Kernels& OwnKernels(Isa isa) {
-    return SetOf(isa).kernels;
+    return SetOf(isa).Entries;
 }
 
 void ReplaceKernels(Isa isa, const Kernels* kernels) {
@@ -117,11 +117,11 @@ void ReplaceKernels(Isa isa, const Kernels* kernels) {
 }
 
 const char* IsaName(Isa isa) {
-    return SetOf(isa).name;
+    return SetOf(isa).Name;
 }
 
 bool IsaAvailable(Isa isa) {
-    return SetOf(isa).available();
+    return SetOf(isa).Available();
 }
 
 std::vector<Isa> IsasAvailable() {
@@ -142,18 +142,18 @@ std::string IsaNameList() {
     std::string list;
     for (std::size_t i = 0; i < std::size(Sets); ++i) {
         if (i > 0) list += i + 1 == std::size(Sets) ? " or " : ", ";
-        list += Sets[i]->name;
+        list += Sets[i]->Name;
     }
     return list;
 }
 
 int IsaVectorPixels(Isa isa) {
-    return SetOf(isa).vector_pixels;
+    return SetOf(isa).VectorPixels;
 }
 
 std::optional<Isa> IsaNamed(std::string_view name) {
     for (std::size_t i = 0; i < std::size(Sets); ++i) {
-        const std::string_view known = Sets[i]->name;
+        const std::string_view known = Sets[i]->Name;
         if (name.size() == known.size() &&
             std::equal(name.begin(), name.end(), known.begin(), [](char a, char b) {
                 return std::tolower(static_cast<unsigned char>(a)) == b;
@@ -165,38 +165,38 @@ std::optional<Isa> IsaNamed(std::string_view name) {
 
 void FillRect(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value, RowStore store) {
     assert(w >= 0 && h >= 0 && RowsFit(stride, w, h));
-    active->fill_rows(dst, stride, w, h, value, store);
+    active->FillRows(dst, stride, w, h, value, store);
 }
 
 void FillSpan(Pixel* dst, int n, Pixel value) {
     assert(n >= 0);
-    active->fill_span(dst, n, value);
+    active->FillSpan(dst, n, value);
 }
 
 void FillSpans(const Span* spans, int n, Pixel value) {
-    assert(n >= 0 && std::all_of(spans, spans + n, [](const Span& s) { return s.count >= 0; }));
-    active->fill_spans(spans, n, value);
+    assert(n >= 0 && std::all_of(spans, spans + n, [](const Span& s) { return s.Count >= 0; }));
+    active->FillSpans(spans, n, value);
 }
 
 void FillSpansAt(Pixel* anchor, const SpanAt* spans, int n, Pixel value) {
-    assert(n >= 0 && std::all_of(spans, spans + n, [](const SpanAt& s) { return s.count >= 0; }));
-    active->fill_spans_at(anchor, spans, n, value);
+    assert(n >= 0 && std::all_of(spans, spans + n, [](const SpanAt& s) { return s.Count >= 0; }));
+    active->FillSpansAt(anchor, spans, n, value);
 }
 
 void FillRuns(Pixel* dst, const Pixel* src, const Run* runs, int n) {
-    assert(n >= 0 && std::all_of(runs, runs + n, [](const Run& r) { return r.count > 0; }));
-    active->fill_runs(dst, src, runs, n);
+    assert(n >= 0 && std::all_of(runs, runs + n, [](const Run& r) { return r.Count > 0; }));
+    active->FillRuns(dst, src, runs, n);
 }
 
 void FillDisc(Pixel* centre, std::ptrdiff_t stride, const int* halves, int rows, int e,
               Pixel value) {
     assert(rows >= 0 && (e == 0 || e == 1) &&
            std::all_of(halves, halves + rows, [](int h) { return h >= 0; }));
-    active->fill_disc(centre, stride, halves, rows, e, value);
+    active->FillDisc(centre, stride, halves, rows, e, value);
 }
 
 int RunsPayFrom() {
-    return SetOf(active_isa).runs_pay_from;
+    return SetOf(active_isa).RunsPayFrom;
 }
 
 std::size_t LastLevelCacheBytes() {
@@ -226,30 +226,30 @@ RowStore RowStoreFor(std::size_t picture_bytes) {
 
 void FillColumn(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {
     assert(n >= 0);
-    active->fill_down(dst, stride, n, value);
+    active->FillDown(dst, stride, n, value);
 }
 
 void CopyRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
               int w, int h) {
     assert(BlockFits(dst, dst_stride, src, src_stride, w, h));
-    active->copy_rows(dst, dst_stride, src, src_stride, w, h);
+    active->CopyRows(dst, dst_stride, src, src_stride, w, h);
 }
 
 void OrRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
             int w, int h) {
     assert(BlockFits(dst, dst_stride, src, src_stride, w, h));
-    active->or_rows(dst, dst_stride, src, src_stride, w, h);
+    active->OrRows(dst, dst_stride, src, src_stride, w, h);
 }
 
 void AndRect(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff_t src_stride,
              int w, int h) {
     assert(BlockFits(dst, dst_stride, src, src_stride, w, h));
-    active->and_rows(dst, dst_stride, src, src_stride, w, h);
+    active->AndRows(dst, dst_stride, src, src_stride, w, h);
 }
 
 void GatherRow(Pixel* dst, const Pixel* src, int src_width, const int* columns, int n) {
     assert(n >= 0 && ColumnsInside(columns, n, src_width));
-    active->gather(dst, src, src_width, columns, n);
+    active->Gather(dst, src, src_width, columns, n);
 }
 
 // Each block takes the narrowest window that holds its columns and lies inside the source row:
@@ -257,46 +257,46 @@ void GatherRow(Pixel* dst, const Pixel* src, int src_width, const int* columns, 
 void PlanGather(GatherPlan& plan, const int* columns, int n, int src_width) {
     assert(n >= 0 && ColumnsInside(columns, n, src_width));
     const KernelSet& set = SetOf(active_isa);
-    const int width = set.vector_pixels;
-    plan.isa = active_isa;
-    plan.src_width = src_width;
-    plan.n = n;
-    plan.blocks.clear();
-    plan.lanes.clear();
-    if (set.permute_vectors == 0 || n < width) return;
+    const int width = set.VectorPixels;
+    plan.MadeFor = active_isa;
+    plan.SrcWidth = src_width;
+    plan.N = n;
+    plan.Blocks.clear();
+    plan.Lanes.clear();
+    if (set.PermuteVectors == 0 || n < width) return;
     bool permuted = false;
     for (int i = 0; i < n; i += width) {
         const int at = std::min(i, n - width);
         const int first = columns[at];
         const int span = columns[at + width - 1] - first;
         GatherBlock block{at, 0, 0};
-        for (int vectors = 1; vectors <= set.permute_vectors; ++vectors) {
+        for (int vectors = 1; vectors <= set.PermuteVectors; ++vectors) {
             const int window = vectors * width;
             if (span < window && src_width >= window) {
                 block = {at, std::min(first, src_width - window), vectors};
                 break;
             }
         }
-        plan.blocks.push_back(block);
+        plan.Blocks.push_back(block);
         for (int lane = 0; lane < width; ++lane)
-            plan.lanes.push_back(block.vectors > 0 ? columns[at + lane] - block.start : 0);
-        permuted = permuted || block.vectors > 0;
+            plan.Lanes.push_back(block.Vectors > 0 ? columns[at + lane] - block.Start : 0);
+        permuted = permuted || block.Vectors > 0;
     }
     // A row of which no block permutes (a reduction too steep for the set) goes faster through
     // the set's own gather than block by block: AVX2's 160 columns onto 100 took 1.4 times as
     // long through the plan.
     if (!permuted) {
-        plan.blocks.clear();
-        plan.lanes.clear();
+        plan.Blocks.clear();
+        plan.Lanes.clear();
     }
 }
 
 void GatherPlanned(Pixel* dst, const Pixel* src, const int* columns, const GatherPlan& plan) {
-    assert(plan.isa == active_isa && ColumnsInside(columns, plan.n, plan.src_width));
-    if (plan.blocks.empty())
-        active->gather(dst, src, plan.src_width, columns, plan.n);
+    assert(plan.MadeFor == active_isa && ColumnsInside(columns, plan.N, plan.SrcWidth));
+    if (plan.Blocks.empty())
+        active->Gather(dst, src, plan.SrcWidth, columns, plan.N);
     else
-        active->gather_planned(dst, src, columns, plan);
+        active->GatherPlanned(dst, src, columns, plan);
 }
 
 }  // namespace raster

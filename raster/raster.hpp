@@ -82,21 +82,21 @@ void GatherRow(Pixel* dst, const Pixel* src, int src_width, const int* columns, 
 // becomes a load and a permutation a block. A block whose columns span more than the set's
 // permutation can take (a reduction) is gathered pixel by pixel.
 struct GatherBlock {
-    int at;       // the block's first output pixel
-    int start;    // the window's first source column
-    int vectors;  // source vectors in the window: 1 or 2, or 0 for a block gathered pixel by pixel
+    int At;       // the block's first output pixel
+    int Start;    // the window's first source column
+    int Vectors;  // source vectors in the window: 1 or 2, or 0 for a block gathered pixel by pixel
 };
 struct GatherPlan {
-    Isa isa = Isa::Baseline;  // the set it was made for, which must be the one in use
-    int src_width = 0;
-    int n = 0;
-    std::vector<GatherBlock> blocks;  // none: the whole row takes GatherRow
-    std::vector<int> lanes;           // the set's vector width of window lanes for each block
+    Isa MadeFor = Isa::Baseline;  // the set it was made for, which must be the one in use
+    int SrcWidth = 0;
+    int N = 0;
+    std::vector<GatherBlock> Blocks;  // none: the whole row takes GatherRow
+    std::vector<int> Lanes;           // the set's vector width of window lanes for each block
 };
 // Makes the plan for the set in use: columns as GatherRow's, never decreasing and each a pixel
 // of a source row of src_width pixels.
 void PlanGather(GatherPlan& plan, const int* columns, int n, int src_width);
-// GatherRow(dst, src, plan.src_width, columns, plan.n) through the plan made for these columns.
+// GatherRow(dst, src, plan.SrcWidth, columns, plan.N) through the plan made for these columns.
 void GatherPlanned(Pixel* dst, const Pixel* src, const int* columns, const GatherPlan& plan);
 
 // n pixels from dst set to value; n is not negative. Short spans take a store or two of the
@@ -107,8 +107,8 @@ void FillSpan(Pixel* dst, int n, Pixel value);
 // all set to value: the rows of a dot or of a circle in one call, so that each span costs no
 // call of its own. Spans must not overlap.
 struct Span {
-    Pixel* at;
-    int count;
+    Pixel* At;
+    int Count;
 };
 void FillSpans(const Span* spans, int n, Pixel value);
 
@@ -122,8 +122,8 @@ void FillDisc(Pixel* centre, std::ptrdiff_t stride, const int* halves, int rows,
 // from anchor + spans[i].offset. The rows of a dot, made once for its width and the picture's
 // row stride, so that a row costs no arithmetic of its own. Spans must not overlap.
 struct SpanAt {
-    std::ptrdiff_t offset;
-    int count;
+    std::ptrdiff_t Offset;
+    int Count;
 };
 void FillSpansAt(Pixel* anchor, const SpanAt* spans, int n, Pixel value);
 
@@ -131,8 +131,8 @@ void FillSpansAt(Pixel* anchor, const SpanAt* spans, int n, Pixel value);
 // least one) to src[runs[i].column], each run starting where the one before ended, from dst
 // on. An enlarged row is a few long runs, which stores fill faster than a gather of each pixel.
 struct Run {
-    int column;
-    int count;
+    int Column;
+    int Count;
 };
 void FillRuns(Pixel* dst, const Pixel* src, const Run* runs, int n);
 // The average run length from which FillRuns beats GatherRow with the set in use.

@@ -11,10 +11,10 @@
 
 template <typename T>
 struct BasicRect {
-    T left{};
-    T top{};
-    T right{};
-    T bottom{};
+    T Left{};
+    T Top{};
+    T Right{};
+    T Bottom{};
 
     // The rectangle of the given size from (x, y).
     static constexpr BasicRect Sized(T x, T y, T width, T height) {
@@ -25,16 +25,16 @@ struct BasicRect {
         return {left, top, right + 1, bottom + 1};
     }
 
-    constexpr T Width() const { return right - left; }
-    constexpr T Height() const { return bottom - top; }
-    constexpr bool Empty() const { return !(left < right && top < bottom); }
+    constexpr T Width() const { return Right - Left; }
+    constexpr T Height() const { return Bottom - Top; }
+    constexpr bool Empty() const { return !(Left < Right && Top < Bottom); }
     constexpr bool Contains(T x, T y) const {
-        return left <= x && x < right && top <= y && y < bottom;
+        return Left <= x && x < Right && Top <= y && y < Bottom;
     }
     // The part that lies in both; empty (and possibly inverted) when they do not meet.
     constexpr BasicRect Intersect(const BasicRect& other) const {
-        return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
-                std::min(bottom, other.bottom)};
+        return {std::max(Left, other.Left), std::max(Top, other.Top), std::min(Right, other.Right),
+                std::min(Bottom, other.Bottom)};
     }
     friend constexpr bool operator==(const BasicRect&, const BasicRect&) = default;
 };

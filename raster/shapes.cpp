@@ -185,8 +185,8 @@ const std::vector<int>& DotTable(int width) {
 // row has none. Both are symmetric about the middle row, so the upper half is worked out and
 // the lower half mirrors it.
 struct CircleRows {
-    std::vector<int> outer;
-    std::vector<int> inner;
+    std::vector<int> Outer;
+    std::vector<int> Inner;
 };
 
 // The rows of the circles up to this radius are built once and kept.
@@ -195,16 +195,16 @@ constexpr int CircleTableLimit = 1024;
 CircleRows MakeCircleRows(int r) {
     CircleRows rows;
     const int n = 2 * r + 1;
-    rows.outer.resize(n);
-    rows.inner.resize(n);
+    rows.Outer.resize(n);
+    rows.Inner.resize(n);
     HalfWidths halves(r, -r);
-    for (int i = 0; i <= r; ++i, halves.Next()) rows.outer[i] = static_cast<int>(halves.Value());
-    for (int i = r + 1; i < n; ++i) rows.outer[i] = rows.outer[n - 1 - i];
+    for (int i = 0; i <= r; ++i, halves.Next()) rows.Outer[i] = static_cast<int>(halves.Value());
+    for (int i = r + 1; i < n; ++i) rows.Outer[i] = rows.Outer[n - 1 - i];
     for (int i = 0; i <= r; ++i) {
-        const int above = i > 0 ? rows.outer[i - 1] : -1;
-        const int below = i + 1 < n ? rows.outer[i + 1] : -1;
-        rows.inner[i] = std::min({rows.outer[i] - 1, above, below});
-        rows.inner[n - 1 - i] = rows.inner[i];
+        const int above = i > 0 ? rows.Outer[i - 1] : -1;
+        const int below = i + 1 < n ? rows.Outer[i + 1] : -1;
+        rows.Inner[i] = std::min({rows.Outer[i] - 1, above, below});
+        rows.Inner[n - 1 - i] = rows.Inner[i];
     }
     return rows;
 }
@@ -213,7 +213,7 @@ const CircleRows& CircleTable(int r) {
     static std::vector<CircleRows> tables;  // by radius; the program draws on one thread
     if (static_cast<std::size_t>(r) >= tables.size()) tables.resize(r + 1);
     CircleRows& rows = tables[r];
-    if (rows.outer.empty()) rows = MakeCircleRows(r);
+    if (rows.Outer.empty()) rows = MakeCircleRows(r);
     return rows;
 }
 
@@ -259,7 +259,7 @@ void Surface::FillBox(double x1, double y1, double x2, double y2, std::uint32_t 
     if (box.Empty()) return;
     const auto picture_bytes =
         static_cast<std::size_t>(image_.Stride()) * image_.Height() * sizeof(Pixel);
-    raster::FillRect(image_.Row(box.top) + box.left, image_.Stride(), box.Width(), box.Height(),
+    raster::FillRect(image_.Row(box.Top) + box.Left, image_.Stride(), box.Width(), box.Height(),
                      PixelOf(colour), raster::RowStoreFor(picture_bytes));
 }
 
@@ -271,19 +271,19 @@ void Surface::DrawPoint(double x, double y, std::uint32_t colour) {
 
 const Surface::DotRows& Surface::DotRowsFor(int width) {
     const std::ptrdiff_t stride = image_.Stride();
-    if (static_cast<std::size_t>(width) < dot_rows_.size() && dot_rows_[width].stride == stride)
+    if (static_cast<std::size_t>(width) < dot_rows_.size() && dot_rows_[width].Stride == stride)
         [[likely]]
         return dot_rows_[width];
     if (static_cast<std::size_t>(width) >= dot_rows_.size()) dot_rows_.resize(width + 1);
     DotRows& dot = dot_rows_[width];
     const std::vector<int>& halves = DotTable(width);
     const int e = 1 - (width & 1);
-    dot.spans.resize(width);
+    dot.Spans.resize(width);
     for (int row = 0; row < width; ++row)
-        dot.spans[row] = {row * stride - halves[row] - e, 2 * halves[row] + 1 + e};
-    dot.left = halves[width / 2] + e;
-    dot.right = halves[width / 2];
-    dot.stride = stride;
+        dot.Spans[row] = {row * stride - halves[row] - e, 2 * halves[row] + 1 + e};
+    dot.Left = halves[width / 2] + e;
+    dot.Right = halves[width / 2];
+    dot.Stride = stride;
     return dot;
 }
 
@@ -298,9 +298,9 @@ void Surface::DrawDot(int cx, int cy, std::uint32_t colour) {
     if (n <= DotTableLimit && image_.Stride() > 0) {
         // A dot wholly inside: its rows from the table of its width, in one call.
         const DotRows& dot = DotRowsFor(n);
-        if (top >= 0 && top + n <= image_.Height() && cx >= dot.left &&
-            std::int64_t{cx} + dot.right < image_.Width()) [[likely]] {
-            raster::FillSpansAt(image_.Row(static_cast<int>(top)) + cx, dot.spans.data(), n,
+        if (top >= 0 && top + n <= image_.Height() && cx >= dot.Left &&
+            std::int64_t{cx} + dot.Right < image_.Width()) [[likely]] {
+            raster::FillSpansAt(image_.Row(static_cast<int>(top)) + cx, dot.Spans.data(), n,
                                 PixelOf(colour));
             return;
         }
@@ -345,18 +345,18 @@ void Surface::DrawCircle(double x, double y, double radius) {
             // the table) in the brush, each in one call.
             const std::ptrdiff_t stride = image_.Stride();
             Pixel* const centre = image_.Row(static_cast<int>(cy + first)) + cx;
-            raster::FillDisc(centre, stride, rows.outer.data() + top, count, 0, ink_value);
+            raster::FillDisc(centre, stride, rows.Outer.data() + top, count, 0, ink_value);
             const int from = std::max(top, 1);
             const int to = std::min(top + count, 2 * r);
             if (from < to)
-                raster::FillDisc(centre + (from - top) * stride, stride, rows.inner.data() + from,
+                raster::FillDisc(centre + (from - top) * stride, stride, rows.Inner.data() + from,
                                  to - from, 0, brush_value);
             return;
         }
         SpanBatch ink(ink_value);
         SpanBatch brush(brush_value);
         for (int i = top; i < top + count; ++i) {
-            const int here = rows.outer[i], inner = rows.inner[i];
+            const int here = rows.Outer[i], inner = rows.Inner[i];
             Pixel* const row = image_.Row(cy + i - r);
             if (inner < 0) {
                 ink.Add(row, width, std::int64_t{cx} - here, std::int64_t{cx} + here);

@@ -20,10 +20,10 @@ namespace {
 template <typename Table>
 bool ScaleIndexes(Table& table, std::int64_t first, int count, std::int64_t dst_size,
                   std::int64_t start, std::int64_t src_size, int limit) {
-    if (table.first == first && table.count == count && table.dst_size == dst_size &&
-        table.start == start && table.src_size == src_size && table.limit == limit)
+    if (table.First == first && table.Count == count && table.DstSize == dst_size &&
+        table.Start == start && table.SrcSize == src_size && table.Limit == limit)
         return false;
-    std::vector<int>& out = table.indexes;
+    std::vector<int>& out = table.Indexes;
     out.resize(count);
     const std::int64_t denominator = 2 * dst_size;
     const std::int64_t step = 2 * src_size;
@@ -51,21 +51,21 @@ bool ScaleIndexes(Table& table, std::int64_t first, int count, std::int64_t dst_
         }
     }
     if (begin >= end) begin = end = 0;
-    table.runs.clear();
+    table.Runs.clear();
     for (int i = begin; i < end; ++i) {
         if (i > begin && out[i] == out[i - 1])
-            ++table.runs.back().count;
+            ++table.Runs.back().Count;
         else
-            table.runs.push_back({out[i], 1});
+            table.Runs.push_back({out[i], 1});
     }
-    table.begin = begin;
-    table.end = end;
-    table.first = first;
-    table.count = count;
-    table.dst_size = dst_size;
-    table.start = start;
-    table.src_size = src_size;
-    table.limit = limit;
+    table.Begin = begin;
+    table.End = end;
+    table.First = first;
+    table.Count = count;
+    table.DstSize = dst_size;
+    table.Start = start;
+    table.SrcSize = src_size;
+    table.Limit = limit;
     return true;
 }
 
@@ -96,24 +96,24 @@ void Surface::StretchPicture(const Picture& source, double x, double y, double w
     const int columns = static_cast<int>(visible.Width());
     const int rows = static_cast<int>(visible.Height());
     const bool new_columns =
-        ScaleIndexes(scaled_columns_, visible.left, columns, dw, fx, fw, source.Width());
-    ScaleIndexes(scaled_rows_, visible.top, rows, dh, fy, fh, source.Height());
-    const int* source_columns = scaled_columns_.indexes.data();
-    const int* source_rows = scaled_rows_.indexes.data();
-    const int inside_begin = scaled_columns_.begin;
-    const int inside_end = scaled_columns_.end;
+        ScaleIndexes(scaled_columns_, visible.Left, columns, dw, fx, fw, source.Width());
+    ScaleIndexes(scaled_rows_, visible.Top, rows, dh, fy, fh, source.Height());
+    const int* source_columns = scaled_columns_.Indexes.data();
+    const int* source_rows = scaled_rows_.Indexes.data();
+    const int inside_begin = scaled_columns_.Begin;
+    const int inside_end = scaled_columns_.End;
     // The gather's plan is made once for the columns (and again when the kernel set changes).
-    if (new_columns || column_plan_.isa != raster::ActiveIsa())
+    if (new_columns || column_plan_.MadeFor != raster::ActiveIsa())
         raster::PlanGather(column_plan_, source_columns + inside_begin, inside_end - inside_begin,
                            source.Width());
     // Long runs of equal source pixels are filled, short ones gathered.
-    const std::vector<raster::Run>& column_runs = scaled_columns_.runs;
+    const std::vector<raster::Run>& column_runs = scaled_columns_.Runs;
     const bool fill_runs = !column_runs.empty() &&
                            static_cast<std::size_t>(inside_end - inside_begin) >=
                                column_runs.size() * static_cast<std::size_t>(raster::RunsPayFrom());
 
     const std::ptrdiff_t stride = image_.Stride();
-    Pixel* first = image_.Row(static_cast<int>(dy + visible.top)) + (dx + visible.left);
+    Pixel* first = image_.Row(static_cast<int>(dy + visible.Top)) + (dx + visible.Left);
     for (int j = 0; j < rows;) {
         // The rows that sample the same source row: the first is built, the others are copies
         // of it while it is still in the cache.

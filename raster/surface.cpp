@@ -21,7 +21,7 @@ void Surface::BlendText(const TextMask& mask) {
     int x, y;
     if (!ToPixel(TextX, x) || !ToPixel(TextY, y)) return;
     // The part of the mask that lands on the image, in the mask's coordinates.
-    const WideRect inside = WideRect::Sized(0, 0, mask.width, mask.height)
+    const WideRect inside = WideRect::Sized(0, 0, mask.Width, mask.Height)
                                 .Intersect(WideRect::Sized(-std::int64_t{x}, -std::int64_t{y},
                                                            image_.Width(), image_.Height()));
     if (inside.Empty()) return;
@@ -29,10 +29,10 @@ void Surface::BlendText(const TextMask& mask) {
     const unsigned ink_r = (ink >> 16) & 0xFF;
     const unsigned ink_g = (ink >> 8) & 0xFF;
     const unsigned ink_b = ink & 0xFF;
-    for (std::int64_t my = inside.top; my < inside.bottom; ++my) {
-        const std::uint8_t* coverage = mask.coverage.data() + my * mask.width;
-        Pixel* row = image_.Row(static_cast<int>(y + my)) + (x + inside.left);
-        for (std::int64_t mx = inside.left; mx < inside.right; ++mx, ++row) {
+    for (std::int64_t my = inside.Top; my < inside.Bottom; ++my) {
+        const std::uint8_t* coverage = mask.Coverage.data() + my * mask.Width;
+        Pixel* row = image_.Row(static_cast<int>(y + my)) + (x + inside.Left);
+        for (std::int64_t mx = inside.Left; mx < inside.Right; ++mx, ++row) {
             const unsigned a = coverage[mx];
             if (a == 0) continue;
             if (a == 255) {

@@ -160,20 +160,20 @@ private:
     // made from: no drawing call allocates, and a stretch like the one before (the animation's)
     // reuses them.
     struct ScaleTable {
-        std::vector<int> indexes;
+        std::vector<int> Indexes;
         // The inside range [begin, end) as runs of equal indexes.
-        std::vector<raster::Run> runs;
-        std::int64_t first = -1, dst_size = 0, start = 0, src_size = 0;
-        int count = 0, limit = 0;
-        int begin = 0, end = 0;  // the indexes inside the source
+        std::vector<raster::Run> Runs;
+        std::int64_t First = -1, DstSize = 0, Start = 0, SrcSize = 0;
+        int Count = 0, Limit = 0;
+        int Begin = 0, End = 0;  // the indexes inside the source
     };
 
     // A dot's rows as spans from the dot's column in its top row, for each pen width drawn so
     // far (up to raster/shapes.cpp's DotTableLimit), made for the row stride they hold.
     struct DotRows {
-        std::ptrdiff_t stride = 0;  // 0: not made yet
-        int left = 0, right = 0;    // the columns that the dot reaches on each side
-        std::vector<raster::SpanAt> spans;
+        std::ptrdiff_t Stride = 0;  // 0: not made yet
+        int Left = 0, Right = 0;    // the columns that the dot reaches on each side
+        std::vector<raster::SpanAt> Spans;
     };
     const DotRows& DotRowsFor(int width);
 

@@ -8,7 +8,7 @@
 // Coverage of one rendered line of text: 0 (no ink) to 255 (full ink), row by row. The top-left
 // of the mask is the top-left of the line (the point TextX, TextY names).
 struct TextMask {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> coverage;  // width * height
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint8_t> Coverage;  // width * height
 };

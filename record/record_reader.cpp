@@ -15,56 +15,56 @@ namespace {
 // One line as it is read: what it holds up to the limit, its length, and its NUL bytes (which a
 // crash leaves where a write never reached the disk), which are counted and left out.
 struct LineReader {
-    std::string text;
-    std::size_t length = 0;
-    std::size_t nuls = 0;
-    long number = 0;
-    long damaged = 0;
-    int warned = 0;
+    std::string Text;
+    std::size_t Length = 0;
+    std::size_t Nuls = 0;
+    long Number = 0;
+    long Damaged = 0;
+    int Warned = 0;
 
     void Warn(const std::function<void(const std::string&)>& on_warning, const std::string& what) {
-        ++damaged;
-        if (warned < MaxDamageWarnings) on_warning("line " + std::to_string(number) + what);
-        ++warned;
+        ++Damaged;
+        if (Warned < MaxDamageWarnings) on_warning("line " + std::to_string(Number) + what);
+        ++Warned;
     }
 
     void Add(const char* data, std::size_t size) {
-        length += size;
+        Length += size;
         const char* end = data + size;
         while (data < end) {
             const char* nul = static_cast<const char*>(std::memchr(data, '\0', end - data));
             const char* stop = nul != nullptr ? nul : end;
-            if (text.size() <= MaxRecordLine) {
-                text.append(data,
-                            std::min<std::size_t>(stop - data, MaxRecordLine + 1 - text.size()));
+            if (Text.size() <= MaxRecordLine) {
+                Text.append(data,
+                            std::min<std::size_t>(stop - data, MaxRecordLine + 1 - Text.size()));
             }
             if (nul == nullptr) break;
             const char* after = nul;
             while (after < end && *after == '\0') ++after;
-            nuls += after - nul;
+            Nuls += after - nul;
             data = after;
         }
     }
 
     void End(const std::function<void(long, RunRecord&)>& on_record,
              const std::function<void(const std::string&)>& on_warning) {
-        ++number;
-        if (nuls > 0) Warn(on_warning, ": " + std::to_string(nuls) + " NUL bytes skipped");
-        const bool blank = text.find_first_not_of(" \t\r") == std::string::npos;
-        if (length - nuls > MaxRecordLine) {
+        ++Number;
+        if (Nuls > 0) Warn(on_warning, ": " + std::to_string(Nuls) + " NUL bytes skipped");
+        const bool blank = Text.find_first_not_of(" \t\r") == std::string::npos;
+        if (Length - Nuls > MaxRecordLine) {
             Warn(on_warning, " skipped: longer than " + std::to_string(MaxRecordLine) + " bytes (" +
-                                 std::to_string(length - nuls) + " bytes)");
+                                 std::to_string(Length - Nuls) + " bytes)");
         } else if (!blank) {
             std::string why;
-            if (std::optional<RunRecord> record = ParseRecordLine(text, why)) {
-                on_record(number, *record);
+            if (std::optional<RunRecord> record = ParseRecordLine(Text, why)) {
+                on_record(Number, *record);
             } else {
                 Warn(on_warning, " skipped: " + why);
             }
         }
-        text.clear();
-        length = 0;
-        nuls = 0;
+        Text.clear();
+        Length = 0;
+        Nuls = 0;
     }
 };
 
@@ -76,15 +76,15 @@ RecordFileReport ReadRecords(const std::string& path,
     RecordFileReport report;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        report.state =
+        report.State =
             errno == ENOENT || errno == ENOTDIR ? RecordFile::Missing : RecordFile::Unreadable;
-        report.reason = std::strerror(errno);
+        report.Reason = std::strerror(errno);
         return report;
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        report.state = RecordFile::Unreadable;
-        report.reason = S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
+        report.State = RecordFile::Unreadable;
+        report.Reason = S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
         close(fd);
         return report;
     }
@@ -95,8 +95,8 @@ RecordFileReport ReadRecords(const std::string& path,
         const ssize_t got = read(fd, chunk.data(), chunk.size());
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            report.state = RecordFile::Unreadable;
-            report.reason = std::strerror(errno);
+            report.State = RecordFile::Unreadable;
+            report.Reason = std::strerror(errno);
             break;
         }
         if (got == 0) break;
@@ -110,12 +110,12 @@ RecordFileReport ReadRecords(const std::string& path,
             data = newline + 1;
         }
     }
-    if (line.length > 0) line.End(on_record, on_warning);
+    if (line.Length > 0) line.End(on_record, on_warning);
     close(fd);
-    if (line.warned > MaxDamageWarnings) {
-        on_warning("and " + std::to_string(line.warned - MaxDamageWarnings) +
+    if (line.Warned > MaxDamageWarnings) {
+        on_warning("and " + std::to_string(line.Warned - MaxDamageWarnings) +
                    " more damaged lines skipped");
     }
-    report.damaged = line.damaged;
+    report.Damaged = line.Damaged;
     return report;
 }

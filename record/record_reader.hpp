@@ -15,9 +15,9 @@ inline constexpr int MaxDamageWarnings = 20;
 enum class RecordFile { Read, Missing, Unreadable };
 
 struct RecordFileReport {
-    RecordFile state = RecordFile::Read;
-    std::string reason;  // with Unreadable: why ("is a directory", "Permission denied" …)
-    long damaged = 0;    // damaged lines skipped
+    RecordFile State = RecordFile::Read;
+    std::string Reason;  // with Unreadable: why ("is a directory", "Permission denied" …)
+    long Damaged = 0;    // damaged lines skipped
 };
 
 // Calls on_record with each whole record and its line number, in the file's order, and on_warning

@@ -41,55 +41,55 @@ Json Numbers(const std::vector<std::optional<double>>& values, double scale) {
 }
 
 Json ConditionsJson(const RunConditions& c) {
-    return Json{{"verdict", c.verdict},
-                {"causes", c.causes},
-                {"warnings", c.warnings},
-                {"own_cpu", Number(c.ownCpu, 1e4)},
-                {"overruns", Whole(c.overruns)},
-                {"throttled_periods", Whole(c.throttledPeriods)},
-                {"throttled_seconds", Number(c.throttledSeconds, 1e6)},
-                {"reference_start", Number(c.referenceStart, 1e9)},
-                {"reference_end", Number(c.referenceEnd, 1e9)},
-                {"memory_reference_start", Number(c.memoryReferenceStart, 1e9)},
-                {"memory_reference_end", Number(c.memoryReferenceEnd, 1e9)},
-                {"others_cpu", Number(c.othersCpu, 1e4)},
-                {"steal", Number(c.steal, 1e4)},
-                {"load_start", Number(c.loadStart, 1e2)},
-                {"load_end", Number(c.loadEnd, 1e2)},
-                {"cpu_pressure", Number(c.cpuPressure, 1e4)},
-                {"iowait", Number(c.iowait, 1e4)},
-                {"governor", Text(c.governor)},
-                {"on_battery", c.onBattery ? Json(*c.onBattery) : Json(nullptr)},
+    return Json{{"verdict", c.Verdict},
+                {"causes", c.Causes},
+                {"warnings", c.Warnings},
+                {"own_cpu", Number(c.OwnCpu, 1e4)},
+                {"overruns", Whole(c.Overruns)},
+                {"throttled_periods", Whole(c.ThrottledPeriods)},
+                {"throttled_seconds", Number(c.ThrottledSeconds, 1e6)},
+                {"reference_start", Number(c.ReferenceStart, 1e9)},
+                {"reference_end", Number(c.ReferenceEnd, 1e9)},
+                {"memory_reference_start", Number(c.MemoryReferenceStart, 1e9)},
+                {"memory_reference_end", Number(c.MemoryReferenceEnd, 1e9)},
+                {"others_cpu", Number(c.OthersCpu, 1e4)},
+                {"steal", Number(c.Steal, 1e4)},
+                {"load_start", Number(c.LoadStart, 1e2)},
+                {"load_end", Number(c.LoadEnd, 1e2)},
+                {"cpu_pressure", Number(c.CpuPressure, 1e4)},
+                {"iowait", Number(c.Iowait, 1e4)},
+                {"governor", Text(c.Governor)},
+                {"on_battery", c.OnBattery ? Json(*c.OnBattery) : Json(nullptr)},
                 {"clock",
-                 {{"source", c.clockSource},
-                  {"kernel_source", Text(c.kernelClockSource)},
-                  {"anchors", c.clockAnchors},
-                  {"largest_disagreement", Finite(c.clockLargestDisagreement, 1e9)},
-                  {"fell_back", c.clockFellBack}}}};
+                 {{"source", c.ClockSource},
+                  {"kernel_source", Text(c.KernelClockSource)},
+                  {"anchors", c.ClockAnchors},
+                  {"largest_disagreement", Finite(c.ClockLargestDisagreement, 1e9)},
+                  {"fell_back", c.ClockFellBack}}}};
 }
 
 Json MachineJson(const MachineDescription& m) {
-    return Json{{"processor", Text(m.processor)},
-                {"cores", Whole(m.cores)},
-                {"threads", Whole(m.threads)},
-                {"l2_bytes", Whole(m.l2Bytes)},
-                {"l3_bytes", Whole(m.l3Bytes)},
-                {"memory_bytes", Whole(m.memoryBytes)},
-                {"virtualisation", Text(m.virtualisation)},
-                {"distribution", Text(m.distribution)},
+    return Json{{"processor", Text(m.Processor)},
+                {"cores", Whole(m.Cores)},
+                {"threads", Whole(m.Threads)},
+                {"l2_bytes", Whole(m.L2Bytes)},
+                {"l3_bytes", Whole(m.L3Bytes)},
+                {"memory_bytes", Whole(m.MemoryBytes)},
+                {"virtualisation", Text(m.Virtualisation)},
+                {"distribution", Text(m.Distribution)},
                 {"display",
-                 {{"driver", Text(m.displayDriver)},
-                  {"xwayland", m.xwayland ? Json(*m.xwayland) : Json(nullptr)},
-                  {"refresh_hz", Whole(m.refreshHz)}}},
-                {"compiler", Text(m.compiler)},
-                {"build_type", Text(m.buildType)}};
+                 {{"driver", Text(m.DisplayDriver)},
+                  {"xwayland", m.Xwayland ? Json(*m.Xwayland) : Json(nullptr)},
+                  {"refresh_hz", Whole(m.RefreshHz)}}},
+                {"compiler", Text(m.Compiler)},
+                {"build_type", Text(m.BuildType)}};
 }
 
 // ---- Reading ----------------------------------------------------------------------------------
 
 // A field that is not what it should be: the reason names it.
 struct Damaged {
-    std::string why;
+    std::string Why;
 };
 
 [[noreturn]] void Fail(const std::string& name, const char* what) {
@@ -207,9 +207,9 @@ std::vector<std::optional<double>> ReadNumbers(const Json& object, const char* n
 
 RunConditions ReadConditions(const Json& c) {
     RunConditions conditions;
-    conditions.verdict = ReadText(c, "verdict").value_or("");
+    conditions.Verdict = ReadText(c, "verdict").value_or("");
     for (const auto& [name, into] :
-         {std::pair{"causes", &conditions.causes}, std::pair{"warnings", &conditions.warnings}}) {
+         {std::pair{"causes", &conditions.Causes}, std::pair{"warnings", &conditions.Warnings}}) {
         if (const Json* texts = ReadList(c, name, 0)) {
             for (const Json& text : *texts) {
                 if (!text.is_string()) Fail(name, "a list of texts");
@@ -217,152 +217,152 @@ RunConditions ReadConditions(const Json& c) {
             }
         }
     }
-    conditions.ownCpu = ReadShare(c, "own_cpu", 4096);
-    conditions.overruns = ReadWhole<std::int32_t>(c, "overruns");
-    conditions.throttledPeriods = ReadWhole<std::int64_t>(c, "throttled_periods");
-    conditions.throttledSeconds = ReadShare(c, "throttled_seconds", MaxRunSeconds);
-    conditions.referenceStart = ReadShare(c, "reference_start", MaxRunSeconds);
-    conditions.referenceEnd = ReadShare(c, "reference_end", MaxRunSeconds);
-    conditions.memoryReferenceStart = ReadShare(c, "memory_reference_start", MaxRunSeconds);
-    conditions.memoryReferenceEnd = ReadShare(c, "memory_reference_end", MaxRunSeconds);
-    if ((conditions.overruns && *conditions.overruns < 0) ||
-        (conditions.throttledPeriods && *conditions.throttledPeriods < 0))
+    conditions.OwnCpu = ReadShare(c, "own_cpu", 4096);
+    conditions.Overruns = ReadWhole<std::int32_t>(c, "overruns");
+    conditions.ThrottledPeriods = ReadWhole<std::int64_t>(c, "throttled_periods");
+    conditions.ThrottledSeconds = ReadShare(c, "throttled_seconds", MaxRunSeconds);
+    conditions.ReferenceStart = ReadShare(c, "reference_start", MaxRunSeconds);
+    conditions.ReferenceEnd = ReadShare(c, "reference_end", MaxRunSeconds);
+    conditions.MemoryReferenceStart = ReadShare(c, "memory_reference_start", MaxRunSeconds);
+    conditions.MemoryReferenceEnd = ReadShare(c, "memory_reference_end", MaxRunSeconds);
+    if ((conditions.Overruns && *conditions.Overruns < 0) ||
+        (conditions.ThrottledPeriods && *conditions.ThrottledPeriods < 0))
         Fail("conditions", "an object of the run's conditions (a count below 0)");
-    conditions.othersCpu = ReadNumber(c, "others_cpu");
-    conditions.steal = ReadNumber(c, "steal");
-    conditions.loadStart = ReadNumber(c, "load_start");
-    conditions.loadEnd = ReadNumber(c, "load_end");
-    conditions.cpuPressure = ReadNumber(c, "cpu_pressure");
-    conditions.iowait = ReadNumber(c, "iowait");
-    conditions.governor = ReadText(c, "governor");
-    conditions.onBattery = ReadBool(c, "on_battery");
+    conditions.OthersCpu = ReadNumber(c, "others_cpu");
+    conditions.Steal = ReadNumber(c, "steal");
+    conditions.LoadStart = ReadNumber(c, "load_start");
+    conditions.LoadEnd = ReadNumber(c, "load_end");
+    conditions.CpuPressure = ReadNumber(c, "cpu_pressure");
+    conditions.Iowait = ReadNumber(c, "iowait");
+    conditions.Governor = ReadText(c, "governor");
+    conditions.OnBattery = ReadBool(c, "on_battery");
     if (const Json* clock = Field(c, "clock"); clock != nullptr && clock->is_object()) {
-        conditions.clockSource = ReadText(*clock, "source").value_or("");
-        conditions.kernelClockSource = ReadText(*clock, "kernel_source");
-        conditions.clockAnchors = ReadWhole<std::int64_t>(*clock, "anchors").value_or(0);
-        conditions.clockLargestDisagreement =
+        conditions.ClockSource = ReadText(*clock, "source").value_or("");
+        conditions.KernelClockSource = ReadText(*clock, "kernel_source");
+        conditions.ClockAnchors = ReadWhole<std::int64_t>(*clock, "anchors").value_or(0);
+        conditions.ClockLargestDisagreement =
             ReadNumber(*clock, "largest_disagreement").value_or(0);
-        conditions.clockFellBack = ReadBool(*clock, "fell_back").value_or(false);
+        conditions.ClockFellBack = ReadBool(*clock, "fell_back").value_or(false);
     }
     return conditions;
 }
 
 MachineDescription ReadMachine(const Json& m) {
     MachineDescription machine;
-    machine.processor = ReadText(m, "processor");
-    machine.cores = ReadWhole<std::int32_t>(m, "cores");
-    machine.threads = ReadWhole<std::int32_t>(m, "threads");
-    machine.l2Bytes = ReadWhole<std::int64_t>(m, "l2_bytes");
-    machine.l3Bytes = ReadWhole<std::int64_t>(m, "l3_bytes");
-    machine.memoryBytes = ReadWhole<std::int64_t>(m, "memory_bytes");
-    for (const auto& [name, value] : {std::pair{"cores", machine.cores.value_or(1)},
-                                      std::pair{"threads", machine.threads.value_or(1)}}) {
+    machine.Processor = ReadText(m, "processor");
+    machine.Cores = ReadWhole<std::int32_t>(m, "cores");
+    machine.Threads = ReadWhole<std::int32_t>(m, "threads");
+    machine.L2Bytes = ReadWhole<std::int64_t>(m, "l2_bytes");
+    machine.L3Bytes = ReadWhole<std::int64_t>(m, "l3_bytes");
+    machine.MemoryBytes = ReadWhole<std::int64_t>(m, "memory_bytes");
+    for (const auto& [name, value] : {std::pair{"cores", machine.Cores.value_or(1)},
+                                      std::pair{"threads", machine.Threads.value_or(1)}}) {
         if (value < 1) Fail(name, "a number from 1 up");
     }
-    for (const auto& [name, value] : {std::pair{"l2_bytes", machine.l2Bytes.value_or(1)},
-                                      std::pair{"l3_bytes", machine.l3Bytes.value_or(1)},
-                                      std::pair{"memory_bytes", machine.memoryBytes.value_or(1)}}) {
+    for (const auto& [name, value] : {std::pair{"l2_bytes", machine.L2Bytes.value_or(1)},
+                                      std::pair{"l3_bytes", machine.L3Bytes.value_or(1)},
+                                      std::pair{"memory_bytes", machine.MemoryBytes.value_or(1)}}) {
         if (value < 1) Fail(name, "a number from 1 up");
     }
-    machine.virtualisation = ReadText(m, "virtualisation");
-    machine.distribution = ReadText(m, "distribution");
+    machine.Virtualisation = ReadText(m, "virtualisation");
+    machine.Distribution = ReadText(m, "distribution");
     if (const Json* display = Field(m, "display"); display != nullptr && display->is_object()) {
-        machine.displayDriver = ReadText(*display, "driver");
-        machine.xwayland = ReadBool(*display, "xwayland");
-        machine.refreshHz = ReadWhole<std::int32_t>(*display, "refresh_hz");
+        machine.DisplayDriver = ReadText(*display, "driver");
+        machine.Xwayland = ReadBool(*display, "xwayland");
+        machine.RefreshHz = ReadWhole<std::int32_t>(*display, "refresh_hz");
     }
-    machine.compiler = ReadText(m, "compiler");
-    machine.buildType = ReadText(m, "build_type");
+    machine.Compiler = ReadText(m, "compiler");
+    machine.BuildType = ReadText(m, "build_type");
     return machine;
 }
 
 RunRecord ReadRecord(const Json& j) {
     RunRecord record;
-    record.format = ReadWhole<std::int32_t>(j, "format").value_or(1);
+    record.Format = ReadWhole<std::int32_t>(j, "format").value_or(1);
     // An empty time or version was once written as null: still a record.
-    record.time = ReadText(j, "time").value_or("");
-    record.version = ReadText(j, "version").value_or("");
+    record.Time = ReadText(j, "time").value_or("");
+    record.Version = ReadText(j, "version").value_or("");
     if (Field(j, "time") == nullptr) Fail("time", "a text");
     if (Field(j, "version") == nullptr) Fail("version", "a text");
-    record.mode = ReadText(j, "mode").value_or("window");
+    record.Mode = ReadText(j, "mode").value_or("window");
 
     const Json* counts = ReadList(j, "counts", 0);
     if (counts == nullptr || counts->empty()) Fail("counts", "a list of whole numbers");
     for (const Json& count : *counts) {
         std::int32_t value = 0;
         if (!IsWhole(count, value)) Fail("counts", "a list of whole numbers");
-        record.counts.push_back(value);
+        record.Counts.push_back(value);
     }
-    const std::size_t tests = record.counts.size();
+    const std::size_t tests = record.Counts.size();
     // Read as they are, then checked against what a run can be, so that an impossible number
     // (another program's line, a hand-edited one) does not reach a table or a comparison.
-    record.total = *ReadWhole<std::int32_t>(j, "total", true);
-    record.width = *ReadWhole<std::int32_t>(j, "width", true);
-    record.height = *ReadWhole<std::int32_t>(j, "height", true);
-    record.resized = ReadBool(j, "resized").value_or(false);
-    record.startWidth = ReadWhole<std::int32_t>(j, "start_width").value_or(0);
-    record.startHeight = ReadWhole<std::int32_t>(j, "start_height").value_or(0);
-    record.videoDriver = ReadText(j, "video_driver");
-    record.processor = ReadText(j, "processor");
-    record.logicalProcessors = ReadWhole<std::int32_t>(j, "logical_processors").value_or(0);
-    record.kernel = ReadText(j, "kernel");
-    record.drawingKernels = ReadText(j, "drawing_kernels");
-    record.clock = ReadText(j, "clock");
-    record.seconds = ReadShare(j, "seconds", MaxRunSeconds).value_or(0);
-    record.revision = ReadText(j, "revision");
-    record.series = ReadText(j, "series");
+    record.Total = *ReadWhole<std::int32_t>(j, "total", true);
+    record.Width = *ReadWhole<std::int32_t>(j, "width", true);
+    record.Height = *ReadWhole<std::int32_t>(j, "height", true);
+    record.Resized = ReadBool(j, "resized").value_or(false);
+    record.StartWidth = ReadWhole<std::int32_t>(j, "start_width").value_or(0);
+    record.StartHeight = ReadWhole<std::int32_t>(j, "start_height").value_or(0);
+    record.VideoDriver = ReadText(j, "video_driver");
+    record.Processor = ReadText(j, "processor");
+    record.LogicalProcessors = ReadWhole<std::int32_t>(j, "logical_processors").value_or(0);
+    record.Kernel = ReadText(j, "kernel");
+    record.DrawingKernels = ReadText(j, "drawing_kernels");
+    record.Clock = ReadText(j, "clock");
+    record.Seconds = ReadShare(j, "seconds", MaxRunSeconds).value_or(0);
+    record.Revision = ReadText(j, "revision");
+    record.Series = ReadText(j, "series");
 
     std::int64_t sum = 0;
-    for (const std::int32_t count : record.counts) {
+    for (const std::int32_t count : record.Counts) {
         if (count < 0) Fail("counts", "a list of counts from 0 up");
         sum += count;
     }
-    if (record.total != sum)
+    if (record.Total != sum)
         Fail("total", ("the sum of the counts (" + std::to_string(sum) + ")").c_str());
-    if (record.width < 1 || record.height < 1 || record.width > MaxSide || record.height > MaxSide)
-        Fail(record.width < 1 || record.width > MaxSide ? "width" : "height",
+    if (record.Width < 1 || record.Height < 1 || record.Width > MaxSide || record.Height > MaxSide)
+        Fail(record.Width < 1 || record.Width > MaxSide ? "width" : "height",
              ("a size from 1 to " + std::to_string(MaxSide) + " pixels").c_str());
-    if (record.resized && (record.startWidth < 1 || record.startHeight < 1 ||
-                           record.startWidth > MaxSide || record.startHeight > MaxSide))
+    if (record.Resized && (record.StartWidth < 1 || record.StartHeight < 1 ||
+                           record.StartWidth > MaxSide || record.StartHeight > MaxSide))
         Fail("start_width", ("a size from 1 to " + std::to_string(MaxSide) + " pixels").c_str());
-    if (record.logicalProcessors < 0) Fail("logical_processors", "a number from 0 up");
+    if (record.LogicalProcessors < 0) Fail("logical_processors", "a number from 0 up");
 
     if (const Json* slices = ReadList(j, "slices", tests)) {
         for (const Json& test : *slices) {
             CheckLength("slices", test);
             if (!test.is_array()) Fail("slices", "a list of lists of whole numbers");
-            record.slices.emplace_back();
+            record.Slices.emplace_back();
             for (const Json& count : test) {
                 std::int32_t value = 0;
                 if (!IsWhole(count, value) || value < 0)
                     Fail("slices", "a list of lists of counts from 0 up");
-                record.slices.back().push_back(value);
+                record.Slices.back().push_back(value);
             }
         }
     }
     if (const Json* seconds = ReadList(j, "slice_seconds", tests)) {
         for (std::size_t k = 0; k < seconds->size(); ++k) {
             const Json& test = (*seconds)[k];
-            if (!test.is_array() || k >= record.slices.size() ||
-                test.size() != record.slices[k].size())
+            if (!test.is_array() || k >= record.Slices.size() ||
+                test.size() != record.Slices[k].size())
                 Fail("slice_seconds", "a list of lists as long as those of \"slices\"");
-            record.sliceSeconds.emplace_back();
+            record.SliceSeconds.emplace_back();
             for (const Json& value : test) {
                 if (!value.is_number() || !(value.get<double>() >= 0) ||
                     value.get<double>() > MaxRunSeconds)
                     Fail("slice_seconds", "a list of lists of lengths from 0 up");
-                record.sliceSeconds.back().push_back(value.get<double>());
+                record.SliceSeconds.back().push_back(value.get<double>());
             }
         }
     }
-    if (!record.slices.empty() && record.sliceSeconds.size() != record.slices.size())
+    if (!record.Slices.empty() && record.SliceSeconds.size() != record.Slices.size())
         Fail("slice_seconds", "a list of lists as long as those of \"slices\"");
-    record.testSeconds = ReadNumbers(j, "test_seconds", tests);
-    record.rates = ReadNumbers(j, "rates", tests);
-    record.spread = ReadNumbers(j, "spread", tests);
+    record.TestSeconds = ReadNumbers(j, "test_seconds", tests);
+    record.Rates = ReadNumbers(j, "rates", tests);
+    record.Spread = ReadNumbers(j, "spread", tests);
     for (const auto& [name, values] :
-         {std::pair{"test_seconds", &record.testSeconds}, std::pair{"rates", &record.rates},
-          std::pair{"spread", &record.spread}}) {
+         {std::pair{"test_seconds", &record.TestSeconds}, std::pair{"rates", &record.Rates},
+          std::pair{"spread", &record.Spread}}) {
         for (const std::optional<double>& value : *values) {
             if (value && !(*value >= 0 && std::isfinite(*value)))
                 Fail(name, "a list of numbers from 0 up");
@@ -370,55 +370,55 @@ RunRecord ReadRecord(const Json& j) {
     }
     if (const Json* c = Field(j, "conditions"); c != nullptr && !c->is_null()) {
         if (!c->is_object()) Fail("conditions", "an object");
-        record.conditions = ReadConditions(*c);
+        record.Conditions = ReadConditions(*c);
     }
     if (const Json* m = Field(j, "machine"); m != nullptr && !m->is_null()) {
         if (!m->is_object()) Fail("machine", "an object");
-        record.machine = ReadMachine(*m);
+        record.Machine = ReadMachine(*m);
     }
-    record.selfTest = ReadText(j, "self_test").value_or("not run");
+    record.SelfTest = ReadText(j, "self_test").value_or("not run");
     return record;
 }
 
 }  // namespace
 
 std::string RecordLine(const RunRecord& record, bool ascii_only) {
-    Json j{{"format", record.format}, {"time", record.time}, {"version", record.version}};
-    if (record.revision) j["revision"] = *record.revision;
-    j["mode"] = record.mode;
-    if (record.series) j["series"] = *record.series;
-    j["counts"] = record.counts;
-    j["total"] = record.total;
-    j["width"] = record.width;
-    j["height"] = record.height;
-    if (record.resized) {
+    Json j{{"format", record.Format}, {"time", record.Time}, {"version", record.Version}};
+    if (record.Revision) j["revision"] = *record.Revision;
+    j["mode"] = record.Mode;
+    if (record.Series) j["series"] = *record.Series;
+    j["counts"] = record.Counts;
+    j["total"] = record.Total;
+    j["width"] = record.Width;
+    j["height"] = record.Height;
+    if (record.Resized) {
         j["resized"] = true;
-        j["start_width"] = record.startWidth;
-        j["start_height"] = record.startHeight;
+        j["start_width"] = record.StartWidth;
+        j["start_height"] = record.StartHeight;
     }
-    j["video_driver"] = Text(record.videoDriver);
-    j["processor"] = Text(record.processor);
-    j["logical_processors"] = record.logicalProcessors;
-    j["kernel"] = Text(record.kernel);
-    j["drawing_kernels"] = Text(record.drawingKernels);
-    j["clock"] = Text(record.clock);
-    j["seconds"] = Finite(record.seconds, 1e3);
-    if (!record.slices.empty()) {
-        j["slices"] = record.slices;
+    j["video_driver"] = Text(record.VideoDriver);
+    j["processor"] = Text(record.Processor);
+    j["logical_processors"] = record.LogicalProcessors;
+    j["kernel"] = Text(record.Kernel);
+    j["drawing_kernels"] = Text(record.DrawingKernels);
+    j["clock"] = Text(record.Clock);
+    j["seconds"] = Finite(record.Seconds, 1e3);
+    if (!record.Slices.empty()) {
+        j["slices"] = record.Slices;
         Json seconds = Json::array();
-        for (const auto& test : record.sliceSeconds) {
+        for (const auto& test : record.SliceSeconds) {
             Json list = Json::array();
             for (double s : test) list.push_back(Finite(s, 1e7));
             seconds.push_back(std::move(list));
         }
         j["slice_seconds"] = std::move(seconds);
     }
-    if (!record.testSeconds.empty()) j["test_seconds"] = Numbers(record.testSeconds, 1e7);
-    if (!record.rates.empty()) j["rates"] = Numbers(record.rates, 1e3);
-    if (!record.spread.empty()) j["spread"] = Numbers(record.spread, 1e6);
-    if (record.conditions) j["conditions"] = ConditionsJson(*record.conditions);
-    if (record.machine) j["machine"] = MachineJson(*record.machine);
-    j["self_test"] = record.selfTest;
+    if (!record.TestSeconds.empty()) j["test_seconds"] = Numbers(record.TestSeconds, 1e7);
+    if (!record.Rates.empty()) j["rates"] = Numbers(record.Rates, 1e3);
+    if (!record.Spread.empty()) j["spread"] = Numbers(record.Spread, 1e6);
+    if (record.Conditions) j["conditions"] = ConditionsJson(*record.Conditions);
+    if (record.Machine) j["machine"] = MachineJson(*record.Machine);
+    j["self_test"] = record.SelfTest;
     return j.dump(-1, ' ', ascii_only, Json::error_handler_t::replace) + "\n";
 }
 
@@ -435,7 +435,7 @@ std::optional<RunRecord> ParseRecordLine(std::string_view line, std::string& why
     try {
         return ReadRecord(j);
     } catch (const Damaged& damaged) {
-        why = damaged.why;
+        why = damaged.Why;
         return std::nullopt;
     }
 }

@@ -38,33 +38,33 @@ void Cut(std::optional<std::string>& text) {
 // ReportCauses causes.
 ReportRun Kept(long number, const RunRecord& record) {
     ReportRun run{number, {}, {}};
-    for (std::size_t k = 0; k < record.counts.size() && k < ReportTests; ++k)
-        run.rates.push_back(MeasuredRate(record, k));
-    RunRecord& kept = run.record;
+    for (std::size_t k = 0; k < record.Counts.size() && k < ReportTests; ++k)
+        run.Rates.push_back(MeasuredRate(record, k));
+    RunRecord& kept = run.Record;
     kept = record;
-    kept.slices = {};
-    kept.sliceSeconds = {};
-    Cut(kept.counts, ReportTests);
-    Cut(kept.testSeconds, ReportTests);
-    Cut(kept.rates, ReportTests);
-    Cut(kept.spread, ReportTests);
-    for (std::string* text : {&kept.time, &kept.version, &kept.mode, &kept.selfTest}) Cut(*text);
-    for (auto* text : {&kept.videoDriver, &kept.processor, &kept.kernel, &kept.drawingKernels,
-                       &kept.clock, &kept.revision, &kept.series})
+    kept.Slices = {};
+    kept.SliceSeconds = {};
+    Cut(kept.Counts, ReportTests);
+    Cut(kept.TestSeconds, ReportTests);
+    Cut(kept.Rates, ReportTests);
+    Cut(kept.Spread, ReportTests);
+    for (std::string* text : {&kept.Time, &kept.Version, &kept.Mode, &kept.SelfTest}) Cut(*text);
+    for (auto* text : {&kept.VideoDriver, &kept.Processor, &kept.Kernel, &kept.DrawingKernels,
+                       &kept.Clock, &kept.Revision, &kept.Series})
         Cut(*text);
-    if (kept.conditions) {
-        RunConditions& conditions = *kept.conditions;
-        Cut(conditions.verdict);
-        Cut(conditions.governor);
-        Cut(conditions.clockSource);
-        Cut(conditions.kernelClockSource);
-        Cut(conditions.causes, ReportCauses);
-        for (std::string& cause : conditions.causes) Cut(cause);
+    if (kept.Conditions) {
+        RunConditions& conditions = *kept.Conditions;
+        Cut(conditions.Verdict);
+        Cut(conditions.Governor);
+        Cut(conditions.ClockSource);
+        Cut(conditions.KernelClockSource);
+        Cut(conditions.Causes, ReportCauses);
+        for (std::string& cause : conditions.Causes) Cut(cause);
     }
-    if (kept.machine) {
-        MachineDescription& machine = *kept.machine;
-        for (auto* text : {&machine.processor, &machine.virtualisation, &machine.distribution,
-                           &machine.displayDriver, &machine.compiler, &machine.buildType})
+    if (kept.Machine) {
+        MachineDescription& machine = *kept.Machine;
+        for (auto* text : {&machine.Processor, &machine.Virtualisation, &machine.Distribution,
+                           &machine.DisplayDriver, &machine.Compiler, &machine.BuildType})
             Cut(*text);
     }
     return run;
@@ -102,11 +102,11 @@ std::string HtmlText(std::string_view text) {
 
 void ReportCollector::Add(long number, const RunRecord& record) {
     ++runs_;
-    std::string mode = record.mode;
+    std::string mode = record.Mode;
     Cut(mode);
-    std::string kernels = record.drawingKernels.value_or("-");
+    std::string kernels = record.DrawingKernels.value_or("-");
     Cut(kernels);
-    const auto key = std::make_tuple(record.width, record.height, mode, kernels);
+    const auto key = std::make_tuple(record.Width, record.Height, mode, kernels);
     auto found = index_.find(key);
     if (found == index_.end()) {
         if (groups_.size() >= ReportGroups) {
@@ -115,25 +115,25 @@ void ReportCollector::Add(long number, const RunRecord& record) {
         }
         found = index_.emplace(key, groups_.size()).first;
         ReportGroup group;
-        group.width = record.width;
-        group.height = record.height;
-        group.mode = mode;
-        group.kernels = kernels;
+        group.Width = record.Width;
+        group.Height = record.Height;
+        group.Mode = mode;
+        group.Kernels = kernels;
         groups_.push_back(std::move(group));
     }
     ReportGroup& group = groups_[found->second];
-    ++group.runs;
-    group.totals.push_back({number, record.total, !record.Quiet(), record.resized});
-    if (group.totals.size() > ReportTotalsPerGroup) group.totals.pop_front();
-    group.newest.push_back(Kept(number, record));
-    if (group.newest.size() > ReportRunsPerGroup) group.newest.pop_front();
-    if (record.Quiet() && !record.resized) {
-        ++group.quietRuns;
-        group.quiet.push_back(group.newest.back());
-        if (group.quiet.size() > ReportRunsPerGroup) group.quiet.pop_front();
+    ++group.Runs;
+    group.Totals.push_back({number, record.Total, !record.Quiet(), record.Resized});
+    if (group.Totals.size() > ReportTotalsPerGroup) group.Totals.pop_front();
+    group.Newest.push_back(Kept(number, record));
+    if (group.Newest.size() > ReportRunsPerGroup) group.Newest.pop_front();
+    if (record.Quiet() && !record.Resized) {
+        ++group.QuietRuns;
+        group.Quiet.push_back(group.Newest.back());
+        if (group.Quiet.size() > ReportRunsPerGroup) group.Quiet.pop_front();
     }
-    if (!record.resized && (!group.best || record.total > group.best->record.total))
-        group.best = group.newest.back();
+    if (!record.Resized && (!group.Best || record.Total > group.Best->Record.Total))
+        group.Best = group.Newest.back();
 }
 
 std::optional<std::string> ReportFilePath() {
@@ -167,18 +167,18 @@ int WriteReport(const std::vector<std::string>& record_paths,
     std::vector<ReportRecord> records(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         ReportRecord& record = records[i];
-        record.path = paths[i];
+        record.Path = paths[i];
         const std::string& shown_record = paths[i];
         const RecordFileReport read = ReadRecords(
-            paths[i], [&](long, RunRecord& run) { record.runs.Add(record.runs.Runs() + 1, run); },
+            paths[i], [&](long, RunRecord& run) { record.Runs.Add(record.Runs.Runs() + 1, run); },
             [&](const std::string& warning) {
                 PrintReport(err, "\"" + shown_record + "\" " + warning);
             });
-        record.damagedLines = read.damaged;
-        if (read.state == RecordFile::Unreadable || (read.state == RecordFile::Missing && named)) {
+        record.DamagedLines = read.Damaged;
+        if (read.State == RecordFile::Unreadable || (read.State == RecordFile::Missing && named)) {
             PrintReport(err, "cannot read the record of runs \"" + shown_record + "\": " +
-                                 (read.state == RecordFile::Missing ? "No such file or directory"
-                                                                    : read.reason));
+                                 (read.State == RecordFile::Missing ? "No such file or directory"
+                                                                    : read.Reason));
             return 1;
         }
     }

@@ -41,34 +41,34 @@ std::string HtmlText(std::string_view text);
 // One run as the page shows it: its record without the slices (texts cut), and each test's rate
 // from its measured slices.
 struct ReportRun {
-    long number = 0;  // the run's number in the record, as --results counts
-    RunRecord record;
-    std::vector<std::optional<double>> rates;
+    long Number = 0;  // the run's number in the record, as --results counts
+    RunRecord Record;
+    std::vector<std::optional<double>> Rates;
 };
 
 // One point of the totals over time.
 struct TotalPoint {
-    long number = 0;
-    std::int32_t total = 0;
-    bool busy = false;  // busy or unknown: not comparable
-    bool resized = false;
+    long Number = 0;
+    std::int32_t Total = 0;
+    bool Busy = false;  // busy or unknown: not comparable
+    bool Resized = false;
 };
 
 // The runs of one record at one setting.
 struct ReportGroup {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::string mode;
-    std::string kernels;
-    long runs = 0;
-    std::deque<ReportRun> newest;  // oldest first, the newest ReportRunsPerGroup
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::string Mode;
+    std::string Kernels;
+    long Runs = 0;
+    std::deque<ReportRun> Newest;  // oldest first, the newest ReportRunsPerGroup
     // The rates of the newest ReportRunsPerGroup quiet runs whose window kept its size, oldest
     // first: what the medians, the ranges and the comparisons are made of.
-    std::deque<ReportRun> quiet;
-    long quietRuns = 0;
+    std::deque<ReportRun> Quiet;
+    long QuietRuns = 0;
     // The highest total of the runs whose window kept its size, the first to reach it.
-    std::optional<ReportRun> best;
-    std::deque<TotalPoint> totals;  // oldest first, the newest ReportTotalsPerGroup
+    std::optional<ReportRun> Best;
+    std::deque<TotalPoint> Totals;  // oldest first, the newest ReportTotalsPerGroup
 };
 
 // Collects the groups of one record from its runs given one at a time in the record's order.
@@ -89,16 +89,16 @@ private:
 
 // One record as the page shows it: where it came from, and its runs.
 struct ReportRecord {
-    std::string path;
-    long damagedLines = 0;
-    ReportCollector runs;
+    std::string Path;
+    long DamagedLines = 0;
+    ReportCollector Runs;
 };
 
 // What the page says about itself.
 struct ReportSource {
-    std::string madeAt;  // the local time the page was made
+    std::string MadeAt;  // the local time the page was made
     // The program's names of its tests, test 1's first; a test past them is titled by its number.
-    std::vector<std::string> testNames;
+    std::vector<std::string> TestNames;
 };
 
 // The whole page, given to write a part at a time (a setting each), so that the page is never

@@ -42,8 +42,8 @@ std::string Text(double x, double y, int size, const std::string& text,
 std::size_t TestsOf(const std::vector<ChartRecord>& records) {
     std::size_t tests = 0;
     for (const ChartRecord& record : records) {
-        if (!record.group) continue;
-        for (const ReportRun& run : record.group->newest) tests = std::max(tests, run.rates.size());
+        if (!record.Group) continue;
+        for (const ReportRun& run : record.Group->Newest) tests = std::max(tests, run.Rates.size());
     }
     return std::min(tests, ReportTests);
 }
@@ -52,10 +52,10 @@ std::size_t TestsOf(const std::vector<ChartRecord>& records) {
 
 std::vector<double> QuietRates(const ReportGroup& group, std::size_t test) {
     std::vector<double> rates;
-    for (const ReportRun& run : group.quiet) {
-        if (test < run.rates.size() && run.rates[test] && std::isfinite(*run.rates[test]) &&
-            *run.rates[test] > 0)
-            rates.push_back(*run.rates[test]);
+    for (const ReportRun& run : group.Quiet) {
+        if (test < run.Rates.size() && run.Rates[test] && std::isfinite(*run.Rates[test]) &&
+            *run.Rates[test] > 0)
+            rates.push_back(*run.Rates[test]);
     }
     return rates;
 }
@@ -73,8 +73,8 @@ std::string RatesChart(const std::vector<ChartRecord>& records,
         svg += Text(0, top + 17, 15, std::to_string(k + 1) + " " + TestTitle(names, k));
         double scale = 0;
         for (const ChartRecord& record : records) {
-            if (!record.group) continue;
-            for (const double rate : QuietRates(*record.group, k)) scale = std::max(scale, rate);
+            if (!record.Group) continue;
+            for (const double rate : QuietRates(*record.Group, k)) scale = std::max(scale, rate);
         }
         scale *= 1.05;
         const auto x = [&](double rate) {
@@ -86,17 +86,17 @@ std::string RatesChart(const std::vector<ChartRecord>& records,
                    "\" width=\"" + std::to_string(TrackRight - TrackLeft) + "\" height=\"" +
                    std::to_string(BarHeight) + "\" fill=\"#f3f4f6\"/>";
             const std::vector<double> rates =
-                records[i].group ? QuietRates(*records[i].group, k) : std::vector<double>{};
+                records[i].Group ? QuietRates(*records[i].Group, k) : std::vector<double>{};
             if (rates.empty() || scale <= 0) {
                 svg +=
-                    Text(TrackLeft + 6, row + 12, 12, records[i].group ? "no quiet run" : "no run");
+                    Text(TrackLeft + 6, row + 12, 12, records[i].Group ? "no quiet run" : "no run");
                 continue;
             }
             const double median = *Quantile(rates, 0.5);
             const auto [low, high] = std::minmax_element(rates.begin(), rates.end());
             svg += "<rect x=\"" + std::to_string(TrackLeft) + "\" y=\"" + std::to_string(row) +
                    "\" width=\"" + Number(x(median) - TrackLeft, 1) + "\" height=\"" +
-                   std::to_string(BarHeight) + "\" fill=\"" + records[i].colour + "\"><title>" +
+                   std::to_string(BarHeight) + "\" fill=\"" + records[i].Colour + "\"><title>" +
                    RecordLetter(i) + ": median " + CompactRate(median) + "/s of " +
                    std::to_string(rates.size()) + (rates.size() == 1 ? " run" : " runs") +
                    ", from " + CompactRate(*low) + "/s to " + CompactRate(*high) +
@@ -139,11 +139,11 @@ std::string RatesChart(const std::vector<ChartRecord>& records,
 }
 
 std::string TotalsChart(const ReportGroup& group, const char* colour) {
-    const auto& points = group.totals;
-    const long first = points.front().number;
-    const long last = points.back().number;
+    const auto& points = group.Totals;
+    const long first = points.front().Number;
+    const long last = points.back().Number;
     std::int32_t highest = 1;
-    for (const TotalPoint& point : points) highest = std::max(highest, point.total);
+    for (const TotalPoint& point : points) highest = std::max(highest, point.Total);
     const auto x = [&](long number) {
         if (last == first) return (PlotLeft + PlotRight) / 2.0;
         return PlotLeft + static_cast<double>(number - first) / static_cast<double>(last - first) *
@@ -168,33 +168,33 @@ std::string TotalsChart(const ReportGroup& group, const char* colour) {
     if (points.size() > 1) {
         svg += "<polyline fill=\"none\" stroke=\"#9ca3af\" stroke-width=\"1.5\" points=\"";
         for (const TotalPoint& point : points)
-            svg += Number(x(point.number), 1) + "," + Number(y(point.total), 1) + " ";
+            svg += Number(x(point.Number), 1) + "," + Number(y(point.Total), 1) + " ";
         svg += "\"/>";
     }
     for (const TotalPoint& point : points) {
-        const std::string title = "<title>run #" + std::to_string(point.number) + ": " +
-                                  std::to_string(point.total) +
-                                  (point.busy ? ", busy or unknown" : "") +
-                                  (point.resized ? ", resized" : "") + "</title>";
-        if (point.resized) {
-            svg += "<rect x=\"" + Number(x(point.number) - 4, 1) + "\" y=\"" +
-                   Number(y(point.total) - 4, 1) + "\" width=\"8\" height=\"8\" fill=\"" +
+        const std::string title = "<title>run #" + std::to_string(point.Number) + ": " +
+                                  std::to_string(point.Total) +
+                                  (point.Busy ? ", busy or unknown" : "") +
+                                  (point.Resized ? ", resized" : "") + "</title>";
+        if (point.Resized) {
+            svg += "<rect x=\"" + Number(x(point.Number) - 4, 1) + "\" y=\"" +
+                   Number(y(point.Total) - 4, 1) + "\" width=\"8\" height=\"8\" fill=\"" +
                    ResizedColour + "\">" + title + "</rect>";
         } else {
-            svg += "<circle cx=\"" + Number(x(point.number), 1) + "\" cy=\"" +
-                   Number(y(point.total), 1) + "\" r=\"" +
-                   (point.busy ? "4.5\" fill=\"" + std::string(BusyColour)
+            svg += "<circle cx=\"" + Number(x(point.Number), 1) + "\" cy=\"" +
+                   Number(y(point.Total), 1) + "\" r=\"" +
+                   (point.Busy ? "4.5\" fill=\"" + std::string(BusyColour)
                                : "3\" fill=\"" + std::string(colour)) +
                    "\">" + title + "</circle>";
         }
     }
     const auto ring = [&](const ReportRun& run, const char* ring_colour) {
-        svg += "<circle cx=\"" + Number(x(run.number), 1) + "\" cy=\"" +
-               Number(y(run.record.total), 1) + "\" r=\"8\" fill=\"none\" stroke=\"" + ring_colour +
+        svg += "<circle cx=\"" + Number(x(run.Number), 1) + "\" cy=\"" +
+               Number(y(run.Record.Total), 1) + "\" r=\"8\" fill=\"none\" stroke=\"" + ring_colour +
                "\" stroke-width=\"2\"/>";
     };
-    if (group.best && group.best->number >= first) ring(*group.best, BestColour);
-    ring(group.newest.back(), colour);
+    if (group.Best && group.Best->Number >= first) ring(*group.Best, BestColour);
+    ring(group.Newest.back(), colour);
     return svg + "</svg>";
 }
 

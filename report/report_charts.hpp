@@ -35,8 +35,8 @@ std::vector<double> QuietRates(const ReportGroup& group, std::size_t test);
 // One record's runs at a setting, as the rates chart shows them; group null where the record has
 // no run at the setting.
 struct ChartRecord {
-    const ReportGroup* group;
-    const char* colour;
+    const ReportGroup* Group;
+    const char* Colour;
 };
 // Per test, a bar for each record: the median of its quiet runs' rates, with a whisker from its
 // lowest run to its highest and a tick for each run, all of them rates of whole runs; under them

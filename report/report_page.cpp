@@ -26,7 +26,7 @@ std::string TimeText(const std::string& time, const char* between) {
 }
 
 std::string RunName(const ReportRun& run) {
-    return "run #" + std::to_string(run.number) + " of " + TimeText(run.record.time);
+    return "run #" + std::to_string(run.Number) + " of " + TimeText(run.Record.Time);
 }
 
 std::string RecordLetter(std::size_t index) {
@@ -77,7 +77,7 @@ section{break-before:page}section:first-of-type{break-before:auto}
 std::string Badges(const RunRecord& record) {
     std::string badges;
     if (record.Busy()) badges += " <span class=\"badge busy\">busy</span>";
-    if (record.resized) badges += " <span class=\"badge resized\">resized</span>";
+    if (record.Resized) badges += " <span class=\"badge resized\">resized</span>";
     return badges;
 }
 
@@ -87,65 +87,65 @@ std::string Optional(const char* label, const std::optional<std::string>& text) 
 
 std::string Conditions(const RunRecord& record) {
     std::string cell;
-    if (!record.conditions) {
+    if (!record.Conditions) {
         cell = "<small>not recorded</small>";
     } else {
-        const RunConditions& conditions = *record.conditions;
-        const bool known = conditions.verdict == "busy" || conditions.verdict == "quiet" ||
-                           conditions.verdict == "unknown";
-        cell = "<span class=\"badge" + (known ? " " + conditions.verdict : std::string()) + "\">" +
-               HtmlText(conditions.verdict.empty() ? "?" : conditions.verdict) + "</span>";
-        if (conditions.ownCpu)
-            cell += " <small>had " + Number(100 * *conditions.ownCpu) + " % of a CPU</small>";
-        if (conditions.othersCpu)
-            cell += " <small>others used " + Number(100 * *conditions.othersCpu) +
+        const RunConditions& conditions = *record.Conditions;
+        const bool known = conditions.Verdict == "busy" || conditions.Verdict == "quiet" ||
+                           conditions.Verdict == "unknown";
+        cell = "<span class=\"badge" + (known ? " " + conditions.Verdict : std::string()) + "\">" +
+               HtmlText(conditions.Verdict.empty() ? "?" : conditions.Verdict) + "</span>";
+        if (conditions.OwnCpu)
+            cell += " <small>had " + Number(100 * *conditions.OwnCpu) + " % of a CPU</small>";
+        if (conditions.OthersCpu)
+            cell += " <small>others used " + Number(100 * *conditions.OthersCpu) +
                     " % of a CPU</small>";
-        for (const std::string& cause : conditions.causes) cell += "<br>" + HtmlText(cause);
-        if (conditions.governor)
-            cell += "<br><small>governor</small> " + HtmlText(*conditions.governor);
-        if (conditions.onBattery.value_or(false)) cell += "<br>on battery";
+        for (const std::string& cause : conditions.Causes) cell += "<br>" + HtmlText(cause);
+        if (conditions.Governor)
+            cell += "<br><small>governor</small> " + HtmlText(*conditions.Governor);
+        if (conditions.OnBattery.value_or(false)) cell += "<br>on battery";
     }
-    if (record.resized) {
+    if (record.Resized) {
         cell += " <span class=\"badge resized\">resized</span> <small>from " +
-                std::to_string(record.startWidth) + " × " + std::to_string(record.startHeight) +
+                std::to_string(record.StartWidth) + " × " + std::to_string(record.StartHeight) +
                 "</small>";
     }
     return cell;
 }
 
 std::string Machine(const RunRecord& record) {
-    const MachineDescription machine = record.machine.value_or(MachineDescription{});
-    std::string cell = HtmlText(machine.processor.value_or(record.processor.value_or("?")));
+    const MachineDescription machine = record.Machine.value_or(MachineDescription{});
+    std::string cell = HtmlText(machine.Processor.value_or(record.Processor.value_or("?")));
     cell += "<br><small>";
-    if (machine.cores && machine.threads) {
-        cell += std::to_string(*machine.cores) + " cores, " + std::to_string(*machine.threads) +
+    if (machine.Cores && machine.Threads) {
+        cell += std::to_string(*machine.Cores) + " cores, " + std::to_string(*machine.Threads) +
                 " threads";
-    } else if (record.logicalProcessors > 0) {
-        cell += std::to_string(record.logicalProcessors) + " CPUs";
+    } else if (record.LogicalProcessors > 0) {
+        cell += std::to_string(record.LogicalProcessors) + " CPUs";
     }
-    if (machine.memoryBytes)
-        cell += ", " + Number(static_cast<double>(*machine.memoryBytes) / (1 << 30), 1) + " GiB";
+    if (machine.MemoryBytes)
+        cell += ", " + Number(static_cast<double>(*machine.MemoryBytes) / (1 << 30), 1) + " GiB";
     cell += "</small><br>";
-    if (machine.virtualisation && *machine.virtualisation != "none")
-        cell += Optional("<small>virtual:</small> ", machine.virtualisation);
-    cell += Optional("", machine.distribution);
-    cell += Optional("<small>kernel</small> ", record.kernel);
+    if (machine.Virtualisation && *machine.Virtualisation != "none")
+        cell += Optional("<small>virtual:</small> ", machine.Virtualisation);
+    cell += Optional("", machine.Distribution);
+    cell += Optional("<small>kernel</small> ", record.Kernel);
     return cell;
 }
 
 std::string Drawing(const RunRecord& record) {
-    std::string cell = Optional("<small>kernels</small> ", record.drawingKernels);
-    cell += Optional("<small>clock</small> ", record.clock);
-    std::optional<std::string> display = record.videoDriver;
-    if (record.machine && record.machine->displayDriver)
-        display = display.value_or("") + " " + *record.machine->displayDriver;
+    std::string cell = Optional("<small>kernels</small> ", record.DrawingKernels);
+    cell += Optional("<small>clock</small> ", record.Clock);
+    std::optional<std::string> display = record.VideoDriver;
+    if (record.Machine && record.Machine->DisplayDriver)
+        display = display.value_or("") + " " + *record.Machine->DisplayDriver;
     cell += Optional("<small>display</small> ", display);
-    if (record.machine && record.machine->refreshHz)
-        cell += "<small>refresh</small> " + std::to_string(*record.machine->refreshHz) + " Hz<br>";
-    cell += "<small>self-test</small> " + HtmlText(record.selfTest) + "<br>";
-    cell += "<small>version</small> " + HtmlText(record.version);
-    if (record.revision) cell += " <small>(" + HtmlText(*record.revision) + ")</small>";
-    if (record.series) cell += "<br><small>series</small> " + HtmlText(*record.series);
+    if (record.Machine && record.Machine->RefreshHz)
+        cell += "<small>refresh</small> " + std::to_string(*record.Machine->RefreshHz) + " Hz<br>";
+    cell += "<small>self-test</small> " + HtmlText(record.SelfTest) + "<br>";
+    cell += "<small>version</small> " + HtmlText(record.Version);
+    if (record.Revision) cell += " <small>(" + HtmlText(*record.Revision) + ")</small>";
+    if (record.Series) cell += "<br><small>series</small> " + HtmlText(*record.Series);
     return cell;
 }
 
@@ -156,15 +156,15 @@ std::string RunsTable(const ReportGroup& group) {
         "style=\"width:18%\"></colgroup><thead><tr><th class=\"n\">#</th><th>time</th><th "
         "class=\"n\">total</th><th>conditions</th><th>machine</th><th>drawing</th></tr></thead>"
         "<tbody>";
-    for (auto run = group.newest.rbegin(); run != group.newest.rend(); ++run) {
-        const RunRecord& record = run->record;
+    for (auto run = group.Newest.rbegin(); run != group.Newest.rend(); ++run) {
+        const RunRecord& record = run->Record;
         html += record.Busy() ? "<tr class=\"busyrow\">" : "<tr>";
-        html += "<td class=\"n\">" + std::to_string(run->number);
-        if (run == group.newest.rbegin()) html += "<br><span class=\"badge newest\">newest</span>";
-        if (group.best && group.best->number == run->number)
+        html += "<td class=\"n\">" + std::to_string(run->Number);
+        if (run == group.Newest.rbegin()) html += "<br><span class=\"badge newest\">newest</span>";
+        if (group.Best && group.Best->Number == run->Number)
             html += "<br><span class=\"badge best\">best</span>";
-        html += "</td><td>" + TimeText(record.time, "<br>") + "</td><td class=\"n\">" +
-                std::to_string(record.total) + "</td><td>" + Conditions(record) + "</td><td>" +
+        html += "</td><td>" + TimeText(record.Time, "<br>") + "</td><td class=\"n\">" +
+                std::to_string(record.Total) + "</td><td>" + Conditions(record) + "</td><td>" +
                 Machine(record) + "</td><td>" + Drawing(record) + "</td></tr>";
     }
     return html + "</tbody></table>";
@@ -177,18 +177,18 @@ std::string Swatch(const char* colour, const std::string& words) {
 
 // The record's machine in one line, from its newest run at the setting.
 std::string MachineLine(const RunRecord& record) {
-    const MachineDescription machine = record.machine.value_or(MachineDescription{});
-    std::string line = HtmlText(machine.processor.value_or(record.processor.value_or("?")));
-    if (machine.cores && machine.threads)
-        line += ", " + std::to_string(*machine.cores) + " cores, " +
-                std::to_string(*machine.threads) + " threads";
-    if (machine.memoryBytes)
-        line += ", " + Number(static_cast<double>(*machine.memoryBytes) / (1 << 30), 1) + " GiB";
-    if (machine.virtualisation && *machine.virtualisation != "none")
-        line += ", virtual: " + HtmlText(*machine.virtualisation);
-    if (record.kernel) line += ", kernel " + HtmlText(*record.kernel);
-    line += ", mirdova " + HtmlText(record.version);
-    if (record.revision) line += " (" + HtmlText(*record.revision) + ")";
+    const MachineDescription machine = record.Machine.value_or(MachineDescription{});
+    std::string line = HtmlText(machine.Processor.value_or(record.Processor.value_or("?")));
+    if (machine.Cores && machine.Threads)
+        line += ", " + std::to_string(*machine.Cores) + " cores, " +
+                std::to_string(*machine.Threads) + " threads";
+    if (machine.MemoryBytes)
+        line += ", " + Number(static_cast<double>(*machine.MemoryBytes) / (1 << 30), 1) + " GiB";
+    if (machine.Virtualisation && *machine.Virtualisation != "none")
+        line += ", virtual: " + HtmlText(*machine.Virtualisation);
+    if (record.Kernel) line += ", kernel " + HtmlText(*record.Kernel);
+    line += ", mirdova " + HtmlText(record.Version);
+    if (record.Revision) line += " (" + HtmlText(*record.Revision) + ")";
     return line;
 }
 
@@ -210,8 +210,8 @@ std::string ComparisonTable(const ReportGroup& first, const ReportGroup& other, 
         if (ratio) {
             const std::string word = RatioWord(*ratio);
             too_few = too_few || word.empty();
-            cells = "<td class=\"n\">" + Number(ratio->ratio, 3) + "</td><td class=\"n\">" +
-                    (ratio->low ? Number(*ratio->low, 3) + " – " + Number(*ratio->high, 3) : "-") +
+            cells = "<td class=\"n\">" + Number(ratio->Ratio, 3) + "</td><td class=\"n\">" +
+                    (ratio->Low ? Number(*ratio->Low, 3) + " – " + Number(*ratio->High, 3) : "-") +
                     "</td><td>" + (word.empty() ? "no word" : word) + "</td>";
         }
         html += "<tr><td>" + std::to_string(k + 1) + " " +
@@ -228,41 +228,41 @@ std::string ComparisonTable(const ReportGroup& first, const ReportGroup& other, 
 
 // One setting: the records that have runs there.
 struct Setting {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::string mode;
-    std::string kernels;
-    std::vector<const ReportGroup*> groups;  // one per record, null where it has none
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::string Mode;
+    std::string Kernels;
+    std::vector<const ReportGroup*> Groups;  // one per record, null where it has none
 };
 
 std::string SettingSection(const Setting& setting, const std::vector<ReportRecord>& records,
                            const std::vector<std::string>& names) {
-    std::string html = "<section><h2>" + std::to_string(setting.width) + " × " +
-                       std::to_string(setting.height) + " · " + HtmlText(setting.mode) + " · " +
-                       HtmlText(setting.kernels) + "</h2>";
+    std::string html = "<section><h2>" + std::to_string(setting.Width) + " × " +
+                       std::to_string(setting.Height) + " · " + HtmlText(setting.Mode) + " · " +
+                       HtmlText(setting.Kernels) + "</h2>";
     std::vector<ChartRecord> chart;
     std::string legend;
-    for (std::size_t i = 0; i < setting.groups.size(); ++i) {
-        const ReportGroup* group = setting.groups[i];
+    for (std::size_t i = 0; i < setting.Groups.size(); ++i) {
+        const ReportGroup* group = setting.Groups[i];
         chart.push_back({group, RecordColours[i]});
         html += "<p><span class=\"badge\" style=\"background:" + std::string(RecordColours[i]) +
                 "\">" + RecordLetter(i) + "</span> ";
         if (!group) {
             html +=
-                "<small>no run at this setting in " + HtmlText(records[i].path) + "</small></p>";
+                "<small>no run at this setting in " + HtmlText(records[i].Path) + "</small></p>";
             continue;
         }
-        const ReportRun& newest = group->newest.back();
-        html += MachineLine(newest.record) + "<br><small>" + std::to_string(group->runs) +
-                (group->runs == 1 ? " run, " : " runs, ") + std::to_string(group->quietRuns) +
+        const ReportRun& newest = group->Newest.back();
+        html += MachineLine(newest.Record) + "<br><small>" + std::to_string(group->Runs) +
+                (group->Runs == 1 ? " run, " : " runs, ") + std::to_string(group->QuietRuns) +
                 " quiet";
-        if (group->quietRuns > static_cast<long>(group->quiet.size()))
-            html += " (the newest " + std::to_string(group->quiet.size()) + " charted)";
-        html += "; newest " + RunName(newest) + ", total " + std::to_string(newest.record.total) +
-                Badges(newest.record);
-        if (group->best)
-            html += "; best " + RunName(*group->best) + ", total " +
-                    std::to_string(group->best->record.total);
+        if (group->QuietRuns > static_cast<long>(group->Quiet.size()))
+            html += " (the newest " + std::to_string(group->Quiet.size()) + " charted)";
+        html += "; newest " + RunName(newest) + ", total " + std::to_string(newest.Record.Total) +
+                Badges(newest.Record);
+        if (group->Best)
+            html += "; best " + RunName(*group->Best) + ", total " +
+                    std::to_string(group->Best->Record.Total);
         html += "</small></p>";
         legend += Swatch(RecordColours[i], RecordLetter(i));
     }
@@ -274,34 +274,34 @@ std::string SettingSection(const Setting& setting, const std::vector<ReportRecor
             RatesChart(chart, names) + "</div>";
     // Every record against the first, where both have runs here.
     std::size_t tests = 0;
-    for (const ReportGroup* group : setting.groups) {
+    for (const ReportGroup* group : setting.Groups) {
         if (!group) continue;
-        for (const ReportRun& run : group->newest) tests = std::max(tests, run.rates.size());
+        for (const ReportRun& run : group->Newest) tests = std::max(tests, run.Rates.size());
     }
     tests = std::min(tests, ReportTests);
-    for (std::size_t i = 1; i < setting.groups.size(); ++i) {
-        if (!setting.groups[0] || !setting.groups[i]) continue;
+    for (std::size_t i = 1; i < setting.Groups.size(); ++i) {
+        if (!setting.Groups[0] || !setting.Groups[i]) continue;
         html += "<h3>" + RecordLetter(i) + " against A</h3>";
-        if (MachineLine(setting.groups[0]->newest.back().record) !=
-            MachineLine(setting.groups[i]->newest.back().record))
+        if (MachineLine(setting.Groups[0]->Newest.back().Record) !=
+            MachineLine(setting.Groups[i]->Newest.back().Record))
             html +=
                 "<p class=\"sub\">Different machines or builds: every difference includes "
                 "them.</p>";
-        html += ComparisonTable(*setting.groups[0], *setting.groups[i], i, tests, names);
+        html += ComparisonTable(*setting.Groups[0], *setting.Groups[i], i, tests, names);
     }
     html += "<div class=\"chart\"><h3>Totals over time</h3><p class=\"legend\">" +
             Swatch(BusyColour, "busy or unknown") + Swatch(ResizedColour, "window resized") +
             Swatch(BestColour, "best (ringed)") + "</p>";
-    for (std::size_t i = 0; i < setting.groups.size(); ++i) {
-        if (!setting.groups[i]) continue;
-        if (setting.groups.size() > 1) html += "<p><small>" + RecordLetter(i) + "</small></p>";
-        html += TotalsChart(*setting.groups[i], RecordColours[i]);
+    for (std::size_t i = 0; i < setting.Groups.size(); ++i) {
+        if (!setting.Groups[i]) continue;
+        if (setting.Groups.size() > 1) html += "<p><small>" + RecordLetter(i) + "</small></p>";
+        html += TotalsChart(*setting.Groups[i], RecordColours[i]);
     }
     html += "</div><h3>Runs, newest first</h3>";
-    for (std::size_t i = 0; i < setting.groups.size(); ++i) {
-        if (!setting.groups[i]) continue;
-        if (setting.groups.size() > 1) html += "<p><small>" + RecordLetter(i) + "</small></p>";
-        html += RunsTable(*setting.groups[i]);
+    for (std::size_t i = 0; i < setting.Groups.size(); ++i) {
+        if (!setting.Groups[i]) continue;
+        if (setting.Groups.size() > 1) html += "<p><small>" + RecordLetter(i) + "</small></p>";
+        html += RunsTable(*setting.Groups[i]);
     }
     return html + "</section>";
 }
@@ -318,23 +318,23 @@ void ReportPage(const std::vector<ReportRecord>& records, const ReportSource& so
     html += Style;
     html += "</style></head><body><main><h1>MIR-DOVA results</h1>";
     long runs = 0;
-    for (const ReportRecord& record : records) runs += record.runs.Runs();
+    for (const ReportRecord& record : records) runs += record.Runs.Runs();
     html += "<p class=\"sub\">" + std::to_string(runs) + (runs == 1 ? " run" : " runs") + " from " +
             std::to_string(records.size()) + (records.size() == 1 ? " record" : " records") +
-            "; page made " + HtmlText(source.madeAt) +
+            "; page made " + HtmlText(source.MadeAt) +
             ". Only quiet runs are charted and compared: busy or unknown runs (the run or the "
             "machine was disturbed) and runs whose window changed its size are listed, not "
             "compared.</p><ul>";
     for (std::size_t i = 0; i < records.size(); ++i) {
         const ReportRecord& record = records[i];
         html += "<li><span class=\"badge\" style=\"background:" + std::string(RecordColours[i]) +
-                "\">" + RecordLetter(i) + "</span> <code>" + HtmlText(record.path) +
-                "</code>: " + std::to_string(record.runs.Runs()) +
-                (record.runs.Runs() == 1 ? " run" : " runs");
-        if (record.damagedLines > 0)
-            html += ", " + std::to_string(record.damagedLines) + " damaged line(s) skipped";
-        if (record.runs.RunsLeftOut() > 0)
-            html += ", " + std::to_string(record.runs.RunsLeftOut()) +
+                "\">" + RecordLetter(i) + "</span> <code>" + HtmlText(record.Path) +
+                "</code>: " + std::to_string(record.Runs.Runs()) +
+                (record.Runs.Runs() == 1 ? " run" : " runs");
+        if (record.DamagedLines > 0)
+            html += ", " + std::to_string(record.DamagedLines) + " damaged line(s) skipped";
+        if (record.Runs.RunsLeftOut() > 0)
+            html += ", " + std::to_string(record.Runs.RunsLeftOut()) +
                     " run(s) at further settings left out (the page shows the first " +
                     std::to_string(ReportGroups) + ")";
         html += "</li>";
@@ -343,23 +343,23 @@ void ReportPage(const std::vector<ReportRecord>& records, const ReportSource& so
     // The settings in the order in which the records first had them.
     std::vector<Setting> settings;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        for (const ReportGroup& group : records[i].runs.Groups()) {
+        for (const ReportGroup& group : records[i].Runs.Groups()) {
             auto found = std::find_if(settings.begin(), settings.end(), [&](const Setting& s) {
-                return s.width == group.width && s.height == group.height && s.mode == group.mode &&
-                       s.kernels == group.kernels;
+                return s.Width == group.Width && s.Height == group.Height && s.Mode == group.Mode &&
+                       s.Kernels == group.Kernels;
             });
             if (found == settings.end()) {
-                settings.push_back({group.width, group.height, group.mode, group.kernels,
+                settings.push_back({group.Width, group.Height, group.Mode, group.Kernels,
                                     std::vector<const ReportGroup*>(records.size(), nullptr)});
                 found = settings.end() - 1;
             }
-            found->groups[i] = &group;
+            found->Groups[i] = &group;
         }
     }
     if (settings.empty()) html += "<p>No runs recorded yet.</p>";
     write(html);
     for (const Setting& setting : settings)
-        write(SettingSection(setting, records, source.testNames));
+        write(SettingSection(setting, records, source.TestNames));
     write("</main></body></html>\n");
 }
 

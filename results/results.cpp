@@ -91,26 +91,26 @@ void frmMain::DrawResultsPanel() {
 }
 
 void frmMain::FinishRun() {
-    services.RunEnded();
+    Platform.RunEnded();
     // The run is finished: however the program ends while its box is open (a lost display
     // included), the total is stored and the run recorded first.
-    services.ArmBeforeEnd([this] { StoreRunResult(); });
+    Platform.ArmBeforeEnd([this] { StoreRunResult(); });
     // The comparison only chooses the message: the total is stored either way, also when it
     // is lower than the high score.
     const BoxClosed closed =
         HighScore < MainLoop.Total
-            ? services.MessageBox("ハイスコアを計測しました", MB_ICONINFORMATION)
-            : services.MessageBox("Total Score:" + IntegerText(MainLoop.Total), MB_OK);
+            ? Platform.MessageBox("ハイスコアを計測しました", MB_ICONINFORMATION)
+            : Platform.MessageBox("Total Score:" + IntegerText(MainLoop.Total), MB_OK);
     // The run is finished and its total shown: closing the window while the box is open
     // dismisses the box, and the total is stored before the program ends.
-    services.RunBeforeEnd();
+    Platform.RunBeforeEnd();
     HighScore = MainLoop.Total;
     State = RunState::Menu;
-    if (closed == BoxClosed::CloseRequested) services.EndProgram();
+    if (closed == BoxClosed::CloseRequested) Platform.EndProgram();
 }
 
 void frmMain::StoreRunResult() {
-    services.WriteSetting(SettingsApp, SettingsSection, SettingsKey, IntegerText(MainLoop.Total));
+    Platform.WriteSetting(SettingsApp, SettingsSection, SettingsKey, IntegerText(MainLoop.Total));
 
     RunResult run;
     double slices_seconds = 0;
@@ -137,18 +137,18 @@ void frmMain::StoreRunResult() {
     // The last reading that set a deadline is the one that ended the last slice; both readings
     // are on the clock that midnight and a setting of the system clock do not move. The run held
     // its slices, so it lasted no less than they did, whatever that clock was made to do.
-    run.Seconds = std::max(DeadlineSetSeconds - RunStartSeconds, slices_seconds);
-    services.RecordRun(run);
+    run.Seconds = std::max(deadline_set_seconds_ - RunStartSeconds, slices_seconds);
+    Platform.RecordRun(run);
 }
 
 void frmMain::ReadHighScore() {
     const std::string text =
-        services.ReadSetting(SettingsApp, SettingsSection, SettingsKey, IntegerText(0));
+        Platform.ReadSetting(SettingsApp, SettingsSection, SettingsKey, IntegerText(0));
     try {
         HighScore = TextToLong(text);
     } catch (const RunError& error) {
         // Every later start would fail the same way: say where the value is and how to mend it.
-        throw RunError("The stored high score in " + services.SettingsLocation() + " (section [" +
+        throw RunError("The stored high score in " + Platform.SettingsLocation() + " (section [" +
                        SettingsSection + "], key " + SettingsKey + ") is " + QuoteValue(text) +
                        ", which cannot be read as a number (" + error.what() +
                        "). Correct it to a whole number from -2147483648 to 2147483647, such as "

@@ -35,10 +35,10 @@ struct Side {
         Series,         // the runs of one --bench invocation
         NewestSetting,  // a file's runs of the newest size, mode and kernel set
         NewestSeries,   // the newest series of a file, or its newest run
-    } kind = Kind::NewestSetting;
-    std::string path;
-    std::vector<std::pair<long, long>> ranges;
-    std::string series;
+    } Kind = Kind::NewestSetting;
+    std::string Path;
+    std::vector<std::pair<long, long>> Ranges;
+    std::string Series;
 };
 
 bool IsSelection(const std::string& text) {
@@ -102,17 +102,17 @@ std::optional<Side> ParseSide(const std::string& argument,
     Side side;
     if (IsSelection(argument)) {
         if (!own()) return std::nullopt;
-        side.kind = Side::Kind::Numbers;
-        side.path = *own_path;
-        if (!ParseRanges(argument, side.ranges, why)) return std::nullopt;
+        side.Kind = Side::Kind::Numbers;
+        side.Path = *own_path;
+        if (!ParseRanges(argument, side.Ranges, why)) return std::nullopt;
         return side;
     }
     if (argument.starts_with("series:")) {
         if (!own()) return std::nullopt;
-        side.kind = Side::Kind::Series;
-        side.path = *own_path;
-        side.series = argument.substr(7);
-        if (side.series.empty()) {
+        side.Kind = Side::Kind::Series;
+        side.Path = *own_path;
+        side.Series = argument.substr(7);
+        if (side.Series.empty()) {
             why = "series: needs the series' name, as --results shows it";
             return std::nullopt;
         }
@@ -123,21 +123,21 @@ std::optional<Side> ParseSide(const std::string& argument,
     if (stat(argument.c_str(), &info) != 0) {
         if (const std::size_t at = argument.rfind(":series:");
             at != std::string::npos && at > 0 && at + 8 < argument.size()) {
-            side.kind = Side::Kind::Series;
-            side.path = argument.substr(0, at);
-            side.series = argument.substr(at + 8);
+            side.Kind = Side::Kind::Series;
+            side.Path = argument.substr(0, at);
+            side.Series = argument.substr(at + 8);
             return side;
         }
         const std::size_t colon = argument.rfind(':');
         if (colon != std::string::npos && colon > 0 && IsSelection(argument.substr(colon + 1))) {
-            side.kind = Side::Kind::Numbers;
-            side.path = argument.substr(0, colon);
-            if (!ParseRanges(argument.substr(colon + 1), side.ranges, why)) return std::nullopt;
+            side.Kind = Side::Kind::Numbers;
+            side.Path = argument.substr(0, colon);
+            if (!ParseRanges(argument.substr(colon + 1), side.Ranges, why)) return std::nullopt;
             return side;
         }
     }
-    side.kind = Side::Kind::NewestSetting;
-    side.path = argument;
+    side.Kind = Side::Kind::NewestSetting;
+    side.Path = argument;
     return side;
 }
 
@@ -145,16 +145,16 @@ std::optional<Side> ParseSide(const std::string& argument,
 
 // The size, mode and kernel set: runs compare only within one.
 std::string SettingOf(const RunRecord& record) {
-    return ScreenOf(record) + " " + record.mode + " " + record.drawingKernels.value_or("-");
+    return ScreenOf(record) + " " + record.Mode + " " + record.DrawingKernels.value_or("-");
 }
 
 std::string SettingWords(const RunRecord& record) {
-    return ScreenOf(record) + ", " + EscapeControls(record.mode) + ", kernels " +
-           EscapeControls(record.drawingKernels.value_or("-"));
+    return ScreenOf(record) + ", " + EscapeControls(record.Mode) + ", kernels " +
+           EscapeControls(record.DrawingKernels.value_or("-"));
 }
 
 bool Comparable(const RunRecord& record) {
-    return record.Quiet() && !record.resized;
+    return record.Quiet() && !record.Resized;
 }
 
 // Reads every whole run of the file; false (with the reason on err) when it cannot be read.
@@ -167,20 +167,20 @@ bool EachRun(const std::string& path, bool warn, std::ostream& err,
         [&](const std::string& warning) {
             if (warn) PrintReport(err, "\"" + path + "\" " + warning);
         });
-    if (report.state != RecordFile::Read) {
+    if (report.State != RecordFile::Read) {
         PrintReport(err, "cannot read the record of runs \"" + path + "\": " +
-                             (report.state == RecordFile::Missing ? "No such file or directory"
-                                                                  : report.reason));
+                             (report.State == RecordFile::Missing ? "No such file or directory"
+                                                                  : report.Reason));
         return false;
     }
     return true;
 }
 
 void Keep(RunGroup& group, long number, const RunRecord& record) {
-    group.runs.push_back(Grouped(number, record));
-    if (group.runs.size() > MaxGroupRuns) {
-        group.runs.pop_front();
-        ++group.olderLeftOut;
+    group.Runs.push_back(Grouped(number, record));
+    if (group.Runs.size() > MaxGroupRuns) {
+        group.Runs.pop_front();
+        ++group.OlderLeftOut;
     }
 }
 
@@ -199,13 +199,13 @@ std::string NumbersText(const std::vector<std::pair<long, long>>& ranges) {
 
 // The newest run of a file, with the number of runs it holds.
 struct Newest {
-    long number = 0;
-    RunRecord record;
+    long Number = 0;
+    RunRecord Record;
 };
 
 std::optional<RunGroup> ReadSide(const Side& side, std::ostream& err, int& status) {
     RunGroup group;
-    group.path = side.path;
+    group.Path = side.Path;
     // A reason to print; none where the reader printed it already.
     const auto fail = [&](const std::string& why) -> std::optional<RunGroup> {
         if (!why.empty()) PrintReport(err, why);
@@ -213,79 +213,79 @@ std::optional<RunGroup> ReadSide(const Side& side, std::ostream& err, int& statu
         return std::nullopt;
     };
     const auto find_newest = [&](Newest& newest) {
-        return EachRun(side.path, true, err, [&](long number, RunRecord& record) {
-            newest.number = number;
-            newest.record = std::move(record);
+        return EachRun(side.Path, true, err, [&](long number, RunRecord& record) {
+            newest.Number = number;
+            newest.Record = std::move(record);
         });
     };
-    const std::string quoted = "\"" + side.path + "\"";
-    switch (side.kind) {
+    const std::string quoted = "\"" + side.Path + "\"";
+    switch (side.Kind) {
         case Side::Kind::Numbers: {
             long count = 0;
             const auto asked = [&](long number) {
-                return std::any_of(side.ranges.begin(), side.ranges.end(), [&](const auto& range) {
+                return std::any_of(side.Ranges.begin(), side.Ranges.end(), [&](const auto& range) {
                     return number >= range.first && number <= range.second;
                 });
             };
-            if (!EachRun(side.path, true, err, [&](long number, RunRecord& record) {
+            if (!EachRun(side.Path, true, err, [&](long number, RunRecord& record) {
                     count = number;
                     if (asked(number)) Keep(group, number, record);
                 }))
                 return fail("");
             // Every run asked for must be there: the first that is not is named.
             std::optional<long> missing;
-            for (const auto& [low, high] : side.ranges) {
+            for (const auto& [low, high] : side.Ranges) {
                 if (high > count)
                     missing = std::min(missing.value_or(high), std::max(low, count + 1));
             }
             if (missing)
                 return fail(quoted + " holds no run " + std::to_string(*missing) + " (it has " +
                             std::to_string(count) + ")");
-            group.chosen = (side.ranges.size() == 1 && side.ranges[0].first == side.ranges[0].second
+            group.Chosen = (side.Ranges.size() == 1 && side.Ranges[0].first == side.Ranges[0].second
                                 ? "run "
                                 : "runs ") +
-                           NumbersText(side.ranges);
+                           NumbersText(side.Ranges);
             return group;
         }
         case Side::Kind::Series: {
-            if (!EachRun(side.path, true, err, [&](long number, RunRecord& record) {
-                    if (record.series == side.series) Keep(group, number, record);
+            if (!EachRun(side.Path, true, err, [&](long number, RunRecord& record) {
+                    if (record.Series == side.Series) Keep(group, number, record);
                 }))
                 return fail("");
-            if (group.runs.empty())
-                return fail(quoted + " holds no run of the series '" + side.series + "'");
-            group.chosen = "series " + EscapeControls(side.series);
+            if (group.Runs.empty())
+                return fail(quoted + " holds no run of the series '" + side.Series + "'");
+            group.Chosen = "series " + EscapeControls(side.Series);
             return group;
         }
         case Side::Kind::NewestSetting: {
             Newest newest;
             if (!find_newest(newest)) return fail("");
-            if (newest.number == 0) return fail(quoted + " holds no whole run");
-            const std::string setting = SettingOf(newest.record);
-            EachRun(side.path, false, err, [&](long number, RunRecord& record) {
+            if (newest.Number == 0) return fail(quoted + " holds no whole run");
+            const std::string setting = SettingOf(newest.Record);
+            EachRun(side.Path, false, err, [&](long number, RunRecord& record) {
                 if (SettingOf(record) != setting) return;
                 if (!Comparable(record)) {
-                    ++group.notComparableLeftOut;
+                    ++group.NotComparableLeftOut;
                     return;
                 }
                 Keep(group, number, record);
             });
-            group.chosen = "its runs at " + SettingWords(newest.record);
+            group.Chosen = "its runs at " + SettingWords(newest.Record);
             return group;
         }
         case Side::Kind::NewestSeries: {
             Newest newest;
             if (!find_newest(newest)) return fail("");
-            if (newest.number == 0) return fail(quoted + " holds no whole run");
-            if (!newest.record.series) {
-                Keep(group, newest.number, newest.record);
-                group.chosen = "the newest run";
+            if (newest.Number == 0) return fail(quoted + " holds no whole run");
+            if (!newest.Record.Series) {
+                Keep(group, newest.Number, newest.Record);
+                group.Chosen = "the newest run";
                 return group;
             }
-            EachRun(side.path, false, err, [&](long number, RunRecord& record) {
-                if (record.series == newest.record.series) Keep(group, number, record);
+            EachRun(side.Path, false, err, [&](long number, RunRecord& record) {
+                if (record.Series == newest.Record.Series) Keep(group, number, record);
             });
-            group.chosen = "the newest series, " + EscapeControls(*newest.record.series);
+            group.Chosen = "the newest series, " + EscapeControls(*newest.Record.Series);
             return group;
         }
     }
@@ -296,11 +296,11 @@ std::optional<RunGroup> ReadSide(const Side& side, std::ostream& err, int& statu
 
 std::string RunNumbers(const RunGroup& group) {
     std::vector<std::pair<long, long>> ranges;
-    for (const GroupedRun& run : group.runs) {
-        if (!ranges.empty() && ranges.back().second + 1 == run.number)
-            ranges.back().second = run.number;
+    for (const GroupedRun& run : group.Runs) {
+        if (!ranges.empty() && ranges.back().second + 1 == run.Number)
+            ranges.back().second = run.Number;
         else
-            ranges.emplace_back(run.number, run.number);
+            ranges.emplace_back(run.Number, run.Number);
     }
     std::string text;
     for (const auto& [low, high] : ranges) {
@@ -321,94 +321,94 @@ std::string Shown(const std::optional<std::string>& text) {
 // The machine a run ran on, as people tell machines apart: processor, cores and threads, memory,
 // virtualisation. Two runs whose descriptions differ here ran on different machines.
 struct MachineIdentity {
-    std::string processor;
-    std::optional<std::int32_t> cores;
-    std::optional<std::int32_t> threads;
-    std::optional<std::int64_t> memory;
-    std::string virtualisation;
+    std::string Processor;
+    std::optional<std::int32_t> Cores;
+    std::optional<std::int32_t> Threads;
+    std::optional<std::int64_t> Memory;
+    std::string Virtualisation;
 };
 
 MachineIdentity IdentityOf(const RunRecord& record) {
-    const MachineDescription machine = record.machine.value_or(MachineDescription{});
+    const MachineDescription machine = record.Machine.value_or(MachineDescription{});
     MachineIdentity identity;
-    identity.processor = machine.processor.value_or(record.processor.value_or(""));
-    identity.cores = machine.cores;
-    identity.threads = machine.threads
-                           ? machine.threads
-                           : (record.logicalProcessors > 0 ? std::optional(record.logicalProcessors)
+    identity.Processor = machine.Processor.value_or(record.Processor.value_or(""));
+    identity.Cores = machine.Cores;
+    identity.Threads = machine.Threads
+                           ? machine.Threads
+                           : (record.LogicalProcessors > 0 ? std::optional(record.LogicalProcessors)
                                                            : std::nullopt);
-    identity.memory = machine.memoryBytes;
-    identity.virtualisation = machine.virtualisation.value_or("");
+    identity.Memory = machine.MemoryBytes;
+    identity.Virtualisation = machine.Virtualisation.value_or("");
     return identity;
 }
 
 bool SameMachine(const MachineIdentity& x, const MachineIdentity& y) {
-    if (x.processor != y.processor || x.virtualisation != y.virtualisation) return false;
-    if (x.cores && y.cores && *x.cores != *y.cores) return false;
-    if (x.threads && y.threads && *x.threads != *y.threads) return false;
+    if (x.Processor != y.Processor || x.Virtualisation != y.Virtualisation) return false;
+    if (x.Cores && y.Cores && *x.Cores != *y.Cores) return false;
+    if (x.Threads && y.Threads && *x.Threads != *y.Threads) return false;
     // A kernel's update moves the memory it reports by a few megabytes.
-    if (x.memory && y.memory &&
-        std::abs(static_cast<double>(*x.memory - *y.memory)) >
-            0.05 * static_cast<double>(std::max(*x.memory, *y.memory)))
+    if (x.Memory && y.Memory &&
+        std::abs(static_cast<double>(*x.Memory - *y.Memory)) >
+            0.05 * static_cast<double>(std::max(*x.Memory, *y.Memory)))
         return false;
     return true;
 }
 
 std::string ProgramBuild(const RunRecord& record) {
-    std::string build = "mirdova " + EscapeControls(record.version);
-    build += " (" + Shown(record.revision);
-    if (record.machine && record.machine->buildType)
-        build += ", " + EscapeControls(*record.machine->buildType);
+    std::string build = "mirdova " + EscapeControls(record.Version);
+    build += " (" + Shown(record.Revision);
+    if (record.Machine && record.Machine->BuildType)
+        build += ", " + EscapeControls(*record.Machine->BuildType);
     return build + ")";
 }
 
 // The two lines that name a side's machine, from its newest run.
 std::string MachineLines(const RunRecord& record) {
-    const MachineDescription machine = record.machine.value_or(MachineDescription{});
+    const MachineDescription machine = record.Machine.value_or(MachineDescription{});
     const MachineIdentity identity = IdentityOf(record);
     std::string line =
-        "   machine: " + (identity.processor.empty() ? std::string("processor not recorded")
-                                                     : EscapeControls(identity.processor));
-    if (identity.cores || identity.threads) {
+        "   machine: " + (identity.Processor.empty() ? std::string("processor not recorded")
+                                                     : EscapeControls(identity.Processor));
+    if (identity.Cores || identity.Threads) {
         line += "; ";
-        if (identity.cores)
-            line += std::to_string(*identity.cores) + (*identity.cores == 1 ? " core" : " cores");
-        if (identity.cores && identity.threads) line += ", ";
-        if (identity.threads)
-            line += std::to_string(*identity.threads) +
-                    (*identity.threads == 1 ? " thread" : " threads");
+        if (identity.Cores)
+            line += std::to_string(*identity.Cores) + (*identity.Cores == 1 ? " core" : " cores");
+        if (identity.Cores && identity.Threads) line += ", ";
+        if (identity.Threads)
+            line += std::to_string(*identity.Threads) +
+                    (*identity.Threads == 1 ? " thread" : " threads");
     }
-    if (identity.memory)
-        line += "; " + Fixed(static_cast<double>(*identity.memory) / (1 << 30), 1) + " GiB";
-    line += "; virtualisation " + Shown(machine.virtualisation) + "\n";
-    std::string display = Shown(machine.displayDriver);
-    if (display == "-") display = Shown(record.videoDriver);
-    line += "            " + Shown(machine.distribution) + "; kernel " + Shown(record.kernel) +
+    if (identity.Memory)
+        line += "; " + Fixed(static_cast<double>(*identity.Memory) / (1 << 30), 1) + " GiB";
+    line += "; virtualisation " + Shown(machine.Virtualisation) + "\n";
+    std::string display = Shown(machine.DisplayDriver);
+    if (display == "-") display = Shown(record.VideoDriver);
+    line += "            " + Shown(machine.Distribution) + "; kernel " + Shown(record.Kernel) +
             "; display " + display + "; " + ProgramBuild(record) + "\n";
     return line;
 }
 
 std::string SideLines(const char* name, const RunGroup& group) {
     std::string text = std::string(name) + ": ";
-    const std::size_t runs = group.runs.size();
+    const std::size_t runs = group.Runs.size();
     text += std::to_string(runs) + (runs == 1 ? " run" : " runs") + " of \"" +
-            EscapeControls(group.path) + "\", " + group.chosen;
+            EscapeControls(group.Path) + "\", " + group.Chosen;
     if (runs > 0) {
         text += " (" + (runs == 1 ? "run " : std::string("runs ")) + RunNumbers(group) + ", " +
-                Shown(group.runs.front().record.time);
-        if (runs > 1) text += " to " + Shown(group.runs.back().record.time);
+                Shown(group.Runs.front().Record.Time);
+        if (runs > 1) text += " to " + Shown(group.Runs.back().Record.Time);
         text += ")";
     }
     text += "\n";
-    if (group.olderLeftOut > 0)
+    if (group.OlderLeftOut > 0)
         text += "   (the newest " + std::to_string(MaxGroupRuns) + "; " +
-                std::to_string(group.olderLeftOut) + " older runs left out)\n";
-    if (group.notComparableLeftOut > 0)
-        text += "   (" + std::to_string(group.notComparableLeftOut) +
+                std::to_string(group.OlderLeftOut) + " older runs left out)\n";
+    if (group.NotComparableLeftOut > 0)
+        text += "   (" + std::to_string(group.NotComparableLeftOut) +
                 " busy, unknown or resized runs of that setting left out)\n";
     if (runs > 0) {
-        const RunRecord& newest = group.runs.back().record;
-        text += "   " + SettingWords(newest) + ", clock " + Shown(newest.clock) + "\n";
+        const RunRecord& newest = group.Runs.back().Record;
+        text += "   " + SettingWords(newest) + ", clock " + Shown(newest.Clock) + "\n";
         text += MachineLines(newest);
     }
     return text;
@@ -418,8 +418,8 @@ std::string SideLines(const char* name, const RunGroup& group) {
 std::vector<std::string> Distinct(const RunGroup& group,
                                   const std::function<std::string(const RunRecord&)>& field) {
     std::vector<std::string> values;
-    for (const GroupedRun& run : group.runs) {
-        std::string value = field(run.record);
+    for (const GroupedRun& run : group.Runs) {
+        std::string value = field(run.Record);
         if (std::find(values.begin(), values.end(), value) == values.end())
             values.push_back(std::move(value));
     }
@@ -435,13 +435,13 @@ std::string Listed(const std::vector<std::string>& values) {
 
 // Why a run is not to be compared, in a few words; empty for a comparable run.
 std::string NotComparableWhy(const RunRecord& record) {
-    if (record.resized) return "its window changed its size";
-    if (!record.conditions || record.conditions->verdict.empty())
+    if (record.Resized) return "its window changed its size";
+    if (!record.Conditions || record.Conditions->Verdict.empty())
         return "its conditions were not recorded";
-    const RunConditions& c = *record.conditions;
-    if (c.verdict == "quiet") return "";
-    std::string why = c.verdict == "busy" ? "busy" : "conditions " + EscapeControls(c.verdict);
-    if (!c.causes.empty()) why += ": " + EscapeControls(c.causes.front());
+    const RunConditions& c = *record.Conditions;
+    if (c.Verdict == "quiet") return "";
+    std::string why = c.Verdict == "busy" ? "busy" : "conditions " + EscapeControls(c.Verdict);
+    if (!c.Causes.empty()) why += ": " + EscapeControls(c.Causes.front());
     return why;
 }
 
@@ -449,7 +449,7 @@ std::string NotComparableWhy(const RunRecord& record) {
 std::optional<double> MedianOf(const RunGroup& group,
                                const std::function<std::optional<double>(const GroupedRun&)>& of) {
     std::vector<double> values;
-    for (const GroupedRun& run : group.runs) {
+    for (const GroupedRun& run : group.Runs) {
         if (const std::optional<double> value = of(run); value && std::isfinite(*value))
             values.push_back(*value);
     }
@@ -463,40 +463,40 @@ std::optional<double> MeanOf(const std::optional<double>& start, const std::opti
 }
 
 std::optional<double> ReferenceOf(const GroupedRun& run) {
-    if (!run.record.conditions) return std::nullopt;
-    return MeanOf(run.record.conditions->referenceStart, run.record.conditions->referenceEnd);
+    if (!run.Record.Conditions) return std::nullopt;
+    return MeanOf(run.Record.Conditions->ReferenceStart, run.Record.Conditions->ReferenceEnd);
 }
 
 std::optional<double> MemoryReferenceOf(const GroupedRun& run) {
-    if (!run.record.conditions) return std::nullopt;
-    return MeanOf(run.record.conditions->memoryReferenceStart,
-                  run.record.conditions->memoryReferenceEnd);
+    if (!run.Record.Conditions) return std::nullopt;
+    return MeanOf(run.Record.Conditions->MemoryReferenceStart,
+                  run.Record.Conditions->MemoryReferenceEnd);
 }
 
 }  // namespace
 
 GroupedRun Grouped(long number, const RunRecord& record) {
     GroupedRun run;
-    run.number = number;
-    for (std::size_t k = 0; k < record.counts.size(); ++k)
-        run.rates.push_back(MeasuredRate(record, k));
+    run.Number = number;
+    for (std::size_t k = 0; k < record.Counts.size(); ++k)
+        run.Rates.push_back(MeasuredRate(record, k));
     std::vector<double> lengths;
-    for (std::size_t k = 0; k < record.sliceSeconds.size(); ++k) {
-        for (const double seconds : MeasuredSlices(record.sliceSeconds[k], k))
+    for (std::size_t k = 0; k < record.SliceSeconds.size(); ++k) {
+        for (const double seconds : MeasuredSlices(record.SliceSeconds[k], k))
             lengths.push_back(seconds);
     }
-    run.sliceSeconds = Quantile(lengths, 0.5);
-    run.record = record;
-    run.record.slices = {};
-    run.record.sliceSeconds = {};
+    run.SliceSeconds = Quantile(lengths, 0.5);
+    run.Record = record;
+    run.Record.Slices = {};
+    run.Record.SliceSeconds = {};
     return run;
 }
 
 std::string ComparisonText(const RunGroup& a, const RunGroup& b) {
     std::string out = SideLines("A", a) + SideLines("B", b);
-    if (a.runs.empty() || b.runs.empty()) return out + "nothing to compare\n";
-    const RunRecord& newest_a = a.runs.back().record;
-    const RunRecord& newest_b = b.runs.back().record;
+    if (a.Runs.empty() || b.Runs.empty()) return out + "nothing to compare\n";
+    const RunRecord& newest_a = a.Runs.back().Record;
+    const RunRecord& newest_b = b.Runs.back().Record;
 
     // What makes the sides not comparable, said once above the table.
     std::vector<std::string> reasons;
@@ -508,13 +508,13 @@ std::string ComparisonText(const RunGroup& a, const RunGroup& b) {
     };
     for (const auto& [name, group] : {std::pair{"A", &a}, std::pair{"B", &b}}) {
         mixed(name, *group, "screen sizes", ScreenOf);
-        mixed(name, *group, "modes", [](const RunRecord& r) { return EscapeControls(r.mode); });
+        mixed(name, *group, "modes", [](const RunRecord& r) { return EscapeControls(r.Mode); });
         mixed(name, *group, "kernel sets",
-              [](const RunRecord& r) { return Shown(r.drawingKernels); });
+              [](const RunRecord& r) { return Shown(r.DrawingKernels); });
         std::vector<std::string> runs;
-        for (const GroupedRun& run : group->runs) {
-            if (std::string why = NotComparableWhy(run.record); !why.empty())
-                runs.push_back("run " + std::to_string(run.number) + " " + why);
+        for (const GroupedRun& run : group->Runs) {
+            if (std::string why = NotComparableWhy(run.Record); !why.empty())
+                runs.push_back("run " + std::to_string(run.Number) + " " + why);
         }
         if (!runs.empty()) {
             std::string reason = std::string("in ") + name + ", ";
@@ -530,8 +530,8 @@ std::string ComparisonText(const RunGroup& a, const RunGroup& b) {
                               ")");
     };
     differ("screen size", ScreenOf(newest_a), ScreenOf(newest_b));
-    differ("mode", EscapeControls(newest_a.mode), EscapeControls(newest_b.mode));
-    differ("drawing kernel set", Shown(newest_a.drawingKernels), Shown(newest_b.drawingKernels));
+    differ("mode", EscapeControls(newest_a.Mode), EscapeControls(newest_b.Mode));
+    differ("drawing kernel set", Shown(newest_a.DrawingKernels), Shown(newest_b.DrawingKernels));
     const bool comparable = reasons.empty();
     for (const std::string& reason : reasons) out += "not comparable: " + reason + "\n";
 
@@ -543,25 +543,25 @@ std::string ComparisonText(const RunGroup& a, const RunGroup& b) {
         if (x != y) warn(std::string("the sides differ in ") + what + " (" + x + " and " + y + ")");
     };
     warn_differ("program build", ProgramBuild(newest_a), ProgramBuild(newest_b));
-    warn_differ("clock source", Shown(newest_a.clock), Shown(newest_b.clock));
+    warn_differ("clock source", Shown(newest_a.Clock), Shown(newest_b.Clock));
     for (const auto& [name, group] : {std::pair{"A", &a}, std::pair{"B", &b}}) {
         const std::vector<std::string> builds = Distinct(*group, ProgramBuild);
         if (builds.size() > 1)
             warn(std::string(name) + " mixes program builds (" + Listed(builds) + ")");
         std::vector<std::string> machines;
         std::vector<MachineIdentity> seen;
-        for (const GroupedRun& run : group->runs) {
-            const MachineIdentity identity = IdentityOf(run.record);
+        for (const GroupedRun& run : group->Runs) {
+            const MachineIdentity identity = IdentityOf(run.Record);
             if (std::none_of(seen.begin(), seen.end(),
                              [&](const MachineIdentity& m) { return SameMachine(m, identity); })) {
                 seen.push_back(identity);
-                machines.push_back(identity.processor.empty() ? "?"
-                                                              : EscapeControls(identity.processor));
+                machines.push_back(identity.Processor.empty() ? "?"
+                                                              : EscapeControls(identity.Processor));
             }
         }
         if (seen.size() > 1) warn(std::string(name) + " mixes machines (" + Listed(machines) + ")");
     }
-    const std::size_t tests_a = newest_a.counts.size(), tests_b = newest_b.counts.size();
+    const std::size_t tests_a = newest_a.Counts.size(), tests_b = newest_b.Counts.size();
     const std::size_t tests = std::max(tests_a, tests_b), both = std::min(tests_a, tests_b);
     if (tests_a != tests_b) {
         const std::string only = tests == both + 1 ? "test " + std::to_string(tests)
@@ -574,8 +574,8 @@ std::string ComparisonText(const RunGroup& a, const RunGroup& b) {
     }
     // The time of day: the clock of the tests steps more coarsely as the day goes on, so that a
     // slice lasts from 0.1000 s after midnight to 0.1094 s in the evening.
-    const auto slice_a = MedianOf(a, [](const GroupedRun& r) { return r.sliceSeconds; });
-    const auto slice_b = MedianOf(b, [](const GroupedRun& r) { return r.sliceSeconds; });
+    const auto slice_a = MedianOf(a, [](const GroupedRun& r) { return r.SliceSeconds; });
+    const auto slice_b = MedianOf(b, [](const GroupedRun& r) { return r.SliceSeconds; });
     if (slice_a && slice_b && *slice_a > 0 && std::abs(*slice_b / *slice_a - 1) > 0.005) {
         out += "time of day: the sides' slices lasted " + Fixed(*slice_a, 4) + " s and " +
                Fixed(*slice_b, 4) + " s (medians), so their totals differ by " +
@@ -603,8 +603,8 @@ std::string ComparisonText(const RunGroup& a, const RunGroup& b) {
     for (std::size_t k = 0; k < tests; ++k) {
         const auto rates_of = [&](const RunGroup& group) {
             std::vector<double> rates;
-            for (const GroupedRun& run : group.runs) {
-                if (k < run.rates.size() && run.rates[k]) rates.push_back(*run.rates[k]);
+            for (const GroupedRun& run : group.Runs) {
+                if (k < run.Rates.size() && run.Rates[k]) rates.push_back(*run.Rates[k]);
             }
             return rates;
         };
@@ -613,9 +613,9 @@ std::string ComparisonText(const RunGroup& a, const RunGroup& b) {
                     word = k < tests_a ? (k < tests_b ? "" : "only in A") : "only in B";
         if (k < both) {
             if (const auto r = CompareGroupRates(rates_a, rates_b, confidence)) {
-                ratio = Fixed(r->ratio, 3);
-                if (r->low && r->high) interval = Fixed(*r->low, 3) + " - " + Fixed(*r->high, 3);
-                too_few = too_few || !r->low;
+                ratio = Fixed(r->Ratio, 3);
+                if (r->Low && r->High) interval = Fixed(*r->Low, 3) + " - " + Fixed(*r->High, 3);
+                too_few = too_few || !r->Low;
                 word = !comparable ? "not comparable" : RatioWord(*r);
             } else {
                 word = "no rate to compare";
@@ -629,8 +629,8 @@ std::string ComparisonText(const RunGroup& a, const RunGroup& b) {
         while (!row.empty() && row[row.size() - 2] == ' ') row.erase(row.size() - 2, 1);
         out += row;
     }
-    const auto total_a = MedianOf(a, [](const GroupedRun& r) { return double(r.record.total); });
-    const auto total_b = MedianOf(b, [](const GroupedRun& r) { return double(r.record.total); });
+    const auto total_a = MedianOf(a, [](const GroupedRun& r) { return double(r.Record.Total); });
+    const auto total_b = MedianOf(b, [](const GroupedRun& r) { return double(r.Record.Total); });
     std::snprintf(line, sizeof line, "%-6s %10.0f %10.0f %7s  (the median totals)\n", "total",
                   total_a.value_or(0), total_b.value_or(0),
                   total_a && *total_a > 0 ? Fixed(*total_b / *total_a, 3).c_str() : "-");
@@ -640,11 +640,11 @@ std::string ComparisonText(const RunGroup& a, const RunGroup& b) {
         "above 1: B is faster; the intervals come from Welch's t test over the runs' log rates "
         "and hold together with 95 % confidence)\n";
     if (too_few) {
-        const RunRecord& newest = (a.runs.size() < b.runs.size() ? a : b).runs.back().record;
+        const RunRecord& newest = (a.Runs.size() < b.Runs.size() ? a : b).Runs.back().Record;
         out += "no word: deciding needs at least " + std::to_string(MinRunsForWord) +
-               " runs on each side (A has " + std::to_string(a.runs.size()) + ", B has " +
-               std::to_string(b.runs.size()) + "); make them with: mirdova --bench --repeat 5";
-        if (newest.mode == "offscreen") out += " --size " + ScreenOf(newest);
+               " runs on each side (A has " + std::to_string(a.Runs.size()) + ", B has " +
+               std::to_string(b.Runs.size()) + "); make them with: mirdova --bench --repeat 5";
+        if (newest.Mode == "offscreen") out += " --size " + ScreenOf(newest);
         out += "\n";
     }
     return out;
@@ -682,8 +682,8 @@ int CompareRecordedRuns(const std::vector<std::string>& arguments,
         const std::optional<RunGroup> a = read(sides[0]);
         if (!a) return status;
         Side own_newest;
-        own_newest.kind = Side::Kind::NewestSeries;
-        own_newest.path = own_path.value_or("");
+        own_newest.Kind = Side::Kind::NewestSeries;
+        own_newest.Path = own_path.value_or("");
         const std::optional<RunGroup> b = read(sides.size() > 1 ? sides[1] : own_newest);
         if (!b) return status;
         out << ComparisonText(*a, *b);
@@ -692,8 +692,8 @@ int CompareRecordedRuns(const std::vector<std::string>& arguments,
 
     // Neither: the newest series (or run) against the earlier runs of its setting, as a group.
     Side newest_side;
-    newest_side.kind = Side::Kind::NewestSeries;
-    newest_side.path = *own_path;
+    newest_side.Kind = Side::Kind::NewestSeries;
+    newest_side.Path = *own_path;
     std::optional<RunGroup> b;
     {
         struct stat info {};
@@ -704,23 +704,23 @@ int CompareRecordedRuns(const std::vector<std::string>& arguments,
     }
     b = read(newest_side);
     if (!b) return status;
-    const RunRecord& newest = b->runs.back().record;
+    const RunRecord& newest = b->Runs.back().Record;
     const std::string setting = SettingOf(newest);
-    const long first = b->runs.front().number;
+    const long first = b->Runs.front().Number;
     RunGroup a;
-    a.path = *own_path;
-    a.chosen = "the earlier runs at " + SettingWords(newest);
+    a.Path = *own_path;
+    a.Chosen = "the earlier runs at " + SettingWords(newest);
     EachRun(*own_path, false, err, [&](long number, RunRecord& record) {
         if (number >= first || SettingOf(record) != setting) return;
         if (!Comparable(record)) {
-            ++a.notComparableLeftOut;
+            ++a.NotComparableLeftOut;
             return;
         }
         Keep(a, number, record);
     });
-    if (a.runs.empty()) {
+    if (a.Runs.empty()) {
         out << "No earlier quiet run at " << SettingWords(newest) << " to compare "
-            << (b->runs.size() == 1 ? "run " : "runs ") << RunNumbers(*b) << " with.\n";
+            << (b->Runs.size() == 1 ? "run " : "runs ") << RunNumbers(*b) << " with.\n";
         return 0;
     }
     out << ComparisonText(a, *b);

@@ -18,20 +18,20 @@ inline constexpr std::size_t MaxGroupRuns = 200;
 // What a comparison keeps of a run: its record without the slices, each test's rate from its
 // measured slices, and the median length of its slices.
 struct GroupedRun {
-    long number = 0;  // its number among the file's whole runs, as --results counts
-    RunRecord record;
-    std::vector<std::optional<double>> rates;
-    std::optional<double> sliceSeconds;
+    long Number = 0;  // its number among the file's whole runs, as --results counts
+    RunRecord Record;
+    std::vector<std::optional<double>> Rates;
+    std::optional<double> SliceSeconds;
 };
 GroupedRun Grouped(long number, const RunRecord& record);
 
 // One side: the runs, the file they came from and how they were chosen.
 struct RunGroup {
-    std::string path;
-    std::string chosen;             // "runs 3-7", "series 4f2a9c01", "the newest run" ...
-    std::deque<GroupedRun> runs;    // in the file's order
-    long olderLeftOut = 0;          // chosen runs past MaxGroupRuns
-    long notComparableLeftOut = 0;  // busy, unknown or resized runs left out of a default side
+    std::string Path;
+    std::string Chosen;             // "runs 3-7", "series 4f2a9c01", "the newest run" ...
+    std::deque<GroupedRun> Runs;    // in the file's order
+    long OlderLeftOut = 0;          // chosen runs past MaxGroupRuns
+    long NotComparableLeftOut = 0;  // busy, unknown or resized runs left out of a default side
 };
 
 // The comparison of group B with group A as printed: each side named with its machine, the

@@ -74,7 +74,7 @@ std::optional<double> At(const std::vector<std::optional<double>>& values, std::
 }
 
 std::string BestKey(const RunRecord& record) {
-    return ScreenOf(record) + " " + record.mode;
+    return ScreenOf(record) + " " + record.Mode;
 }
 
 // The table's head and one run's row.
@@ -97,23 +97,23 @@ std::vector<bool> RightAligned(std::size_t tests) {
 
 Row RecordRow(long number, const RunRecord& record, std::size_t tests, bool best) {
     Row row = {std::to_string(number),
-               Shown(record.time),
+               Shown(record.Time),
                ScreenOf(record),
-               std::to_string(record.total),
+               std::to_string(record.Total),
                best ? "*" : "",
-               record.resized      ? "resized"
-               : record.conditions ? EscapeControls(record.conditions->verdict)
+               record.Resized      ? "resized"
+               : record.Conditions ? EscapeControls(record.Conditions->Verdict)
                                    : "-",
-               Shown(record.series)};
+               Shown(record.Series)};
     for (std::size_t k = 0; k < tests; ++k)
-        row.push_back(k < record.counts.size() ? std::to_string(record.counts[k]) : "-");
+        row.push_back(k < record.Counts.size() ? std::to_string(record.Counts[k]) : "-");
     for (std::size_t k = 0; k < tests; ++k)
-        row.push_back(CompactRate(At(record.rates, k)) + SpreadFlag(At(record.spread, k)));
+        row.push_back(CompactRate(At(record.Rates, k)) + SpreadFlag(At(record.Spread, k)));
     for (const std::string& cell :
-         {Fixed(record.seconds, 2), Shown(record.videoDriver), Shown(record.drawingKernels),
-          Shown(record.clock),
-          record.logicalProcessors > 0 ? std::to_string(record.logicalProcessors) : "-",
-          Shown(record.kernel), Shown(record.processor)}) {
+         {Fixed(record.Seconds, 2), Shown(record.VideoDriver), Shown(record.DrawingKernels),
+          Shown(record.Clock),
+          record.LogicalProcessors > 0 ? std::to_string(record.LogicalProcessors) : "-",
+          Shown(record.Kernel), Shown(record.Processor)}) {
         row.push_back(cell);
     }
     return row;
@@ -181,40 +181,40 @@ Row CsvHead(std::size_t tests) {
 }
 
 Row CsvRow(long number, const RunRecord& r, std::size_t tests) {
-    Row row = {std::to_string(number),       CsvCell(r.time),
-               CsvCell(r.version),           CsvCell(r.mode),
-               std::to_string(r.width),      std::to_string(r.height),
-               r.resized ? "true" : "false", std::to_string(r.total)};
+    Row row = {std::to_string(number),       CsvCell(r.Time),
+               CsvCell(r.Version),           CsvCell(r.Mode),
+               std::to_string(r.Width),      std::to_string(r.Height),
+               r.Resized ? "true" : "false", std::to_string(r.Total)};
     for (std::size_t k = 0; k < tests; ++k)
-        row.push_back(k < r.counts.size() ? std::to_string(r.counts[k]) : "");
-    for (std::size_t k = 0; k < tests; ++k) row.push_back(CsvNumber(At(r.rates, k)));
-    for (std::size_t k = 0; k < tests; ++k) row.push_back(CsvNumber(At(r.spread, k)));
-    for (std::size_t k = 0; k < tests; ++k) row.push_back(CsvNumber(At(r.testSeconds, k)));
-    const RunConditions c = r.conditions.value_or(RunConditions{});
-    row.push_back(r.conditions ? CsvCell(c.verdict) : "");
-    row.push_back(CsvNumber(c.othersCpu));
-    row.push_back(Fixed(r.seconds, 3));
-    for (const auto& text : {r.drawingKernels, r.clock, r.videoDriver})
+        row.push_back(k < r.Counts.size() ? std::to_string(r.Counts[k]) : "");
+    for (std::size_t k = 0; k < tests; ++k) row.push_back(CsvNumber(At(r.Rates, k)));
+    for (std::size_t k = 0; k < tests; ++k) row.push_back(CsvNumber(At(r.Spread, k)));
+    for (std::size_t k = 0; k < tests; ++k) row.push_back(CsvNumber(At(r.TestSeconds, k)));
+    const RunConditions c = r.Conditions.value_or(RunConditions{});
+    row.push_back(r.Conditions ? CsvCell(c.Verdict) : "");
+    row.push_back(CsvNumber(c.OthersCpu));
+    row.push_back(Fixed(r.Seconds, 3));
+    for (const auto& text : {r.DrawingKernels, r.Clock, r.VideoDriver})
         row.push_back(CsvCell(text.value_or("")));
-    row.push_back(std::to_string(r.logicalProcessors));
-    row.push_back(CsvCell(r.kernel.value_or("")));
-    row.push_back(CsvCell(r.processor.value_or("")));
-    row.push_back(CsvCell(r.selfTest));
+    row.push_back(std::to_string(r.LogicalProcessors));
+    row.push_back(CsvCell(r.Kernel.value_or("")));
+    row.push_back(CsvCell(r.Processor.value_or("")));
+    row.push_back(CsvCell(r.SelfTest));
     std::string causes;
-    for (const std::string& cause : c.causes) causes += (causes.empty() ? "" : "; ") + cause;
+    for (const std::string& cause : c.Causes) causes += (causes.empty() ? "" : "; ") + cause;
     row.push_back(CsvCell(causes));
-    row.push_back(CsvNumber(c.ownCpu));
-    row.push_back(CsvWhole(c.overruns));
-    row.push_back(CsvWhole(c.throttledPeriods));
-    for (const auto& value : {c.steal, c.cpuPressure, c.iowait, c.referenceStart, c.referenceEnd,
-                              c.memoryReferenceStart, c.memoryReferenceEnd})
+    row.push_back(CsvNumber(c.OwnCpu));
+    row.push_back(CsvWhole(c.Overruns));
+    row.push_back(CsvWhole(c.ThrottledPeriods));
+    for (const auto& value : {c.Steal, c.CpuPressure, c.Iowait, c.ReferenceStart, c.ReferenceEnd,
+                              c.MemoryReferenceStart, c.MemoryReferenceEnd})
         row.push_back(CsvNumber(value));
-    row.push_back(CsvCell(c.kernelClockSource.value_or("")));
-    const MachineDescription m = r.machine.value_or(MachineDescription{});
-    row.push_back(CsvWhole(m.cores));
-    row.push_back(CsvWhole(m.threads));
-    row.push_back(CsvWhole(m.memoryBytes));
-    for (const auto& text : {m.virtualisation, m.distribution, m.buildType, r.revision, r.series})
+    row.push_back(CsvCell(c.KernelClockSource.value_or("")));
+    const MachineDescription m = r.Machine.value_or(MachineDescription{});
+    row.push_back(CsvWhole(m.Cores));
+    row.push_back(CsvWhole(m.Threads));
+    row.push_back(CsvWhole(m.MemoryBytes));
+    for (const auto& text : {m.Virtualisation, m.Distribution, m.BuildType, r.Revision, r.Series})
         row.push_back(CsvCell(text.value_or("")));
     return row;
 }
@@ -236,8 +236,8 @@ std::string Fixed(double value, int decimals) {
 std::string CompactRate(const std::optional<double>& rate) {
     if (!rate || !std::isfinite(*rate)) return "-";
     static constexpr struct {
-        double scale;
-        const char* unit;
+        double Scale;
+        const char* Unit;
     } Units[] = {{1e9, "G"}, {1e6, "M"}, {1e3, "k"}};
     for (const auto& [scale, unit] : Units) {
         if (*rate >= scale * 0.9995) {
@@ -249,50 +249,50 @@ std::string CompactRate(const std::optional<double>& rate) {
 }
 
 std::string ScreenOf(const RunRecord& record) {
-    return std::to_string(record.width) + "x" + std::to_string(record.height);
+    return std::to_string(record.Width) + "x" + std::to_string(record.Height);
 }
 
 std::string RunTable(const RunRecord& record) {
     std::vector<Row> rows;
-    for (std::size_t k = 0; k < record.counts.size(); ++k) {
-        rows.push_back({"Test(" + std::to_string(k + 1) + "):", std::to_string(record.counts[k]),
-                        CompactRate(At(record.rates, k)) + "/s",
-                        "spread " + SpreadText(At(record.spread, k))});
+    for (std::size_t k = 0; k < record.Counts.size(); ++k) {
+        rows.push_back({"Test(" + std::to_string(k + 1) + "):", std::to_string(record.Counts[k]),
+                        CompactRate(At(record.Rates, k)) + "/s",
+                        "spread " + SpreadText(At(record.Spread, k))});
     }
-    rows.push_back({"Total:", std::to_string(record.total)});
+    rows.push_back({"Total:", std::to_string(record.Total)});
     std::vector<std::size_t> widths;
     for (const Row& row : rows) Widen(widths, row);
     std::string out =
-        "MIR-DOVA " + EscapeControls(record.version) + " run of " + Shown(record.time) + " at " +
-        std::to_string(record.width) + " x " + std::to_string(record.height) +
-        (record.mode == "window" ? "" : " (" + EscapeControls(record.mode) + ")") + ":\n";
+        "MIR-DOVA " + EscapeControls(record.Version) + " run of " + Shown(record.Time) + " at " +
+        std::to_string(record.Width) + " x " + std::to_string(record.Height) +
+        (record.Mode == "window" ? "" : " (" + EscapeControls(record.Mode) + ")") + ":\n";
     for (const Row& row : rows) out += Laid(row, widths, {false, true, true, false});
-    if (record.resized) {
+    if (record.Resized) {
         out += "the window's size changed during the run (from " +
-               std::to_string(record.startWidth) + " x " + std::to_string(record.startHeight) +
+               std::to_string(record.StartWidth) + " x " + std::to_string(record.StartHeight) +
                "): compare it with no other run\n";
     }
-    if (record.conditions) out += EscapeControls(ConditionsLine(*record.conditions)) + "\n";
+    if (record.Conditions) out += EscapeControls(ConditionsLine(*record.Conditions)) + "\n";
     return out;
 }
 
 // What the writers share while --results writes.
 struct ResultsOutput {
     ResultsOutput(std::ostream& to, std::string shown_path)
-        : out(to), path(std::move(shown_path)) {}
+        : Out(to), Path(std::move(shown_path)) {}
 
-    std::ostream& out;
-    std::string path;
-    std::size_t tests = 0;  // the columns of tests
-    long records = 0;       // whole runs in the record
-    long leftOut = 0;       // older runs a table left out
-    std::vector<std::size_t> widths;
-    std::map<std::string, std::int32_t> best;  // the best total of each screen size and mode
-    long written = 0;
+    std::ostream& Out;
+    std::string Path;
+    std::size_t Tests = 0;  // the columns of tests
+    long Records = 0;       // whole runs in the record
+    long LeftOut = 0;       // older runs a table left out
+    std::vector<std::size_t> Widths;
+    std::map<std::string, std::int32_t> Best;  // the best total of each screen size and mode
+    long Written = 0;
 
     bool IsBest(const RunRecord& record) const {
-        const auto found = best.find(BestKey(record));
-        return !record.resized && found != best.end() && found->second == record.total;
+        const auto found = Best.find(BestKey(record));
+        return !record.Resized && found != Best.end() && found->second == record.Total;
     }
 };
 
@@ -300,45 +300,45 @@ namespace {
 
 constexpr ResultsWriter Writers[] = {
     {"table", "columns (the default)",
-     [](ResultsOutput& o) { o.out << "No runs recorded yet in \"" << o.path << "\".\n"; },
+     [](ResultsOutput& o) { o.Out << "No runs recorded yet in \"" << o.Path << "\".\n"; },
      [](ResultsOutput& o) {
-         if (o.records == 0) {
-             o.out << "No whole run recorded in \"" << o.path << "\".\n";
+         if (o.Records == 0) {
+             o.Out << "No whole run recorded in \"" << o.Path << "\".\n";
              return;
          }
-         o.out << "Runs recorded in \"" << o.path
+         o.Out << "Runs recorded in \"" << o.Path
                << "\", newest last; * the best total at its screen size and mode (a record, not "
                   "a basis for comparison: --compare compares groups of runs):\n";
-         const Row head = Head(o.tests);
-         Widen(o.widths, head);
-         o.out << Laid(head, o.widths, RightAligned(o.tests));
+         const Row head = Head(o.Tests);
+         Widen(o.Widths, head);
+         o.Out << Laid(head, o.Widths, RightAligned(o.Tests));
      },
      [](ResultsOutput& o, long number, const RunRecord& record) {
-         o.out << Laid(RecordRow(number, record, o.tests, o.IsBest(record)), o.widths,
-                       RightAligned(o.tests));
+         o.Out << Laid(RecordRow(number, record, o.Tests, o.IsBest(record)), o.Widths,
+                       RightAligned(o.Tests));
      },
      [](ResultsOutput& o) {
-         if (o.leftOut > 0)
-             o.out << "(" << o.leftOut << " older run" << (o.leftOut == 1 ? "" : "s")
+         if (o.LeftOut > 0)
+             o.Out << "(" << o.LeftOut << " older run" << (o.LeftOut == 1 ? "" : "s")
                    << " left out; --all shows every run)\n";
      },
      [](ResultsOutput& o, const RunRecord& record) {
          // Room for the best's mark on every row: the best is known only after the last run.
-         Widen(o.widths, RecordRow(0, record, record.counts.size(), true));
+         Widen(o.Widths, RecordRow(0, record, record.Counts.size(), true));
      }},
-    {"json", "an array of the records", [](ResultsOutput& o) { o.out << "[]\n"; },
-     [](ResultsOutput& o) { o.out << "["; },
+    {"json", "an array of the records", [](ResultsOutput& o) { o.Out << "[]\n"; },
+     [](ResultsOutput& o) { o.Out << "["; },
      [](ResultsOutput& o, long, const RunRecord& record) {
          std::string line = RecordLine(record, true);
          line.pop_back();
-         o.out << (o.written > 0 ? ",\n" : "\n") << line;
+         o.Out << (o.Written > 0 ? ",\n" : "\n") << line;
      },
-     [](ResultsOutput& o) { o.out << (o.written > 0 ? "\n]\n" : "]\n"); }},
+     [](ResultsOutput& o) { o.Out << (o.Written > 0 ? "\n]\n" : "]\n"); }},
     {"csv", "a row a run, with a head",
-     [](ResultsOutput& o) { o.out << Joined(CsvHead(o.tests), ",") << "\n"; },
-     [](ResultsOutput& o) { o.out << Joined(CsvHead(o.tests), ",") << "\n"; },
+     [](ResultsOutput& o) { o.Out << Joined(CsvHead(o.Tests), ",") << "\n"; },
+     [](ResultsOutput& o) { o.Out << Joined(CsvHead(o.Tests), ",") << "\n"; },
      [](ResultsOutput& o, long number, const RunRecord& record) {
-         o.out << Joined(CsvRow(number, record, o.tests), ",") << "\n";
+         o.Out << Joined(CsvRow(number, record, o.Tests), ",") << "\n";
      },
      [](ResultsOutput&) {}},
 };
@@ -351,7 +351,7 @@ std::span<const ResultsWriter> ResultsWriters() {
 
 const ResultsWriter* FindResultsWriter(std::string_view name) {
     for (const ResultsWriter& writer : Writers)
-        if (writer.name == name) return &writer;
+        if (writer.Name == name) return &writer;
     return nullptr;
 }
 
@@ -363,71 +363,71 @@ int PrintRecordedRuns(const std::optional<std::string>& path, const ResultsOptio
                     "no absolute path)");
         return 1;
     }
-    const ResultsWriter& writer = options.writer ? *options.writer : Writers[0];
+    const ResultsWriter& writer = options.Writer ? *options.Writer : Writers[0];
     ResultsOutput output(out, *path);
-    output.tests = options.tests;
+    output.Tests = options.Tests;
     const auto warn = [&](const std::string& warning) {
         PrintReport(err, "\"" + *path + "\" " + warning);
     };
 
     // The first pass: how many runs, how many tests, the best total of each screen size and mode,
     // and what a table needs to lay its columns out: the newest runs that fit, or every row.
-    const bool newest_only = writer.measure && options.lines > 0;
+    const bool newest_only = writer.Measure && options.Lines > 0;
     std::deque<std::pair<long, RunRecord>> newest;
     const RecordFileReport report = ReadRecords(
         *path,
         [&](long, RunRecord& record) {
-            ++output.records;
-            output.tests = std::max(output.tests, record.counts.size());
-            if (!record.resized) {
-                const auto found = output.best.find(BestKey(record));
-                if (found != output.best.end()) {
-                    found->second = std::max(found->second, record.total);
-                } else if (output.best.size() < MaxBestSizes) {
-                    output.best.emplace(BestKey(record), record.total);
+            ++output.Records;
+            output.Tests = std::max(output.Tests, record.Counts.size());
+            if (!record.Resized) {
+                const auto found = output.Best.find(BestKey(record));
+                if (found != output.Best.end()) {
+                    found->second = std::max(found->second, record.Total);
+                } else if (output.Best.size() < MaxBestSizes) {
+                    output.Best.emplace(BestKey(record), record.Total);
                 }
             }
             if (newest_only) {
-                newest.emplace_back(output.records, std::move(record));
-                if (newest.size() > options.lines) newest.pop_front();
-            } else if (writer.measure) {
-                writer.measure(output, record);
+                newest.emplace_back(output.Records, std::move(record));
+                if (newest.size() > options.Lines) newest.pop_front();
+            } else if (writer.Measure) {
+                writer.Measure(output, record);
             }
         },
         warn);
-    if (report.state == RecordFile::Missing) {
-        output.tests = options.tests;
-        writer.empty(output);
+    if (report.State == RecordFile::Missing) {
+        output.Tests = options.Tests;
+        writer.Empty(output);
         return 0;
     }
-    if (report.state == RecordFile::Unreadable) {
-        PrintReport(err, "cannot read the record of runs \"" + *path + "\": " + report.reason);
+    if (report.State == RecordFile::Unreadable) {
+        PrintReport(err, "cannot read the record of runs \"" + *path + "\": " + report.Reason);
         return 1;
     }
     if (newest_only) {
-        for (const auto& [number, record] : newest) writer.measure(output, record);
-        output.leftOut = output.records - static_cast<long>(newest.size());
-        writer.begin(output);
+        for (const auto& [number, record] : newest) writer.Measure(output, record);
+        output.LeftOut = output.Records - static_cast<long>(newest.size());
+        writer.Begin(output);
         for (const auto& [number, record] : newest) {
-            writer.run(output, number, record);
-            ++output.written;
+            writer.Run(output, number, record);
+            ++output.Written;
         }
-        writer.end(output);
+        writer.End(output);
         return 0;
     }
-    writer.begin(output);
+    writer.Begin(output);
     // The second pass writes every run as it reads it.
     long number = 0;
     const RecordFileReport again = ReadRecords(
         *path,
         [&](long, RunRecord& record) {
-            writer.run(output, ++number, record);
-            ++output.written;
+            writer.Run(output, ++number, record);
+            ++output.Written;
         },
         [](const std::string&) {});
-    writer.end(output);
-    if (again.state != RecordFile::Read) {
-        PrintReport(err, "cannot read the record of runs \"" + *path + "\" again: " + again.reason);
+    writer.End(output);
+    if (again.State != RecordFile::Read) {
+        PrintReport(err, "cannot read the record of runs \"" + *path + "\" again: " + again.Reason);
         return 1;
     }
     return 0;

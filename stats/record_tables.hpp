@@ -30,13 +30,13 @@ std::string ScreenOf(const RunRecord& record);
 // terminal) before begin, to lay its columns out; it fits the terminal unless every run is asked.
 struct ResultsOutput;
 struct ResultsWriter {
-    std::string_view name;
-    std::string_view what;  // what it writes, as the help says it
-    void (*empty)(ResultsOutput& output);
-    void (*begin)(ResultsOutput& output);
-    void (*run)(ResultsOutput& output, long number, const RunRecord& record);
-    void (*end)(ResultsOutput& output);
-    void (*measure)(ResultsOutput& output, const RunRecord& record) = nullptr;
+    std::string_view Name;
+    std::string_view What;  // what it writes, as the help says it
+    void (*Empty)(ResultsOutput& output);
+    void (*Begin)(ResultsOutput& output);
+    void (*Run)(ResultsOutput& output, long number, const RunRecord& record);
+    void (*End)(ResultsOutput& output);
+    void (*Measure)(ResultsOutput& output, const RunRecord& record) = nullptr;
 };
 
 // The writers, the first being the default; a name not among them is nullptr.
@@ -44,13 +44,13 @@ std::span<const ResultsWriter> ResultsWriters();
 const ResultsWriter* FindResultsWriter(std::string_view name);
 
 struct ResultsOptions {
-    const ResultsWriter* writer = nullptr;  // the first unless given
+    const ResultsWriter* Writer = nullptr;  // the first unless given
     // A table shows the newest runs that fit this many lines (0: every run); the others always
     // give every run.
-    std::size_t lines = 0;
+    std::size_t Lines = 0;
     // The program's number of tests: the table and the CSV have a column for each of them, and
     // for every further test that a recorded run has. A run without a test shows a blank.
-    std::size_t tests = 0;
+    std::size_t Tests = 0;
 };
 
 // --results: prints the runs recorded in the file on out; each damaged line is skipped with a

@@ -7,9 +7,9 @@
 namespace {
 
 struct LogSample {
-    std::size_t n = 0;
-    double mean = 0;
-    double variance = 0;  // the sample variance, n - 1 in the denominator
+    std::size_t N = 0;
+    double Mean = 0;
+    double Variance = 0;  // the sample variance, n - 1 in the denominator
 };
 
 LogSample LogsOf(const std::vector<double>& values) {
@@ -18,20 +18,20 @@ LogSample LogsOf(const std::vector<double>& values) {
     for (const double value : values) {
         if (value > 0 && std::isfinite(value)) {
             sum += std::log(value);
-            ++sample.n;
+            ++sample.N;
         }
     }
-    if (sample.n == 0) return sample;
-    sample.mean = sum / static_cast<double>(sample.n);
-    if (sample.n < 2) return sample;
+    if (sample.N == 0) return sample;
+    sample.Mean = sum / static_cast<double>(sample.N);
+    if (sample.N < 2) return sample;
     double squares = 0;
     for (const double value : values) {
         if (value > 0 && std::isfinite(value)) {
-            const double d = std::log(value) - sample.mean;
+            const double d = std::log(value) - sample.Mean;
             squares += d * d;
         }
     }
-    sample.variance = squares / static_cast<double>(sample.n - 1);
+    sample.Variance = squares / static_cast<double>(sample.N - 1);
     return sample;
 }
 
@@ -45,49 +45,49 @@ std::optional<GroupRatio> CompareGroupRates(const std::vector<double>& a,
                                             const std::vector<double>& b, double confidence) {
     const LogSample x = LogsOf(a);
     const LogSample y = LogsOf(b);
-    if (x.n == 0 || y.n == 0) return std::nullopt;
+    if (x.N == 0 || y.N == 0) return std::nullopt;
     GroupRatio result;
-    result.runsA = x.n;
-    result.runsB = y.n;
-    const double difference = y.mean - x.mean;
-    result.ratio = std::exp(difference);
-    if (x.n < MinRunsForWord || y.n < MinRunsForWord) return result;
+    result.RunsA = x.N;
+    result.RunsB = y.N;
+    const double difference = y.Mean - x.Mean;
+    result.Ratio = std::exp(difference);
+    if (x.N < MinRunsForWord || y.N < MinRunsForWord) return result;
 
-    const double va = x.variance / static_cast<double>(x.n);
-    const double vb = y.variance / static_cast<double>(y.n);
+    const double va = x.Variance / static_cast<double>(x.N);
+    const double vb = y.Variance / static_cast<double>(y.N);
     const double se = std::sqrt(va + vb);
     if (!(se > 0)) {
         // Runs that all measured exactly alike: the ratio is known exactly.
-        result.low = result.ratio;
-        result.high = result.ratio;
+        result.Low = result.Ratio;
+        result.High = result.Ratio;
         return result;
     }
     // The Welch-Satterthwaite degrees of freedom.
     const double df =
         (va + vb) * (va + vb) /
-        (va * va / static_cast<double>(x.n - 1) + vb * vb / static_cast<double>(y.n - 1));
+        (va * va / static_cast<double>(x.N - 1) + vb * vb / static_cast<double>(y.N - 1));
     const boost::math::students_t distribution(df);
     const double t = boost::math::quantile(distribution, 1 - (1 - confidence) / 2);
-    result.low = std::exp(difference - t * se);
-    result.high = std::exp(difference + t * se);
+    result.Low = std::exp(difference - t * se);
+    result.High = std::exp(difference + t * se);
     return result;
 }
 
 const char* RatioWord(const GroupRatio& ratio) {
-    if (!ratio.low || !ratio.high) return "";
-    if (*ratio.low > 1) return "faster";
-    if (*ratio.high < 1) return "slower";
+    if (!ratio.Low || !ratio.High) return "";
+    if (*ratio.Low > 1) return "faster";
+    if (*ratio.High < 1) return "slower";
     return "within noise";
 }
 
 std::optional<double> GeometricMean(const std::vector<double>& values) {
     const LogSample sample = LogsOf(values);
-    if (sample.n == 0) return std::nullopt;
-    return std::exp(sample.mean);
+    if (sample.N == 0) return std::nullopt;
+    return std::exp(sample.Mean);
 }
 
 std::optional<double> RelativeStandardError(const std::vector<double>& values) {
     const LogSample sample = LogsOf(values);
-    if (sample.n < 2) return std::nullopt;
-    return std::sqrt(sample.variance / static_cast<double>(sample.n));
+    if (sample.N < 2) return std::nullopt;
+    return std::sqrt(sample.Variance / static_cast<double>(sample.N));
 }

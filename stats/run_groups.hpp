@@ -26,11 +26,11 @@ double ConfidenceOfEach(std::size_t tests);
 // in the factor. Runs without a positive rate are left out. No interval with fewer than
 // MinRunsForWord runs on a side; nullopt when a side has no rate at all.
 struct GroupRatio {
-    double ratio = 0;
-    std::optional<double> low;
-    std::optional<double> high;
-    std::size_t runsA = 0;
-    std::size_t runsB = 0;
+    double Ratio = 0;
+    std::optional<double> Low;
+    std::optional<double> High;
+    std::size_t RunsA = 0;
+    std::size_t RunsB = 0;
 };
 std::optional<GroupRatio> CompareGroupRates(const std::vector<double>& a,
                                             const std::vector<double>& b, double confidence);

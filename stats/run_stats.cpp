@@ -44,23 +44,23 @@ std::optional<double> Rate(const std::vector<std::int32_t>& counts,
 }
 
 void AddSliceStatistics(RunRecord& record, const std::vector<bool>& alike) {
-    record.testSeconds.clear();
-    record.rates.clear();
-    record.spread.clear();
-    for (std::size_t k = 0; k < record.slices.size() && k < record.sliceSeconds.size(); ++k) {
-        const std::vector<std::int32_t> counts = MeasuredSlices(record.slices[k], k);
-        const std::vector<double> seconds = MeasuredSlices(record.sliceSeconds[k], k);
-        record.testSeconds.push_back(std::accumulate(seconds.begin(), seconds.end(), 0.0));
-        record.rates.push_back(Rate(counts, seconds));
-        record.spread.push_back(k < alike.size() && alike[k] ? RelativeSpread(counts, seconds)
+    record.TestSeconds.clear();
+    record.Rates.clear();
+    record.Spread.clear();
+    for (std::size_t k = 0; k < record.Slices.size() && k < record.SliceSeconds.size(); ++k) {
+        const std::vector<std::int32_t> counts = MeasuredSlices(record.Slices[k], k);
+        const std::vector<double> seconds = MeasuredSlices(record.SliceSeconds[k], k);
+        record.TestSeconds.push_back(std::accumulate(seconds.begin(), seconds.end(), 0.0));
+        record.Rates.push_back(Rate(counts, seconds));
+        record.Spread.push_back(k < alike.size() && alike[k] ? RelativeSpread(counts, seconds)
                                                              : std::nullopt);
     }
 }
 
 std::optional<double> MeasuredRate(const RunRecord& record, std::size_t test_index) {
-    if (test_index < record.slices.size() && test_index < record.sliceSeconds.size())
-        return Rate(MeasuredSlices(record.slices[test_index], test_index),
-                    MeasuredSlices(record.sliceSeconds[test_index], test_index));
-    if (test_index < record.rates.size()) return record.rates[test_index];
+    if (test_index < record.Slices.size() && test_index < record.SliceSeconds.size())
+        return Rate(MeasuredSlices(record.Slices[test_index], test_index),
+                    MeasuredSlices(record.SliceSeconds[test_index], test_index));
+    if (test_index < record.Rates.size()) return record.Rates[test_index];
     return std::nullopt;
 }

@@ -55,21 +55,21 @@ bool ReadAt(int fd, std::uint8_t* into, std::int64_t count, std::int64_t offset)
 }
 
 struct FileCloser {
-    int fd;
-    ~FileCloser() { close(fd); }
+    int Fd;
+    ~FileCloser() { close(Fd); }
 };
 
 // What the headers say of the pixels, once checked against the file.
 struct PixelLayout {
-    int width = 0, height = 0;
-    bool top_down = false;
-    int bits = 0;                 // as stored: 1, 2, 4, 8, 16 (also for 12 and 15), 24, 32
-    int rle = 0;                  // 8 or 4 for run-length coded indexes, else 0
-    bool red_first = false;       // 24 bits with red in the first byte
-    std::int64_t offset = 0;      // of the first row in the file, or of the coded data
-    std::int64_t row_bytes = 0;   // padded to 4 bytes
-    std::vector<Pixel> palette;   // at 8 bits and fewer
-    std::uint32_t masks[3] = {};  // red, green, blue at 16 and 32 bits
+    int Width = 0, Height = 0;
+    bool TopDown = false;
+    int Bits = 0;                 // as stored: 1, 2, 4, 8, 16 (also for 12 and 15), 24, 32
+    int Rle = 0;                  // 8 or 4 for run-length coded indexes, else 0
+    bool RedFirst = false;        // 24 bits with red in the first byte
+    std::int64_t Offset = 0;      // of the first row in the file, or of the coded data
+    std::int64_t RowBytes = 0;    // padded to 4 bytes
+    std::vector<Pixel> Palette;   // at 8 bits and fewer
+    std::uint32_t Masks[3] = {};  // red, green, blue at 16 and 32 bits
 };
 
 // The masks that bit fields of 0 stand for, by the bits per pixel in the file.
@@ -152,7 +152,7 @@ PixelLayout CheckHeaders(int fd, std::int64_t file_size) {
     };
 
     PixelLayout layout;
-    layout.rle = compression == BI_RLE8 ? 8 : compression == BI_RLE4 ? 4 : 0;
+    layout.Rle = compression == BI_RLE8 ? 8 : compression == BI_RLE4 ? 4 : 0;
     if (bits <= 8) {
         // Bit fields of 0 leave the pixels indexes; others would make them colours.
         if (compression == BI_BITFIELDS && masks[0] != 0) unsupported("bit fields");
@@ -172,21 +172,21 @@ PixelLayout CheckHeaders(int fd, std::int64_t file_size) {
                               : static_cast<int>(colours_used);
         for (int i = 0; i < count; ++i) {
             const std::uint8_t* colour = colours + i * entry;
-            layout.palette.push_back(Pixel{colour[2]} << 16 | Pixel{colour[1]} << 8 | colour[0]);
+            layout.Palette.push_back(Pixel{colour[2]} << 16 | Pixel{colour[1]} << 8 | colour[0]);
         }
-    } else if (layout.rle != 0) {
+    } else if (layout.Rle != 0) {
         unsupported("compression " + std::to_string(compression));
     } else if (compression == BI_RGB) {
-        MasksForZero(bits == 16 ? 15 : static_cast<int>(bits), layout.masks);
+        MasksForZero(bits == 16 ? 15 : static_cast<int>(bits), layout.Masks);
     } else if (masks[0] == 0) {
         // Bit fields of 0, or a compression that only says where the masks would be: the
         // masks that 0 stands for.
-        MasksForZero(static_cast<int>(bits), layout.masks);
+        MasksForZero(static_cast<int>(bits), layout.Masks);
     } else if (bits == 24) {
         if (masks[0] != 0xFF && masks[0] != 0xFF0000) unsupported("bit fields");
-        layout.red_first = masks[0] == 0xFF;
+        layout.RedFirst = masks[0] == 0xFF;
     } else {
-        std::copy(masks, masks + 3, layout.masks);
+        std::copy(masks, masks + 3, layout.Masks);
     }
 
     const std::int64_t offset = U32(head + 10);
@@ -194,17 +194,17 @@ PixelLayout CheckHeaders(int fd, std::int64_t file_size) {
     const std::int64_t row_bytes = (width * stored_bits + 31) / 32 * 4;
     // The last row's padding may be missing at fewer than 8 bits. Coded pixels end with
     // their end mark, wherever that is.
-    const std::int64_t needs = layout.rle != 0 ? offset + 2
+    const std::int64_t needs = layout.Rle != 0 ? offset + 2
                                : stored_bits < 8
                                    ? offset + row_bytes * (height - 1) + (width * bits + 7) / 8
                                    : offset + row_bytes * height;
     if (needs > file_size) fail("truncated pixel data" + sizes(needs));
-    layout.width = static_cast<int>(width);
-    layout.height = static_cast<int>(height);
-    layout.top_down = top_down;
-    layout.bits = stored_bits;
-    layout.offset = offset;
-    layout.row_bytes = row_bytes;
+    layout.Width = static_cast<int>(width);
+    layout.Height = static_cast<int>(height);
+    layout.TopDown = top_down;
+    layout.Bits = stored_bits;
+    layout.Offset = offset;
+    layout.RowBytes = row_bytes;
     return layout;
 }
 
@@ -240,16 +240,16 @@ private:
 // outside the palette, with the index in bad_index.
 bool DecodeRow(const PixelLayout& layout, const Channel (&channels)[3], const std::uint8_t* from,
                Pixel* to, std::uint32_t& bad_index) {
-    const int width = layout.width;
-    switch (layout.bits) {
+    const int width = layout.Width;
+    switch (layout.Bits) {
         case 1:
         case 2:
         case 4:
         case 8: {
-            const int bits = layout.bits;
+            const int bits = layout.Bits;
             const int per_byte = 8 / bits;
-            const std::uint32_t colours = static_cast<std::uint32_t>(layout.palette.size());
-            const Pixel* palette = layout.palette.data();
+            const std::uint32_t colours = static_cast<std::uint32_t>(layout.Palette.size());
+            const Pixel* palette = layout.Palette.data();
             for (int x = 0; x < width; ++x) {
                 const int shift = 8 - bits * (x % per_byte + 1);
                 const std::uint32_t index = (from[x / per_byte] >> shift) & ((1u << bits) - 1);
@@ -268,7 +268,7 @@ bool DecodeRow(const PixelLayout& layout, const Channel (&channels)[3], const st
             }
             return true;
         case 24:
-            if (layout.red_first) {
+            if (layout.RedFirst) {
                 for (int x = 0; x < width; ++x, from += 3)
                     to[x] = Pixel{from[0]} << 16 | Pixel{from[1]} << 8 | from[2];
             } else {
@@ -277,8 +277,8 @@ bool DecodeRow(const PixelLayout& layout, const Channel (&channels)[3], const st
             }
             return true;
         default:  // 32
-            if (layout.masks[0] == 0xFF0000 && layout.masks[1] == 0xFF00 &&
-                layout.masks[2] == 0xFF) {
+            if (layout.Masks[0] == 0xFF0000 && layout.Masks[1] == 0xFF00 &&
+                layout.Masks[2] == 0xFF) {
                 for (int x = 0; x < width; ++x) to[x] = U32(from + 4 * x) & 0x00FFFFFF;
             } else {
                 for (int x = 0; x < width; ++x) {
@@ -321,40 +321,40 @@ void LoadBmpFile(const std::string& path, Picture& into) {
 
     // Decoded straight into the picture from a buffer of a few rows: the memory it takes is the
     // picture's, and the old picture goes first, so that two large frames never meet.
-    if (into.Width() != layout.width || into.Height() != layout.height) {
+    if (into.Width() != layout.Width || into.Height() != layout.Height) {
         into = Picture();
-        into = Picture(layout.width, layout.height);
+        into = Picture(layout.Width, layout.Height);
     }
-    if (layout.rle != 0) {
+    if (layout.Rle != 0) {
         try {
-            DecodeRle(fd, layout.offset, layout.rle, layout.palette, into);
+            DecodeRle(fd, layout.Offset, layout.Rle, layout.Palette, into);
         } catch (const RunError& error) {
             fail(error.what());
         }
         return;
     }
-    const Channel channels[3] = {Channel(layout.masks[0]), Channel(layout.masks[1]),
-                                 Channel(layout.masks[2])};
-    const std::int64_t rows_per_chunk = std::max<std::int64_t>(1, ChunkBytes / layout.row_bytes);
+    const Channel channels[3] = {Channel(layout.Masks[0]), Channel(layout.Masks[1]),
+                                 Channel(layout.Masks[2])};
+    const std::int64_t rows_per_chunk = std::max<std::int64_t>(1, ChunkBytes / layout.RowBytes);
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(
-        std::min<std::int64_t>(rows_per_chunk, layout.height) * layout.row_bytes));
-    for (int first = 0; first < layout.height; first += static_cast<int>(rows_per_chunk)) {
+        std::min<std::int64_t>(rows_per_chunk, layout.Height) * layout.RowBytes));
+    for (int first = 0; first < layout.Height; first += static_cast<int>(rows_per_chunk)) {
         const int rows =
-            static_cast<int>(std::min<std::int64_t>(rows_per_chunk, layout.height - first));
+            static_cast<int>(std::min<std::int64_t>(rows_per_chunk, layout.Height - first));
         // The last row's padding may lie past the end of the file (checked with the headers).
-        const std::int64_t start = layout.offset + first * layout.row_bytes;
-        const std::int64_t bytes = std::min(rows * layout.row_bytes, file_size - start);
+        const std::int64_t start = layout.Offset + first * layout.RowBytes;
+        const std::int64_t bytes = std::min(rows * layout.RowBytes, file_size - start);
         errno = 0;
         if (!ReadAt(fd, chunk.data(), bytes, start))
             fail(errno ? std::strerror(errno) : "file got shorter");
-        std::fill(chunk.begin() + bytes, chunk.begin() + rows * layout.row_bytes, 0);
+        std::fill(chunk.begin() + bytes, chunk.begin() + rows * layout.RowBytes, 0);
         for (int r = 0; r < rows; ++r) {
             const int row = first + r;  // in the file's order
-            const int y = layout.top_down ? row : layout.height - 1 - row;
+            const int y = layout.TopDown ? row : layout.Height - 1 - row;
             std::uint32_t bad_index = 0;
-            if (!DecodeRow(layout, channels, chunk.data() + r * layout.row_bytes, into.Row(y),
+            if (!DecodeRow(layout, channels, chunk.data() + r * layout.RowBytes, into.Row(y),
                            bad_index))
-                fail(OutsidePalette(y, bad_index, layout.palette.size()));
+                fail(OutsidePalette(y, bad_index, layout.Palette.size()));
         }
     }
 }

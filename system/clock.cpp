@@ -96,7 +96,7 @@ std::span<const DayClock::Counter> DayClock::Counters() {
 
 DayClock::Counter DayClock::MachineCounter() {
     for (const Counter counter : Counters()) {
-        if (counter->trusted()) return counter;
+        if (counter->Trusted()) return counter;
     }
     return nullptr;
 }
@@ -143,17 +143,17 @@ DayClock::Sources DayClock::SystemSources() {
 }
 
 DayClock::DayClock(Sources sources)
-    : sources_(sources), mode_(sources.counter ? Mode::Calibrating : Mode::System) {}
+    : sources_(sources), mode_(sources.Machine ? Mode::Calibrating : Mode::System) {}
 
 const char* DayClock::SourceName() const {
-    return mode_ == Mode::System ? "clock_gettime" : sources_.counter->name;
+    return mode_ == Mode::System ? "clock_gettime" : sources_.Machine->Name;
 }
 
 double DayClock::DaySeconds(const timespec& now) {
     double seconds = static_cast<double>(now.tv_sec - midnight_) + now.tv_nsec * 1e-9;
     if (seconds < 0 || seconds >= day_length_) {
         std::time_t next = 0;
-        sources_.calendar(now.tv_sec, midnight_, next);
+        sources_.Midnights(now.tv_sec, midnight_, next);
         day_length_ = static_cast<double>(next - midnight_);
         seconds = static_cast<double>(now.tv_sec - midnight_) + now.tv_nsec * 1e-9;
     }
@@ -161,7 +161,7 @@ double DayClock::DaySeconds(const timespec& now) {
 }
 
 float DayClock::SystemReading() {
-    return static_cast<float>(DaySeconds(sources_.real()));
+    return static_cast<float>(DaySeconds(sources_.Real()));
 }
 
 double DayClock::ReadingSeconds() const {
@@ -171,7 +171,7 @@ double DayClock::ReadingSeconds() const {
     }
     // Without the counter, a reading is one of the system clock, which may have been set since
     // the last anchor: the monotonic clock itself is read, just after it.
-    return static_cast<double>(NanosecondsOf(sources_.monotonic())) * 1e-9;
+    return static_cast<double>(NanosecondsOf(sources_.Monotonic())) * 1e-9;
 }
 
 float DayClock::CounterWentBack() {
@@ -186,14 +186,14 @@ float DayClock::ReadFromSystem() {
     // narrowest of a few tries is taken: at least two, more while both are much wider than the
     // narrowest ever seen.
     struct Sample {
-        std::uint64_t count, window;
-        timespec real;
-        double monotonic;
+        std::uint64_t Count, Window;
+        timespec Real;
+        double Monotonic;
     } sample{};
     for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
         const std::uint64_t before = Count();
-        const timespec real = sources_.real();
-        const timespec monotonic = sources_.monotonic();
+        const timespec real = sources_.Real();
+        const timespec monotonic = sources_.Monotonic();
         const std::uint64_t after = Count();
         if (after < before || before < last_) {
             FallBack();
@@ -201,29 +201,29 @@ float DayClock::ReadFromSystem() {
         }
         last_ = after;
         const std::uint64_t window = after - before;
-        if (attempt == 0 || window < sample.window)
+        if (attempt == 0 || window < sample.Window)
             sample = {before + window / 2, window, real, SecondsOf(monotonic)};
-        if (attempt >= 1 && sample.window <= 4 * narrowest_) break;
+        if (attempt >= 1 && sample.Window <= 4 * narrowest_) break;
     }
-    narrowest_ = std::min(narrowest_, sample.window);
-    const double seconds = DaySeconds(sample.real);
-    ++health_.anchors;
+    narrowest_ = std::min(narrowest_, sample.Window);
+    const double seconds = DaySeconds(sample.Real);
+    ++health_.Anchors;
 
     if (!started_) {
         started_ = true;
-        start_count_ = sample.count;
-        start_monotonic_ = sample.monotonic;
+        start_count_ = sample.Count;
+        start_monotonic_ = sample.Monotonic;
     } else {
-        const double since_start = sample.monotonic - start_monotonic_;
-        const double counted_since_start = static_cast<double>(sample.count - start_count_);
+        const double since_start = sample.Monotonic - start_monotonic_;
+        const double counted_since_start = static_cast<double>(sample.Count - start_count_);
         if (mode_ == Mode::Counter) {
-            const double kernel = sample.monotonic - anchor_monotonic_;
-            const double counted = static_cast<double>(sample.count - anchor_) * seconds_per_count_;
+            const double kernel = sample.Monotonic - anchor_monotonic_;
+            const double counted = static_cast<double>(sample.Count - anchor_) * seconds_per_count_;
             // Each anchor's count stands for its kernel readings within half its window.
             const double uncertainty =
-                0.5 * static_cast<double>(sample.window + anchor_window_) * seconds_per_count_;
-            health_.largestDisagreement =
-                std::max(health_.largestDisagreement, std::fabs(counted - kernel));
+                0.5 * static_cast<double>(sample.Window + anchor_window_) * seconds_per_count_;
+            health_.LargestDisagreement =
+                std::max(health_.LargestDisagreement, std::fabs(counted - kernel));
             if (std::fabs(counted - kernel) >
                 std::max(MaxDisagreement, SlewAllowance * kernel) + uncertainty) {
                 FallBack();
@@ -237,7 +237,7 @@ float DayClock::ReadFromSystem() {
                 return static_cast<float>(seconds);
             }
             seconds_per_count_ = since_start / counted_since_start;
-            const double stated = sources_.counter->stated_rate();
+            const double stated = sources_.Machine->StatedRate();
             if (stated > 0 && std::fabs(seconds_per_count_ * stated - 1) > RateTolerance) {
                 FallBack();
                 return static_cast<float>(seconds);
@@ -245,9 +245,9 @@ float DayClock::ReadFromSystem() {
             mode_ = Mode::Counter;
         }
     }
-    anchor_ = sample.count;
-    anchor_window_ = sample.window;
+    anchor_ = sample.Count;
+    anchor_window_ = sample.Window;
     anchor_seconds_ = seconds;
-    anchor_monotonic_ = sample.monotonic;
+    anchor_monotonic_ = sample.Monotonic;
     return static_cast<float>(seconds);
 }

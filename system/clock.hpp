@@ -16,14 +16,14 @@
 // the table of counters (DayClock::Counters), as the drawing kernel sets are rows of theirs. A
 // row whose processor family this compiler does not build is named and never trusted.
 struct ClockCounter {
-    const char* name;     // lower case: the clock source a record names, a word MIRDOVA_CLOCK takes
-    const char* what;     // for messages: "the time-stamp counter"
-    const char* lacking;  // why a machine may not offer it, for messages: "which ..."
-    std::uint64_t (*read)();
-    bool (*trusted)();  // whether it runs at a fixed rate on this processor and system
+    const char* Name;     // lower case: the clock source a record names, a word MIRDOVA_CLOCK takes
+    const char* What;     // for messages: "the time-stamp counter"
+    const char* Lacking;  // why a machine may not offer it, for messages: "which ..."
+    std::uint64_t (*Read)();
+    bool (*Trusted)();  // whether it runs at a fixed rate on this processor and system
     // The counts a second that the processor states for it, which the calibration against the
     // kernel's clock must confirm; 0 where it states none.
-    double (*stated_rate)();
+    double (*StatedRate)();
 };
 
 // The rows: the x86 time-stamp counter (rdtsc), and the virtual count of the ARM generic timer
@@ -73,10 +73,10 @@ public:
     using Calendar = void (*)(std::time_t now, std::time_t& midnight, std::time_t& next);
 
     struct Sources {
-        TimeSource real;       // the system clock, CLOCK_REALTIME
-        TimeSource monotonic;  // CLOCK_MONOTONIC
-        Counter counter;       // nullptr: every reading asks the kernel
-        Calendar calendar;
+        TimeSource Real;       // the system clock, CLOCK_REALTIME
+        TimeSource Monotonic;  // CLOCK_MONOTONIC
+        Counter Machine;       // the machine's counter; nullptr: every reading asks the kernel
+        Calendar Midnights;
     };
 
     static constexpr double CalibrationSeconds = 0.02;
@@ -122,9 +122,9 @@ public:
 
     // What the clock saw of itself, for the record of a run.
     struct Health {
-        std::int64_t anchors = 0;        // real readings that set the counter's anchor
-        double largestDisagreement = 0;  // seconds, between the counter and CLOCK_MONOTONIC
-        bool fellBack = false;           // from the counter to clock_gettime for good
+        std::int64_t Anchors = 0;        // real readings that set the counter's anchor
+        double LargestDisagreement = 0;  // seconds, between the counter and CLOCK_MONOTONIC
+        bool FellBack = false;           // from the counter to clock_gettime for good
     };
     const Health& Report() const { return health_; }
 
@@ -137,7 +137,7 @@ private:
     float SystemReading();
     float CounterWentBack();
     void FallBack() {
-        health_.fellBack = health_.fellBack || mode_ != Mode::System;
+        health_.FellBack = health_.FellBack || mode_ != Mode::System;
         mode_ = Mode::System;
     }
 
@@ -175,11 +175,11 @@ inline std::uint64_t ReadCntvct() {
 // reading. A scripted counter (the tests') goes through the pointer.
 inline std::uint64_t DayClock::Count() const {
 #if MIRDOVA_HAS_TSC
-    if (sources_.counter == &TscCounter) return __rdtsc();
+    if (sources_.Machine == &TscCounter) return __rdtsc();
 #elif MIRDOVA_HAS_CNTVCT
-    if (sources_.counter == &CntvctCounter) return ReadCntvct();
+    if (sources_.Machine == &CntvctCounter) return ReadCntvct();
 #endif
-    return sources_.counter->read();
+    return sources_.Machine->Read();
 }
 
 inline float DayClock::Read() {

@@ -106,16 +106,16 @@ void UseClockFromEnvironment(DayClock::Counter machine_counter) {
     }
     std::string names = "counter";
     for (const DayClock::Counter counter : DayClock::Counters()) {
-        if (word == counter->name) {
+        if (word == counter->Name) {
             if (counter != machine_counter)
-                throw RunError("MIRDOVA_CLOCK=" + QuoteValue(value) + " asks for " + counter->what +
-                               ", " + counter->lacking + "; use " +
+                throw RunError("MIRDOVA_CLOCK=" + QuoteValue(value) + " asks for " + counter->What +
+                               ", " + counter->Lacking + "; use " +
                                (machine_counter ? "counter or system" : "system"));
             DayClock::UseCounter(true);
             return;
         }
         names += ", ";
-        names += counter->name;
+        names += counter->Name;
     }
     throw RunError("MIRDOVA_CLOCK=" + QuoteValue(value) + " names no clock (" + names +
                    " or system)");

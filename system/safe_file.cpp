@@ -118,7 +118,7 @@ std::string ReplaceFile(const std::string& path, const std::string& text,
     flock(fd, LOCK_EX);
     std::string reason;
     // The owner before the mode: a change of owner may clear the set-id bits.
-    if (owner && fchown(fd, owner->user, owner->group) != 0) {
+    if (owner && fchown(fd, owner->User, owner->Group) != 0) {
         reason =
             std::string("cannot give the new file the old one's owner: ") + std::strerror(errno);
     } else if (mode && fchmod(fd, *mode) != 0) {

@@ -18,8 +18,8 @@ std::string FollowLinks(std::string path, std::string& error_text);
 
 // Who owns a file.
 struct Owner {
-    uid_t user;
-    gid_t group;
+    uid_t User;
+    gid_t Group;
 };
 
 // Writes the text to a temporary file beside path and renames it over path, with the old file's

@@ -77,7 +77,7 @@ std::string TooLarge(std::int64_t size, const IniFileNames& names) {
     const std::string limit = std::to_string(MaxSettingsFileBytes);
     return (size > MaxSettingsFileBytes ? "it has " + std::to_string(size) + " bytes"
                                         : "it has more than " + limit + " bytes") +
-           ", more than the " + limit + " (1 MiB) that " + names.kind +
+           ", more than the " + limit + " (1 MiB) that " + names.Kind +
            " may have; delete it or take out what does not belong in it";
 }
 
@@ -171,7 +171,7 @@ std::string IniFile::Read(std::string_view section, std::string_view key,
     std::string error_text;
     const std::optional<std::string> text = ReadFileText(path_, names_, error_text);
     if (!error_text.empty()) {
-        throw RunError(std::string("cannot read ") + names_.file + " \"" + path_ +
+        throw RunError(std::string("cannot read ") + names_.File + " \"" + path_ +
                        "\": " + error_text);
     }
     if (!text) return std::string(fallback);
@@ -192,7 +192,7 @@ std::string IniFile::Read(std::string_view section, std::string_view key,
 
 void IniFile::Write(std::string_view section, std::string_view key, std::string_view value) const {
     auto fail = [this](const std::string& reason) {
-        throw RunError(std::string("cannot store ") + names_.entry + " in \"" + path_ +
+        throw RunError(std::string("cannot store ") + names_.Entry + " in \"" + path_ +
                        "\": " + reason);
     };
     const auto breaks = [](std::string_view text) {

@@ -22,9 +22,9 @@ constexpr std::int64_t MaxSettingsFileBytes = std::int64_t{1} << 20;
 
 // What an INI file keeps, as its reports name it.
 struct IniFileNames {
-    const char* file;   // the file, by its role: "the settings file"
-    const char* kind;   // any such file, for its bound: "a settings file"
-    const char* entry;  // what a write stores: "the setting"
+    const char* File;   // the file, by its role: "the settings file"
+    const char* Kind;   // any such file, for its bound: "a settings file"
+    const char* Entry;  // what a write stores: "the setting"
 };
 inline constexpr IniFileNames SettingsFileNames{"the settings file", "a settings file",
                                                 "the setting"};

@@ -38,10 +38,10 @@ constexpr int LargestPoints = 1000;
 
 // A font file found by fontconfig, with what a text needs to know to choose it.
 struct FaceFile {
-    std::string family;
-    std::string file;
-    int index = 0;
-    FcCharSet* charset = nullptr;  // owned
+    std::string Family;
+    std::string File;
+    int Index = 0;
+    FcCharSet* Charset = nullptr;  // owned
 };
 
 struct PatternDeleter {
@@ -75,10 +75,10 @@ bool ReadFace(FcPattern* font, FaceFile& face) {
     FcPatternGetString(font, FC_FAMILY, 0, &family);
     FcPatternGetInteger(font, FC_INDEX, 0, &index);
     FcPatternGetCharSet(font, FC_CHARSET, 0, &charset);
-    face.file = reinterpret_cast<const char*>(file);
-    face.family = family ? reinterpret_cast<const char*>(family) : face.file;
-    face.index = index;
-    face.charset = charset ? FcCharSetCopy(charset) : nullptr;
+    face.File = reinterpret_cast<const char*>(file);
+    face.Family = family ? reinterpret_cast<const char*>(family) : face.File;
+    face.Index = index;
+    face.Charset = charset ? FcCharSetCopy(charset) : nullptr;
     return true;
 }
 
@@ -89,8 +89,8 @@ bool MatchFamily(const char* family, FontStyle style, bool exact, FaceFile& face
     FcResult result = FcResultNoMatch;
     PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
     if (!match || !ReadFace(match.get(), face)) return false;
-    if (exact && strcasecmp(face.family.c_str(), family) != 0) {
-        FcCharSetDestroy(face.charset);
+    if (exact && strcasecmp(face.Family.c_str(), family) != 0) {
+        FcCharSetDestroy(face.Charset);
         face = FaceFile{};
         return false;
     }
@@ -124,7 +124,7 @@ const std::vector<FaceFile>& SansSerifFaces(FontStyle style) {
     if (set) {
         for (int i = 0; i < set->nfont; ++i) {
             FaceFile face;
-            if (ReadFace(set->fonts[i], face) && face.charset) faces.push_back(std::move(face));
+            if (ReadFace(set->fonts[i], face) && face.Charset) faces.push_back(std::move(face));
         }
     }
     return lists.emplace(style, std::move(faces)).first->second;
@@ -157,9 +157,9 @@ std::u32string CodePoints(std::string_view utf8) {
 }
 
 bool Covers(const FaceFile& face, const std::u32string& points) {
-    if (!face.charset) return false;
+    if (!face.Charset) return false;
     for (char32_t point : points)
-        if (point >= 0x20 && !FcCharSetHasChar(face.charset, point)) return false;
+        if (point >= 0x20 && !FcCharSetHasChar(face.Charset, point)) return false;
     return true;
 }
 
@@ -183,13 +183,13 @@ TTF_Font* OpenFace(const FaceFile& face, int points) {
         started = true;
     }
     static auto& fonts = *new std::map<std::tuple<std::string, int, int>, TTF_Font*>;
-    const auto key = std::make_tuple(face.file, face.index, points);
+    const auto key = std::make_tuple(face.File, face.Index, points);
     auto found = fonts.find(key);
     if (found != fonts.end()) return found->second;
-    TTF_Font* font = TTF_OpenFontIndexDPI(face.file.c_str(), points, face.index, Dpi, Dpi);
+    TTF_Font* font = TTF_OpenFontIndexDPI(face.File.c_str(), points, face.Index, Dpi, Dpi);
     if (!font)
-        throw RunError(WithShortage("cannot open the font face \"" + face.family + "\" (" +
-                                    face.file + ") at " + std::to_string(points) +
+        throw RunError(WithShortage("cannot open the font face \"" + face.Family + "\" (" +
+                                    face.File + ") at " + std::to_string(points) +
                                     " points: " + TTF_GetError()));
     fonts.emplace(key, font);
     return font;
@@ -213,13 +213,13 @@ TextMask Render(std::string_view utf8, int points, FontStyle style, const FaceFi
     int text_height = 0;
     if (TTF_SizeUTF8(font, text.c_str(), &text_width, &text_height) != 0)
         throw RunError("cannot measure the text " + QuoteValue(text) + " in the font face \"" +
-                       face.family + "\": " + TTF_GetError());
+                       face.Family + "\": " + TTF_GetError());
     if (text_width == 0) return mask;
     SDL_Surface* rendered =
         TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!rendered)
         throw RunError("cannot render the text " + QuoteValue(text) + " in the font face \"" +
-                       face.family + "\": " + TTF_GetError());
+                       face.Family + "\": " + TTF_GetError());
     std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> owned(rendered, SDL_FreeSurface);
     if (rendered->format->format != SDL_PIXELFORMAT_ARGB8888) {
         SDL_Surface* converted = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -231,14 +231,14 @@ TextMask Render(std::string_view utf8, int points, FontStyle style, const FaceFi
     SDL_Surface* surface = owned.get();
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         throw RunError("cannot read the rendered text " + QuoteValue(text) + ": " + SDL_GetError());
-    mask.width = surface->w;
-    mask.height = surface->h;
-    mask.coverage.resize(static_cast<std::size_t>(mask.width) * mask.height);
-    for (int y = 0; y < mask.height; ++y) {
+    mask.Width = surface->w;
+    mask.Height = surface->h;
+    mask.Coverage.resize(static_cast<std::size_t>(mask.Width) * mask.Height);
+    for (int y = 0; y < mask.Height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(
             static_cast<const std::uint8_t*>(surface->pixels) + std::ptrdiff_t{y} * surface->pitch);
-        for (int x = 0; x < mask.width; ++x)
-            mask.coverage[std::size_t(y) * mask.width + x] =
+        for (int x = 0; x < mask.Width; ++x)
+            mask.Coverage[std::size_t(y) * mask.Width + x] =
                 static_cast<std::uint8_t>(row[x] >> 24);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -248,44 +248,44 @@ TextMask Render(std::string_view utf8, int points, FontStyle style, const FaceFi
 // ---- The cache of rendered texts ------------------------------------------------------------
 
 struct TextKey {
-    std::string text;
-    int points;
-    FontStyle style;
-    int face = -1;  // a face of TextFaceFor, or -1: the face the text needs
+    std::string Text;
+    int Points;
+    FontStyle Style;
+    int Face = -1;  // a face of TextFaceFor, or -1: the face the text needs
 };
 
 struct TextKeyView {
-    std::string_view text;
-    int points;
-    FontStyle style;
-    int face = -1;
+    std::string_view Text;
+    int Points;
+    FontStyle Style;
+    int Face = -1;
 };
 
 // Looked up by a view of the text, so a hit allocates nothing.
 struct TextKeyHash {
     using is_transparent = void;
     std::size_t operator()(const TextKeyView& key) const {
-        const std::size_t h = std::hash<std::string_view>{}(key.text);
+        const std::size_t h = std::hash<std::string_view>{}(key.Text);
         return h ^
-               (static_cast<std::size_t>(key.points) * 0x9E3779B97F4A7C15ull +
-                static_cast<std::size_t>(key.style) + static_cast<std::size_t>(key.face + 1) * 4);
+               (static_cast<std::size_t>(key.Points) * 0x9E3779B97F4A7C15ull +
+                static_cast<std::size_t>(key.Style) + static_cast<std::size_t>(key.Face + 1) * 4);
     }
     std::size_t operator()(const TextKey& key) const {
-        return (*this)(TextKeyView{key.text, key.points, key.style, key.face});
+        return (*this)(TextKeyView{key.Text, key.Points, key.Style, key.Face});
     }
 };
 
 struct TextKeyEqual {
     using is_transparent = void;
     static TextKeyView View(const TextKey& key) {
-        return {key.text, key.points, key.style, key.face};
+        return {key.Text, key.Points, key.Style, key.Face};
     }
     static TextKeyView View(const TextKeyView& key) { return key; }
     template <typename A, typename B>
     bool operator()(const A& a, const B& b) const {
         const TextKeyView x = View(a);
         const TextKeyView y = View(b);
-        return x.points == y.points && x.style == y.style && x.face == y.face && x.text == y.text;
+        return x.Points == y.Points && x.Style == y.Style && x.Face == y.Face && x.Text == y.Text;
     }
 };
 

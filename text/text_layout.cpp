@@ -41,7 +41,7 @@ public:
           advance_(advance) {}
 
     WrappedText Run() {
-        while (at_ < text_.size() && !result_.cut) {
+        while (at_ < text_.size() && !result_.Cut) {
             const char c = text_[at_];
             if (c == '\n') {
                 ++at_;
@@ -55,10 +55,10 @@ public:
                 PlaceWord();
             }
         }
-        if (result_.cut) {
+        if (result_.Cut) {
             EndWithEllipsis();
         } else {
-            result_.lines.push_back(std::move(line_));
+            result_.Lines.push_back(std::move(line_));
         }
         return std::move(result_);
     }
@@ -68,11 +68,11 @@ private:
 
     // Ends the current line; false (and the text cut) when it was the last that fits.
     bool Break() {
-        if (result_.lines.size() + 1 >= max_lines_) {
-            result_.cut = true;
+        if (result_.Lines.size() + 1 >= max_lines_) {
+            result_.Cut = true;
             return false;
         }
-        result_.lines.push_back(std::move(line_));
+        result_.Lines.push_back(std::move(line_));
         line_.clear();
         line_width_ = 0;
         return true;
@@ -143,7 +143,7 @@ private:
         std::string last(kept.substr(0, keep));
         while (!last.empty() && last.back() == ' ') last.pop_back();
         last += "\u2026";
-        result_.lines.push_back(std::move(last));
+        result_.Lines.push_back(std::move(last));
     }
 
     std::string_view text_;

@@ -9,8 +9,8 @@
 #include <vector>
 
 struct WrappedText {
-    std::vector<std::string> lines;  // at least one
-    bool cut = false;                // the text went on: the last line ends in "…"
+    std::vector<std::string> Lines;  // at least one
+    bool Cut = false;                // the text went on: the last line ends in "…"
 };
 
 // The advance of one character in pixels; a character narrower than 1 pixel counts as 1, so a

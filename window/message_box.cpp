@@ -26,13 +26,13 @@ BoxClosed SdlServices::MessageBox(std::string_view text, unsigned style) {
     // SIGQUIT closes a box that holds the armed work as SIGTERM does, so that the work is done
     // before the program ends by SIGQUIT.
     struct QuitAtBox {
-        SdlServices& services;
-        bool caught;
+        SdlServices& Platform;
+        bool Caught;
         ~QuitAtBox() {
-            if (caught) services.ReleaseQuitAtBox();
+            if (Caught) Platform.ReleaseQuitAtBox();
         }
     } quit_at_box{*this, BeforeEndArmed()};
-    if (quit_at_box.caught) CatchQuitAtBox();
+    if (quit_at_box.Caught) CatchQuitAtBox();
 
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0) ShowSurface();
     const bool icon = (style & MB_ICONINFORMATION) != 0;
@@ -84,13 +84,13 @@ BoxClosed SdlServices::MessageBox(std::string_view text, unsigned style) {
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (event.button.button == SDL_BUTTON_LEFT) {
-                    pressed_on_button = layout.button.Contains(event.button.x, event.button.y);
+                    pressed_on_button = layout.Button.Contains(event.button.x, event.button.y);
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (event.button.button == SDL_BUTTON_LEFT) {
                     open = !(pressed_on_button &&
-                             layout.button.Contains(event.button.x, event.button.y));
+                             layout.Button.Contains(event.button.x, event.button.y));
                     pressed_on_button = false;
                 }
                 break;

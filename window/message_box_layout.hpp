@@ -19,11 +19,11 @@ constexpr double BoxPoints = 10;
 // The face that draws a box's text, and how the box's texts measure: in the program the real
 // faces (BoxTextIn), in the tests a fixed pitch.
 struct BoxTextMetrics {
-    int face = 0;                                     // of the text's lines (text/text.hpp)
-    int line_height = 0;                              // of one line
-    int title_width = 0;                              // of the caption's title
-    CharacterAdvance advance;                         // of one character, where lines break
-    std::function<int(std::string_view)> line_width;  // of a line as drawn
+    int Face = 0;                                    // of the text's lines (text/text.hpp)
+    int LineHeight = 0;                              // of one line
+    int TitleWidth = 0;                              // of the caption's title
+    CharacterAdvance Advance;                        // of one character, where lines break
+    std::function<int(std::string_view)> LineWidth;  // of a line as drawn
 };
 
 // The face that the whole text needs, measured at BoxPoints.
@@ -34,14 +34,14 @@ BoxTextMetrics BoxTextIn(std::string_view text);
 // window leaves room for (600 pixels at most), and no more lines than fit its height, the last
 // ending in "…" where the text goes on.
 struct BoxLayout {
-    Rect box;      // the whole box, its frame included
-    Rect caption;  // the caption bar with the title
-    Rect icon;     // the information sign; empty where the box has none
-    Rect text;     // the lines, one under the other
-    Rect button;   // the OK button
-    std::vector<std::string> lines;
-    int face = 0;  // the lines' face
-    int line_height = 0;
+    Rect Box;      // the whole box, its frame included
+    Rect Caption;  // the caption bar with the title
+    Rect Icon;     // the information sign; empty where the box has none
+    Rect Text;     // the lines, one under the other
+    Rect Button;   // the OK button
+    std::vector<std::string> Lines;
+    int Face = 0;  // the lines' face
+    int LineHeight = 0;
 };
 
 BoxLayout LayOutBox(std::string_view text, bool icon, int window_width, int window_height,

@@ -27,33 +27,33 @@ void OffscreenServices::CatchStopSignals() {
 
 OffscreenServices::OffscreenServices(Runs runs, std::string frames_folder)
     : runs_(runs), frames_folder_(std::move(frames_folder)) {
-    run_.mode = "offscreen";
-    if (runs_ == Runs::Recorded) run_.machine = DescribeMachine();
+    run_.Mode = "offscreen";
+    if (runs_ == Runs::Recorded) run_.Machine = DescribeMachine();
 }
 
 void OffscreenServices::PumpEvents(EventSink&) {
     if (StopSignal != 0) EndProgram();
-    if (onPump) onPump();
+    if (OnPump) OnPump();
 }
 
 void OffscreenServices::RunStarting() {
     if (runs_ == Runs::NotRecorded) return;
-    run_.start = TakeLoadSample();
-    run_.end = run_.start;
-    run_.selfTest = selfTest;
-    run_.series = series;
+    run_.Start = TakeLoadSample();
+    run_.End = run_.Start;
+    run_.SelfTest = SelfTest;
+    run_.Series = Series;
 }
 
 void OffscreenServices::RunEnded() {
     if (runs_ == Runs::NotRecorded) return;
-    run_.end = TakeLoadSample();
+    run_.End = TakeLoadSample();
 }
 
 void OffscreenServices::RecordRun(const RunResult& run) {
     if (runs_ == Runs::NotRecorded) return;
-    records.push_back(RecordOfRun(run, run_, clock_));
-    if (beforeRecord) beforeRecord();
-    if (!PrintAndRecord(records.back())) ++unrecorded;
+    Records.push_back(RecordOfRun(run, run_, clock_));
+    if (BeforeRecord) BeforeRecord();
+    if (!PrintAndRecord(Records.back())) ++Unrecorded;
 }
 
 void OffscreenServices::EndProgram() {

@@ -64,12 +64,12 @@ public:
     void ShowSurface() override {}
     void Present(const Picture&) override {}
 
-    std::function<void()> onPump;
-    std::function<void()> beforeRecord;  // runs before a finished run's table is printed
-    std::vector<RunRecord> records;      // the finished runs, in order
-    int unrecorded = 0;                  // of them, those the record of runs did not take
-    std::string selfTest = "not run";
-    std::optional<std::string> series;  // the name the runs of one --bench size share
+    std::function<void()> OnPump;
+    std::function<void()> BeforeRecord;  // runs before a finished run's table is printed
+    std::vector<RunRecord> Records;      // the finished runs, in order
+    int Unrecorded = 0;                  // of them, those the record of runs did not take
+    std::string SelfTest = "not run";
+    std::optional<std::string> Series;  // the name the runs of one --bench size share
 
 private:
     Runs runs_;

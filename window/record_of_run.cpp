@@ -25,61 +25,61 @@ double ClockStepAt(double seconds_since_midnight) {
 
 RunRecord RecordOfRun(const RunResult& run, const RunContext& context, const DayClock& clock) {
     RunRecord record;
-    record.time = LocalTimeText(std::time(nullptr));
+    record.Time = LocalTimeText(std::time(nullptr));
     const VersionNumbers version = AppVersion();
-    record.version = IntegerText(version.Major) + "." + IntegerText(version.Minor) + "." +
+    record.Version = IntegerText(version.Major) + "." + IntegerText(version.Minor) + "." +
                      IntegerText(version.Revision);
-    record.revision = BuildRevision();
-    record.series = context.series;
-    record.mode = context.mode;
-    record.counts = run.Counts;
-    record.total = run.Total;
-    record.width = run.Width;
-    record.height = run.Height;
-    record.resized = run.Resized;
-    record.startWidth = run.StartWidth;
-    record.startHeight = run.StartHeight;
-    record.videoDriver = context.videoDriver;
+    record.Revision = BuildRevision();
+    record.Series = context.Series;
+    record.Mode = context.Mode;
+    record.Counts = run.Counts;
+    record.Total = run.Total;
+    record.Width = run.Width;
+    record.Height = run.Height;
+    record.Resized = run.Resized;
+    record.StartWidth = run.StartWidth;
+    record.StartHeight = run.StartHeight;
+    record.VideoDriver = context.VideoDriver;
     if (std::string model = ProcessorModel(ReadSystemText("/proc/cpuinfo")); !model.empty())
-        record.processor = model;
-    record.logicalProcessors = static_cast<std::int32_t>(sysconf(_SC_NPROCESSORS_ONLN));
+        record.Processor = model;
+    record.LogicalProcessors = static_cast<std::int32_t>(sysconf(_SC_NPROCESSORS_ONLN));
     utsname system{};
-    if (uname(&system) == 0) record.kernel = system.release;
-    record.drawingKernels = DrawingKernelsInUse();
-    record.clock = clock.SourceName();
-    record.seconds = run.Seconds;
-    record.slices = run.SliceCounts;
-    record.sliceSeconds = run.SliceSeconds;
+    if (uname(&system) == 0) record.Kernel = system.release;
+    record.DrawingKernels = DrawingKernelsInUse();
+    record.Clock = clock.SourceName();
+    record.Seconds = run.Seconds;
+    record.Slices = run.SliceCounts;
+    record.SliceSeconds = run.SliceSeconds;
     // A clock made to step back (a test harness's) could give a slice a negative length; no
     // slice lasts less than nothing, and a record that says so would not read back.
-    for (auto& test : record.sliceSeconds) {
+    for (auto& test : record.SliceSeconds) {
         for (double& seconds : test) seconds = std::max(0.0, seconds);
     }
     AddSliceStatistics(record, run.SlicesAlike);
 
     RunReadings readings;
-    readings.start = context.start;
-    readings.end = context.end;
-    readings.ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
-    readings.governor = CpuGovernor();
-    readings.onBattery = OnBattery();
+    readings.Start = context.Start;
+    readings.End = context.End;
+    readings.TicksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
+    readings.Governor = CpuGovernor();
+    readings.OnBattery = OnBattery();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    readings.overruns =
+    readings.Overruns =
         SliceOverruns(run.SliceCounts, run.SliceSeconds, run.SliceLength,
                       ClockStepAt(local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec));
     RunConditions conditions = JudgeConditions(readings);
     const DayClock::Health& health = clock.Report();
-    conditions.clockSource = clock.SourceName();
-    conditions.kernelClockSource = KernelClockSource();
-    conditions.clockAnchors = health.anchors;
-    conditions.clockLargestDisagreement = health.largestDisagreement;
-    conditions.clockFellBack = health.fellBack;
-    if (health.fellBack) conditions.warnings.push_back("the clock fell back to clock_gettime");
-    record.conditions = conditions;
-    record.machine = context.machine;
-    record.selfTest = context.selfTest;
+    conditions.ClockSource = clock.SourceName();
+    conditions.KernelClockSource = KernelClockSource();
+    conditions.ClockAnchors = health.Anchors;
+    conditions.ClockLargestDisagreement = health.LargestDisagreement;
+    conditions.ClockFellBack = health.FellBack;
+    if (health.FellBack) conditions.Warnings.push_back("the clock fell back to clock_gettime");
+    record.Conditions = conditions;
+    record.Machine = context.Machine;
+    record.SelfTest = context.SelfTest;
     return record;
 }
 

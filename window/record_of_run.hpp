@@ -12,13 +12,13 @@
 
 // What the platform knows of a run beside the window's RunResult.
 struct RunContext {
-    std::string mode = "window";
-    std::optional<std::string> videoDriver;
-    MachineDescription machine;
-    LoadSample start;  // at START
-    LoadSample end;    // at the end of the last slice
-    std::string selfTest = "not run";
-    std::optional<std::string> series;  // the --bench invocation's, shared by its runs
+    std::string Mode = "window";
+    std::optional<std::string> VideoDriver;
+    MachineDescription Machine;
+    LoadSample Start;  // at START
+    LoadSample End;    // at the end of the last slice
+    std::string SelfTest = "not run";
+    std::optional<std::string> Series;  // the --bench invocation's, shared by its runs
 };
 
 // The step of the clock of the tests at a time of day: the distance from a number of seconds since

@@ -88,24 +88,24 @@ std::optional<bool> UnderWayland(SDL_Window* window) {
 
 void SdlServices::RunStarting() {
     // The machine is described now, while the display surely answers, and the load is taken.
-    MachineDescription& machine = run_.machine;
+    MachineDescription& machine = run_.Machine;
     machine = DescribeMachine();
     if (const char* driver = SDL_GetCurrentVideoDriver()) {
-        machine.displayDriver = driver;
-        run_.videoDriver = driver;
+        machine.DisplayDriver = driver;
+        run_.VideoDriver = driver;
     }
-    machine.xwayland = UnderWayland(window_);
+    machine.Xwayland = UnderWayland(window_);
     SDL_DisplayMode mode{};
     const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
     if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
-        machine.refreshHz = mode.refresh_rate;
-    run_.selfTest = SelfTestState();
-    run_.start = TakeLoadSample();
-    run_.end = run_.start;
+        machine.RefreshHz = mode.refresh_rate;
+    run_.SelfTest = SelfTestState();
+    run_.Start = TakeLoadSample();
+    run_.End = run_.Start;
 }
 
 void SdlServices::RunEnded() {
-    run_.end = TakeLoadSample();
+    run_.End = TakeLoadSample();
 }
 
 void SdlServices::RecordRun(const RunResult& run) {

@@ -17,8 +17,8 @@ namespace art {
 // Where the word of each menu item stands in its cell, in cell pixels; the same in the normal
 // and the highlighted look.
 struct WordPlace {
-    const char* word;
-    Rect place;
+    const char* Word;
+    Rect Place;
 };
 constexpr WordPlace MenuWords[pictures::MenuItems] = {
     {"START", Rect::Inclusive(61, 13, 137, 30)},

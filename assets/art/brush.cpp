@@ -11,8 +11,8 @@ namespace {
 Point CurveAt(const Curve& c, double t) {
     const double u = 1 - t;
     const double a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
-    return {a * c[0].x + b * c[1].x + d * c[2].x + e * c[3].x,
-            a * c[0].y + b * c[1].y + d * c[2].y + e * c[3].y};
+    return {a * c[0].X + b * c[1].X + d * c[2].X + e * c[3].X,
+            a * c[0].Y + b * c[1].Y + d * c[2].Y + e * c[3].Y};
 }
 
 }  // namespace
@@ -27,26 +27,26 @@ void AddStroke(Field& field, const Curve& curve, const StrokeShape& shape) {
         const double next = std::min(1.0, double(i + 1) / Steps),
                      before = std::max(0.0, double(i - 1) / Steps);
         const Point a = CurveAt(curve, before), b = CurveAt(curve, next);
-        const double length = std::hypot(b.x - a.x, b.y - a.y) / ((i == 0 || i == Steps) ? 1 : 2);
+        const double length = std::hypot(b.X - a.X, b.Y - a.Y) / ((i == 0 || i == Steps) ? 1 : 2);
         // The width through start, middle and end as a quadratic curve.
-        const double m = 2 * shape.sigmaMiddle - (shape.sigmaStart + shape.sigmaEnd) / 2;
+        const double m = 2 * shape.SigmaMiddle - (shape.SigmaStart + shape.SigmaEnd) / 2;
         const double sigma =
-            (1 - t) * (1 - t) * shape.sigmaStart + 2 * t * (1 - t) * m + t * t * shape.sigmaEnd;
+            (1 - t) * (1 - t) * shape.SigmaStart + 2 * t * (1 - t) * m + t * t * shape.SigmaEnd;
         const double pressure = (0.55 + 0.45 * SmoothStep(0.0f, 0.25f, float(t))) *
                                 (0.55 + 0.45 * SmoothStep(1.0f, 0.75f, float(t)));
         // The line integral of a gaussian across its centre is sigma * sqrt(2 pi).
         const double w =
-            shape.weight * pressure * length / (sigma * std::sqrt(2 * std::numbers::pi));
+            shape.Weight * pressure * length / (sigma * std::sqrt(2 * std::numbers::pi));
         const double reach = 4 * sigma;
-        const int x0 = std::max(0, int(std::floor(c.x - reach))),
-                  x1 = std::min(field.width - 1, int(std::ceil(c.x + reach)));
-        const int y0 = std::max(0, int(std::floor(c.y - reach))),
-                  y1 = std::min(field.height - 1, int(std::ceil(c.y + reach)));
+        const int x0 = std::max(0, int(std::floor(c.X - reach))),
+                  x1 = std::min(field.Width - 1, int(std::ceil(c.X + reach)));
+        const int y0 = std::max(0, int(std::floor(c.Y - reach))),
+                  y1 = std::min(field.Height - 1, int(std::ceil(c.Y + reach)));
         const double k = -1 / (2 * sigma * sigma);
         for (int y = y0; y <= y1; ++y) {
-            const double dy = y + 0.5 - c.y;
+            const double dy = y + 0.5 - c.Y;
             for (int x = x0; x <= x1; ++x) {
-                const double dx = x + 0.5 - c.x;
+                const double dx = x + 0.5 - c.X;
                 field.At(x, y) += static_cast<float>(w * std::exp(k * (dx * dx + dy * dy)));
             }
         }
@@ -58,15 +58,15 @@ float StrokeOpacity(float density) {
 }
 
 float Bristles(Point p, Point normal) {
-    const double d = p.x * normal.x + p.y * normal.y;
+    const double d = p.X * normal.X + p.Y * normal.Y;
     return static_cast<float>(0.022 * std::sin(d * 2 * std::numbers::pi / 6.1) +
                               0.012 * std::sin(d * 2 * std::numbers::pi / 2.9 + 1.3) +
                               0.015 * std::sin(d * 2 * std::numbers::pi / 11.3 + 0.4));
 }
 
 Point Normalised(Point v) {
-    const double n = std::hypot(v.x, v.y);
-    return {v.x / n, v.y / n};
+    const double n = std::hypot(v.X, v.Y);
+    return {v.X / n, v.Y / n};
 }
 
 }  // namespace art

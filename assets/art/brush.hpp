@@ -14,8 +14,8 @@ using Curve = std::array<Point, 4>;
 // How a stroke spreads: its width (the blobs' standard deviation, in pixels) at its start,
 // middle and end, and its density at the centre line where the brush presses fully.
 struct StrokeShape {
-    double sigmaStart, sigmaMiddle, sigmaEnd;
-    double weight;
+    double SigmaStart, SigmaMiddle, SigmaEnd;
+    double Weight;
 };
 
 // Adds a stroke along the curve to the field: gaussian blobs close together, the width

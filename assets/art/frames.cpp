@@ -95,7 +95,7 @@ Picture DrawAnimationFrame(int number) {
         throw RunError("no animation frame " + std::to_string(number));
     Canvas canvas(FrameWidth, FrameHeight);
     const Point ball = BallCentre(number);
-    const double height = Ground - BallRadius - ball.y;
+    const double height = Ground - BallRadius - ball.Y;
     constexpr int Samples = 4;
     for (int y = 0; y < FrameHeight; ++y) {
         for (int x = 0; x < FrameWidth; ++x) {
@@ -106,12 +106,12 @@ Picture DrawAnimationFrame(int number) {
                     RealRgb c = Background(px, py, number);
                     // The ball's shadow on the ground, smaller and fainter the higher it flies.
                     const double spread = 1.1 - height / 150;
-                    const double s = std::pow((px - ball.x) / (BallRadius * spread), 2) +
+                    const double s = std::pow((px - ball.X) / (BallRadius * spread), 2) +
                                      std::pow((py - Ground) / (3.0 * spread), 2);
                     const double darkness = 0.5 * std::max(0.0, 1 - height / 90);
                     if (s < 1) c = Scale(c, static_cast<float>(1 - darkness * (1 - s)));
                     // The ball, lit from the upper left.
-                    const double dx = (px - ball.x) / BallRadius, dy = (py - ball.y) / BallRadius;
+                    const double dx = (px - ball.X) / BallRadius, dy = (py - ball.Y) / BallRadius;
                     const double r2 = dx * dx + dy * dy;
                     if (r2 < 1) {
                         const double dz = std::sqrt(1 - r2);
@@ -121,7 +121,7 @@ Picture DrawAnimationFrame(int number) {
                         c = Mix(Scale(RealRgb{225, 32, 40}, static_cast<float>(0.3 + 0.8 * light)),
                                 ToReal(colours::White), static_cast<float>(shine));
                     }
-                    sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
+                    sum = {sum.R + c.R, sum.G + c.G, sum.B + c.B};
                 }
             }
             canvas.At(x, y) = Scale(sum, 1.0f / (Samples * Samples));

@@ -20,8 +20,8 @@ namespace {
 
 // An area of the grid, [left, right) x [top, bottom) in grid units, in one colour.
 struct ColouredArea {
-    RealRect area;
-    Pixel colour;
+    RealRect Area;
+    Pixel Colour;
 };
 
 // From the back to the front.
@@ -45,10 +45,10 @@ public:
     std::optional<Pixel> At(double px, double py) const {
         std::optional<Pixel> colour;
         for (const ColouredArea& a : Areas)
-            if (Inside(a.area, px, py)) colour = a.colour;
+            if (Inside(a.Area, px, py)) colour = a.Colour;
         if (!colour) return colour;
         const double u = px / scale_, v = py / scale_;
-        if (Inside(Square.area, px, py)) colour = Square.colour;
+        if (Inside(Square.Area, px, py)) colour = Square.Colour;
         if (std::hypot(u - DiscX, v - DiscY) <= DiscRadius) colour = colours::Red.ToPixel();
         if (v >= TriangleTop && v < TriangleBottom) {
             const double half =
@@ -61,7 +61,7 @@ public:
 private:
     double Snap(double units) const { return std::round(units * scale_); }
     bool Inside(const RealRect& r, double px, double py) const {
-        return px >= Snap(r.left) && px < Snap(r.right) && py >= Snap(r.top) && py < Snap(r.bottom);
+        return px >= Snap(r.Left) && px < Snap(r.Right) && py >= Snap(r.Top) && py < Snap(r.Bottom);
     }
     double scale_;
 };

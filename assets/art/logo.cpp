@@ -19,7 +19,7 @@ constexpr double NameEdge = 1.0;
 
 RealRgb Silver(double y) {
     // Brightest a little above the letters' middle, greyer toward their top and bottom.
-    const float u = static_cast<float>((y - NameBox.top) / (NameBox.bottom - NameBox.top));
+    const float u = static_cast<float>((y - NameBox.Top) / (NameBox.Bottom - NameBox.Top));
     const RealRgb top{128, 131, 145}, middle{253, 253, 255}, lower{196, 198, 208},
         bottom{96, 99, 112};
     if (u < 0.42f) return Mix(top, middle, SmoothStep(0.0f, 0.42f, u));
@@ -79,9 +79,9 @@ Picture DrawLogo() {
             if (e <= 0) continue;
             RealRgb& p = canvas.At(x, y);
             const RealRgb s = Silver(y + 0.5);
-            p = {p.r * (1 - e) + dark.r * (e - t) + s.r * t,
-                 p.g * (1 - e) + dark.g * (e - t) + s.g * t,
-                 p.b * (1 - e) + dark.b * (e - t) + s.b * t};
+            p = {p.R * (1 - e) + dark.R * (e - t) + s.R * t,
+                 p.G * (1 - e) + dark.G * (e - t) + s.G * t,
+                 p.B * (1 - e) + dark.B * (e - t) + s.B * t};
         }
     }
     return canvas.ToPicture();

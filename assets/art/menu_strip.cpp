@@ -19,9 +19,9 @@ using pictures::MenuItems;
 namespace {
 
 struct Look {
-    Rect extent;  // the stroke's, in the cell
-    RealRgb stroke;
-    RealRgb word;
+    Rect Extent;  // the stroke's, in the cell
+    RealRgb Stroke;
+    RealRgb Word;
 };
 
 constexpr Look Normal{Rect::Inclusive(7, 7, 182, 35), {4, 161, 152}, ToReal(colours::Yellow)};
@@ -31,8 +31,8 @@ constexpr Look Highlighted{Rect::Inclusive(6, 5, 183, 37), {224, 6, 46}, {115, 1
 // with soft edges, a rounded start on the left and a dry, streaky end on the right. item
 // varies the stroke's sway a little from row to row, as a hand would.
 float StrokeOpacityAt(const Look& look, int item, double cx, double cy) {
-    const double left = look.extent.left, right = look.extent.right;
-    const double top = look.extent.top, bottom = look.extent.bottom;
+    const double left = look.Extent.Left, right = look.Extent.Right;
+    const double top = look.Extent.Top, bottom = look.Extent.Bottom;
     if (cx < left || cx > right || cy < top || cy > bottom) return 0;
     const double u = (cx - left) / (right - left);
     const double phase = 0.9 + 1.7 * item;
@@ -60,9 +60,9 @@ float StrokeOpacityAt(const Look& look, int item, double cx, double cy) {
 
 RealRgb StrokeColourAt(const Look& look, double cy) {
     // Lit from above: lighter toward the top edge, deeper toward the bottom, faint streaks.
-    const float v = static_cast<float>((cy - look.extent.top) / double(look.extent.Height()));
+    const float v = static_cast<float>((cy - look.Extent.Top) / double(look.Extent.Height()));
     const float light = 1.14f - 0.3f * v + Bristles({0, cy}, {0, 1});
-    return Scale(look.stroke, light);
+    return Scale(look.Stroke, light);
 }
 
 // column is the x of the cell's column in the strip.
@@ -73,7 +73,7 @@ void DrawCell(Canvas& canvas, const Look& look, int column, int item, const Fiel
             const double cx = x + 0.5, cy = y + 0.5;
             canvas.Blend(ox + x, oy + y, StrokeColourAt(look, cy),
                          StrokeOpacityAt(look, item, cx, cy));
-            canvas.Blend(ox + x, oy + y, look.word, word.At(x, oy + y));
+            canvas.Blend(ox + x, oy + y, look.Word, word.At(x, oy + y));
         }
     }
 }
@@ -88,9 +88,9 @@ Picture DrawMenuStrip() {
     for (int item = 0; item < MenuItems; ++item) {
         const WordPlace& w = MenuWords[item];
         const double oy = item * MenuCellHeight;
-        const RealRect box{double(w.place.left), oy + w.place.top, double(w.place.right),
-                           oy + w.place.bottom};
-        LetterWord(words, w.word, FontStyle::Bold, box, 0.11);
+        const RealRect box{double(w.Place.Left), oy + w.Place.Top, double(w.Place.Right),
+                           oy + w.Place.Bottom};
+        LetterWord(words, w.Word, FontStyle::Bold, box, 0.11);
     }
     const Field coverage = words.Coverage();
     for (int item = 0; item < MenuItems; ++item) {

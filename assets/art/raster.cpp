@@ -34,7 +34,7 @@ Picture Canvas::ToPicture() const {
         Pixel* row = picture.Row(y);
         for (int x = 0; x < width_; ++x) {
             const RealRgb c = At(x, y);
-            row[x] = channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+            row[x] = channel(c.R) << 16 | channel(c.G) << 8 | channel(c.B);
         }
     }
     return picture;
@@ -113,8 +113,8 @@ void Mask::FillPolygon(const Polygon& polygon, bool on) {
         for (std::size_t i = 0; i < n; ++i) {
             const Point a = polygon[i];
             const Point b = polygon[(i + 1) % n];
-            if ((a.y <= y) == (b.y <= y)) continue;  // half-open, so a shared vertex counts once
-            crossings.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+            if ((a.Y <= y) == (b.Y <= y)) continue;  // half-open, so a shared vertex counts once
+            crossings.push_back(a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y));
         }
         std::sort(crossings.begin(), crossings.end());
         for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
@@ -147,8 +147,8 @@ Mask Mask::Shrunk(double radius) const {
 
 Field Mask::Coverage() const {
     Field field(width_ / Factor, height_ / Factor);
-    for (int y = 0; y < field.height; ++y) {
-        for (int x = 0; x < field.width; ++x) {
+    for (int y = 0; y < field.Height; ++y) {
+        for (int x = 0; x < field.Width; ++x) {
             int count = 0;
             for (int cy = y * Factor; cy < (y + 1) * Factor; ++cy)
                 for (int cx = x * Factor; cx < (x + 1) * Factor; ++cx) count += At(cx, cy);
@@ -167,9 +167,9 @@ constexpr double GlyphPoints = 120;
 constexpr int InkThreshold = 128;
 
 struct Letter {
-    const TextMask* glyph;
-    int left, right;  // ink columns [left, right) of the letter alone
-    int place;        // where its ink begins in the word, in glyph pixels
+    const TextMask* Glyph;
+    int Left, Right;  // ink columns [left, right) of the letter alone
+    int Place;        // where its ink begins in the word, in glyph pixels
 };
 
 double SampleGlyph(const TextMask& glyph, double gx, double gy) {
@@ -180,8 +180,8 @@ double SampleGlyph(const TextMask& glyph, double gx, double gy) {
     const int y0 = static_cast<int>(std::floor(gy));
     const double fx = gx - x0, fy = gy - y0;
     auto at = [&](int x, int y) -> double {
-        if (x < 0 || y < 0 || x >= glyph.width || y >= glyph.height) return 0;
-        return glyph.coverage[std::size_t(y) * glyph.width + x];
+        if (x < 0 || y < 0 || x >= glyph.Width || y >= glyph.Height) return 0;
+        return glyph.Coverage[std::size_t(y) * glyph.Width + x];
     };
     return (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
            (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
@@ -197,20 +197,20 @@ void LetterWord(Mask& mask, std::string_view word, FontStyle style, const RealRe
     int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
     for (std::size_t i = 0; i < word.size(); ++i) {
         const TextMask& glyph = RenderText(word.substr(i, 1), GlyphPoints, style);
-        Letter letter{&glyph, glyph.width, 0, 0};
-        for (int y = 0; y < glyph.height; ++y) {
-            for (int x = 0; x < glyph.width; ++x) {
-                if (glyph.coverage[std::size_t(y) * glyph.width + x] < InkThreshold) continue;
-                letter.left = std::min(letter.left, x);
-                letter.right = std::max(letter.right, x + 1);
+        Letter letter{&glyph, glyph.Width, 0, 0};
+        for (int y = 0; y < glyph.Height; ++y) {
+            for (int x = 0; x < glyph.Width; ++x) {
+                if (glyph.Coverage[std::size_t(y) * glyph.Width + x] < InkThreshold) continue;
+                letter.Left = std::min(letter.Left, x);
+                letter.Right = std::max(letter.Right, x + 1);
                 top = std::min(top, y);
                 bottom = std::max(bottom, y + 1);
             }
         }
-        if (letter.right <= letter.left)
+        if (letter.Right <= letter.Left)
             throw RunError("no ink in the glyph of '" + std::string(word.substr(i, 1)) + "'");
-        letter.place =
-            (i == 0 ? 0 : RenderText(word.substr(0, i), GlyphPoints, style).width) + letter.left;
+        letter.Place =
+            (i == 0 ? 0 : RenderText(word.substr(0, i), GlyphPoints, style).Width) + letter.Left;
         letters.push_back(letter);
     }
     if (letters.empty()) return;
@@ -219,10 +219,10 @@ void LetterWord(Mask& mask, std::string_view word, FontStyle style, const RealRe
     // the box allows (widened by at most 30 percent or narrowed by a quarter); the rest of the
     // box's width goes into equal extra space between them.
     const int n = static_cast<int>(letters.size());
-    const double box_width = box.right - box.left, box_height = box.bottom - box.top;
+    const double box_width = box.Right - box.Left, box_height = box.Bottom - box.Top;
     const double scale_y = box_height / (bottom - top);
     const double natural =
-        letters.back().place + (letters.back().right - letters.back().left) - letters.front().place;
+        letters.back().Place + (letters.back().Right - letters.back().Left) - letters.front().Place;
     const double wanted = n > 1 ? tracking_ratio * box_height : 0;
     const double widen =
         std::clamp((box_width - (n - 1) * wanted) / (natural * scale_y), 0.75, 1.3);
@@ -234,21 +234,21 @@ void LetterWord(Mask& mask, std::string_view word, FontStyle style, const RealRe
     const double f = Mask::Factor;
     for (int i = 0; i < n; ++i) {
         const Letter& l = letters[i];
-        const double left = box.left + (l.place - letters.front().place) * scale_x + i * tracking;
-        const double right = (i == n - 1) ? box.right : left + (l.right - l.left) * scale_x;
+        const double left = box.Left + (l.Place - letters.front().Place) * scale_x + i * tracking;
+        const double right = (i == n - 1) ? box.Right : left + (l.Right - l.Left) * scale_x;
         const int cx0 = std::max(0, static_cast<int>(std::floor(left * f)));
         const int cx1 = std::min(mask.Width(), static_cast<int>(std::ceil(right * f)));
-        const int cy0 = std::max(0, static_cast<int>(std::floor(box.top * f)));
-        const int cy1 = std::min(mask.Height(), static_cast<int>(std::ceil(box.bottom * f)));
+        const int cy0 = std::max(0, static_cast<int>(std::floor(box.Top * f)));
+        const int cy1 = std::min(mask.Height(), static_cast<int>(std::ceil(box.Bottom * f)));
         for (int cy = cy0; cy < cy1; ++cy) {
             const double y = (cy + 0.5) / f;
-            if (y < box.top || y >= box.bottom) continue;
-            const double gy = top + (y - box.top) / scale_y;
+            if (y < box.Top || y >= box.Bottom) continue;
+            const double gy = top + (y - box.Top) / scale_y;
             for (int cx = cx0; cx < cx1; ++cx) {
                 const double x = (cx + 0.5) / f;
-                if (x < left || x >= right || x < box.left || x >= box.right) continue;
-                const double gx = l.left + (x - left) / scale_x;
-                if (SampleGlyph(*l.glyph, gx, gy) >= InkThreshold) mask.Set(cx, cy, true);
+                if (x < left || x >= right || x < box.Left || x >= box.Right) continue;
+                const double gx = l.Left + (x - left) / scale_x;
+                if (SampleGlyph(*l.Glyph, gx, gy) >= InkThreshold) mask.Set(cx, cy, true);
             }
         }
     }

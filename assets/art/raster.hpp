@@ -20,17 +20,17 @@ namespace art {
 // A colour while a picture is drawn: real-valued channels, 0 to 255, which may pass beyond
 // those bounds until the picture is made (Canvas::ToPicture).
 struct RealRgb {
-    float r = 0, g = 0, b = 0;
+    float R = 0, G = 0, B = 0;
 };
 inline constexpr RealRgb ToReal(Rgb c) {
-    return {float(c.red), float(c.green), float(c.blue)};
+    return {float(c.Red), float(c.Green), float(c.Blue)};
 }
 
 inline RealRgb Mix(RealRgb a, RealRgb b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+    return {a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t};
 }
 inline RealRgb Scale(RealRgb c, float k) {
-    return {c.r * k, c.g * k, c.b * k};
+    return {c.R * k, c.G * k, c.B * k};
 }
 
 inline float Clamp01(float v) {
@@ -61,16 +61,16 @@ private:
 // A real-valued map of one value per pixel (coverage, density).
 struct Field {
     Field(int columns, int rows)
-        : width(columns), height(rows), value(std::size_t(columns) * rows) {}
-    int width;
-    int height;
-    std::vector<float> value;
-    float& At(int x, int y) { return value[static_cast<std::size_t>(y) * width + x]; }
-    float At(int x, int y) const { return value[static_cast<std::size_t>(y) * width + x]; }
+        : Width(columns), Height(rows), Value(std::size_t(columns) * rows) {}
+    int Width;
+    int Height;
+    std::vector<float> Value;
+    float& At(int x, int y) { return Value[static_cast<std::size_t>(y) * Width + x]; }
+    float At(int x, int y) const { return Value[static_cast<std::size_t>(y) * Width + x]; }
 };
 
 struct Point {
-    double x = 0, y = 0;
+    double X = 0, Y = 0;
 };
 using Polygon = std::vector<Point>;
 

@@ -16,10 +16,10 @@ namespace {
 // A block letter on a grid 24 units high, y down: the union of its solid polygons less its
 // holes. kern moves it toward the letter before it (V and A fit into each other).
 struct BlockLetter {
-    double width;
-    std::vector<Polygon> solid;
-    std::vector<Polygon> holes;
-    double kern = 0;
+    double Width;
+    std::vector<Polygon> Solid;
+    std::vector<Polygon> Holes;
+    double Kern = 0;
 };
 
 const std::vector<BlockLetter>& NameLetters() {
@@ -95,7 +95,7 @@ constexpr double PocketWidth = 1.2;
 
 // The rainbow from blue at the top through cyan, green, yellow and orange to red at the bottom.
 RealRgb Rainbow(double y) {
-    const double u = std::clamp((y - NameFill.top) / (NameFill.bottom - NameFill.top), 0.0, 1.0);
+    const double u = std::clamp((y - NameFill.Top) / (NameFill.Bottom - NameFill.Top), 0.0, 1.0);
     const double hue = 240 * (1 - u) / 60;  // in sextants
     const int sextant = std::min(3, static_cast<int>(hue));
     const float f = static_cast<float>(hue - sextant);
@@ -117,24 +117,24 @@ RealRgb Rainbow(double y) {
 Picture DrawSprite() {
     const std::vector<BlockLetter>& letters = NameLetters();
     double units = 0;
-    for (const BlockLetter& l : letters) units += l.width - l.kern;
+    for (const BlockLetter& l : letters) units += l.Width - l.Kern;
     const double scale_x =
-        (NameFill.right - NameFill.left - LetterGap * (letters.size() - 1)) / units;
-    const double scale_y = (NameFill.bottom - NameFill.top) / 24.0;
+        (NameFill.Right - NameFill.Left - LetterGap * (letters.size() - 1)) / units;
+    const double scale_y = (NameFill.Bottom - NameFill.Top) / 24.0;
 
     Mask fill(SpriteWidth, SpriteHalfHeight);
-    double left = NameFill.left;
+    double left = NameFill.Left;
     for (const BlockLetter& l : letters) {
-        left -= l.kern * scale_x;
+        left -= l.Kern * scale_x;
         auto place = [&](const Polygon& shape) {
             Polygon placed;
             for (Point p : shape)
-                placed.push_back({left + p.x * scale_x, NameFill.top + p.y * scale_y});
+                placed.push_back({left + p.X * scale_x, NameFill.Top + p.Y * scale_y});
             return placed;
         };
-        for (const Polygon& shape : l.solid) fill.FillPolygon(place(shape), true);
-        for (const Polygon& shape : l.holes) fill.FillPolygon(place(shape), false);
-        left += l.width * scale_x + LetterGap;
+        for (const Polygon& shape : l.Solid) fill.FillPolygon(place(shape), true);
+        for (const Polygon& shape : l.Holes) fill.FillPolygon(place(shape), false);
+        left += l.Width * scale_x + LetterGap;
     }
     const Field inside = fill.Coverage();
     // The outline, closed over the narrow pockets where two letters almost touch, so no
@@ -150,8 +150,8 @@ Picture DrawSprite() {
             // Any pixel the silhouette touches must not come out pure white, or the mask
             // would leave a hole: keep its channels below 254.5 before rounding.
             const float w = 255 * (1 - s);
-            RealRgb c{w + paint.r * f, w + paint.g * f, w + paint.b * f};
-            const float top = std::max({c.r, c.g, c.b});
+            RealRgb c{w + paint.R * f, w + paint.G * f, w + paint.B * f};
+            const float top = std::max({c.R, c.G, c.B});
             if (top > 254) c = Scale(c, 254 / top);
             canvas.At(x, y) = c;
         }

@@ -32,16 +32,16 @@ agg::rgba8 ColourOf(Pixel pixel) {
 
 class AggEngine final : public Engine {
 public:
-    AggEngine(int W, int H, Picture& target, Sources& sources)
-        : bounds_(Rect::Sized(0, 0, W, H)),
+    AggEngine(int w, int h, Picture& target, Sources& sources)
+        : bounds_(Rect::Sized(0, 0, w, h)),
           bits_(target),
           discs_(Discs()),
-          frame_(sources.frame),
-          target_buffer_(reinterpret_cast<agg::int8u*>(bits_.Row(0)), W, H,
+          frame_(sources.Frame),
+          target_buffer_(reinterpret_cast<agg::int8u*>(bits_.Row(0)), w, h,
                          static_cast<int>(bits_.Stride() * sizeof(Pixel))),
           target_format_(target_buffer_),
           renderer_(target_format_),
-          logo_buffer_(reinterpret_cast<agg::int8u*>(sources.logo.data()), LogoSize, LogoSize,
+          logo_buffer_(reinterpret_cast<agg::int8u*>(sources.Logo.data()), LogoSize, LogoSize,
                        LogoSize * static_cast<int>(sizeof(Pixel))) {
         // The frame opaque: the image pipeline blends by the source's alpha, and the frame's
         // pixels carry none.
@@ -50,11 +50,11 @@ public:
                              FrameWidth * static_cast<int>(sizeof(Pixel)));
         // The window's rectangle, and the scale from it to the frame.
         rasterizer_.move_to_d(0, 0);
-        rasterizer_.line_to_d(W, 0);
-        rasterizer_.line_to_d(W, H);
-        rasterizer_.line_to_d(0, H);
+        rasterizer_.line_to_d(w, 0);
+        rasterizer_.line_to_d(w, h);
+        rasterizer_.line_to_d(0, h);
         rasterizer_.close_polygon();
-        to_frame_ = agg::trans_affine_scaling(double(W) / FrameWidth, double(H) / FrameHeight);
+        to_frame_ = agg::trans_affine_scaling(double(w) / FrameWidth, double(h) / FrameHeight);
         to_frame_.invert();
     }
 
@@ -66,19 +66,19 @@ public:
         switch (op) {
             case Op::HLine:
                 for (int i = 0; i < count; ++i)
-                    renderer_.copy_hline(0, s[i].y, bounds_.right - 1, ColourOf(s[i].pixel));
+                    renderer_.copy_hline(0, s[i].Y, bounds_.Right - 1, ColourOf(s[i].Value));
                 return;
             case Op::VLine:
                 for (int i = 0; i < count; ++i)
-                    renderer_.copy_vline(s[i].x, 0, bounds_.bottom - 1, ColourOf(s[i].pixel));
+                    renderer_.copy_vline(s[i].X, 0, bounds_.Bottom - 1, ColourOf(s[i].Value));
                 return;
             case Op::Dot1:
                 for (int i = 0; i < count; ++i)
-                    renderer_.copy_pixel(s[i].x, s[i].y, ColourOf(s[i].pixel));
+                    renderer_.copy_pixel(s[i].X, s[i].Y, ColourOf(s[i].Value));
                 return;
             case Op::Copy:
                 for (int i = 0; i < count; ++i)
-                    renderer_.copy_from(logo_buffer_, nullptr, s[i].x, s[i].y);
+                    renderer_.copy_from(logo_buffer_, nullptr, s[i].X, s[i].Y);
                 return;
             case Op::Stretch:
                 for (int i = 0; i < count; ++i) Stretch();
@@ -88,14 +88,14 @@ public:
         }
         const auto fill = [this](const Rect& r, Pixel pixel) {
             if (!r.Empty())
-                renderer_.copy_bar(r.left, r.top, r.right - 1, r.bottom - 1, ColourOf(pixel));
+                renderer_.copy_bar(r.Left, r.Top, r.Right - 1, r.Bottom - 1, ColourOf(pixel));
         };
-        const auto fillDisc = [this](const Disc& disc, int x, int y, Pixel pixel) {
+        const auto fill_disc = [this](const Disc& disc, int x, int y, Pixel pixel) {
             const agg::rgba8 colour = ColourOf(pixel);
             for (const Rect& row : disc)
-                renderer_.copy_hline(row.left + x, row.top + y, row.right - 1 + x, colour);
+                renderer_.copy_hline(row.Left + x, row.Top + y, row.Right - 1 + x, colour);
         };
-        DrawSolidAsRects(op, s, count, bounds_, discs_, fill, fillDisc);
+        DrawSolidAsRects(op, s, count, bounds_, discs_, fill, fill_disc);
     }
 
 private:

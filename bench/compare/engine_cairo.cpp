@@ -14,15 +14,15 @@ constexpr double FullTurn = 2 * std::numbers::pi;
 
 class CairoEngine final : public Engine {
 public:
-    CairoEngine(int W, int H, Picture& target, Sources& sources)
-        : bounds_(Rect::Sized(0, 0, W, H)), bits_(target) {
+    CairoEngine(int w, int h, Picture& target, Sources& sources)
+        : bounds_(Rect::Sized(0, 0, w, h)), bits_(target) {
         target_ = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(bits_.Row(0)), CAIRO_FORMAT_RGB24, W, H,
+            reinterpret_cast<unsigned char*>(bits_.Row(0)), CAIRO_FORMAT_RGB24, w, h,
             static_cast<int>(bits_.Stride() * 4));
-        logo_ = Wrap(CAIRO_FORMAT_RGB24, sources.logo, LogoSize, LogoSize);
-        sprite_ = Wrap(CAIRO_FORMAT_RGB24, sources.sprite, SpriteWidth, 2 * SpriteHeight);
-        spriteAlpha_ = Wrap(CAIRO_FORMAT_ARGB32, sources.spriteAlpha, SpriteWidth, SpriteHeight);
-        frame_ = Wrap(CAIRO_FORMAT_RGB24, sources.frame, FrameWidth, FrameHeight);
+        logo_ = Wrap(CAIRO_FORMAT_RGB24, sources.Logo, LogoSize, LogoSize);
+        sprite_ = Wrap(CAIRO_FORMAT_RGB24, sources.Sprite, SpriteWidth, 2 * SpriteHeight);
+        sprite_alpha_ = Wrap(CAIRO_FORMAT_ARGB32, sources.SpriteAlpha, SpriteWidth, SpriteHeight);
+        frame_ = Wrap(CAIRO_FORMAT_RGB24, sources.Frame, FrameWidth, FrameHeight);
         cr_ = cairo_create(target_);
         if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS)
             throw std::runtime_error("cairo: cannot create context");
@@ -31,7 +31,7 @@ public:
     }
     ~CairoEngine() override {
         cairo_destroy(cr_);
-        for (cairo_surface_t* surface : {target_, logo_, sprite_, spriteAlpha_, frame_})
+        for (cairo_surface_t* surface : {target_, logo_, sprite_, sprite_alpha_, frame_})
             cairo_surface_destroy(surface);
     }
     CairoEngine(const CairoEngine&) = delete;
@@ -50,11 +50,11 @@ public:
         switch (op) {
             case Op::HLine:
                 for (int i = 0; i < count; ++i)
-                    FillRect(Rect::Sized(0, s[i].y, bounds_.right, 1), s[i].pixel);
+                    FillRect(Rect::Sized(0, s[i].Y, bounds_.Right, 1), s[i].Value);
                 break;
             case Op::VLine:
                 for (int i = 0; i < count; ++i)
-                    FillRect(Rect::Sized(s[i].x, 0, 1, bounds_.bottom), s[i].pixel);
+                    FillRect(Rect::Sized(s[i].X, 0, 1, bounds_.Bottom), s[i].Value);
                 break;
             case Op::Dot1:
             case Op::Dot5:
@@ -63,17 +63,17 @@ public:
                 const int n = PenWidthOf(op);
                 const double c = (n % 2) ? 0.5 : 0.0;
                 for (int i = 0; i < count; ++i)
-                    FillDisc(s[i].x + c, s[i].y + c, n / 2.0, s[i].pixel);
+                    FillDisc(s[i].X + c, s[i].Y + c, n / 2.0, s[i].Value);
                 break;
             }
             case Op::Box:
-                for (int i = 0; i < count; ++i) FillRect(s[i].BoxArea(), s[i].pixel);
+                for (int i = 0; i < count; ++i) FillRect(s[i].BoxArea(), s[i].Value);
                 break;
             case Op::Circle:
                 for (int i = 0; i < count; ++i) {
-                    const double cx = s[i].x + 0.5, cy = s[i].y + 0.5;
-                    FillDisc(cx, cy, s[i].radius + 0.5, colours::White.ToPixel());
-                    if (s[i].radius > 0) FillDisc(cx, cy, s[i].radius - 0.5, s[i].pixel);
+                    const double cx = s[i].X + 0.5, cy = s[i].Y + 0.5;
+                    FillDisc(cx, cy, s[i].Radius + 0.5, colours::White.ToPixel());
+                    if (s[i].Radius > 0) FillDisc(cx, cy, s[i].Radius - 0.5, s[i].Value);
                 }
                 break;
             case Op::Copy:
@@ -90,14 +90,14 @@ public:
                 break;
             case Op::SpriteAlpha:
                 cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
-                for (int i = 0; i < count; ++i) Paint(spriteAlpha_, 0, s[i].SpriteArea());
+                for (int i = 0; i < count; ++i) Paint(sprite_alpha_, 0, s[i].SpriteArea());
                 cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
                 break;
             case Op::Stretch:
                 for (int i = 0; i < count; ++i) {
                     cairo_save(cr_);
-                    cairo_scale(cr_, double(bounds_.right) / FrameWidth,
-                                double(bounds_.bottom) / FrameHeight);
+                    cairo_scale(cr_, double(bounds_.Right) / FrameWidth,
+                                double(bounds_.Bottom) / FrameHeight);
                     cairo_set_source_surface(cr_, frame_, 0, 0);
                     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
                     cairo_rectangle(cr_, 0, 0, FrameWidth, FrameHeight);
@@ -119,7 +119,7 @@ private:
     }
     void FillRect(const Rect& r, Pixel pixel) {
         SetColour(pixel);
-        cairo_rectangle(cr_, r.left, r.top, r.Width(), r.Height());
+        cairo_rectangle(cr_, r.Left, r.Top, r.Width(), r.Height());
         cairo_fill(cr_);
     }
     void FillDisc(double cx, double cy, double radius, Pixel pixel) {
@@ -128,15 +128,15 @@ private:
         cairo_fill(cr_);
     }
     // The source from its row sourceY onto the target's area, with the current operator.
-    void Paint(cairo_surface_t* source, int sourceY, const Rect& area) {
-        cairo_set_source_surface(cr_, source, area.left, area.top - sourceY);
-        cairo_rectangle(cr_, area.left, area.top, area.Width(), area.Height());
+    void Paint(cairo_surface_t* source, int source_y, const Rect& area) {
+        cairo_set_source_surface(cr_, source, area.Left, area.Top - source_y);
+        cairo_rectangle(cr_, area.Left, area.Top, area.Width(), area.Height());
         cairo_fill(cr_);
     }
     Rect bounds_;
     Picture& bits_;  // the target that every engine shares
     cairo_surface_t* target_ = nullptr;
-    cairo_surface_t *logo_ = nullptr, *sprite_ = nullptr, *spriteAlpha_ = nullptr,
+    cairo_surface_t *logo_ = nullptr, *sprite_ = nullptr, *sprite_alpha_ = nullptr,
                     *frame_ = nullptr;
     cairo_t* cr_ = nullptr;
 };

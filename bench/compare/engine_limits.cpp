@@ -154,10 +154,10 @@ __attribute__((target("avx512f"))) void Avx512CopyRow(Pixel* dst, const Pixel* s
 #endif
 
 struct StoreLoops {
-    FillRow fill = LoopFillRow;
-    CopyRow copy = LoopCopyRow;
-    CombineRow orRow = LoopOrRow, andRow = LoopAndRow;
-    FillColumn column = LoopFillColumn;
+    FillRow Fill = LoopFillRow;
+    CopyRow Copy = LoopCopyRow;
+    CombineRow OrRow = LoopOrRow, AndRow = LoopAndRow;
+    FillColumn Column = LoopFillColumn;
 };
 
 // The widest plain loops the CPU runs.
@@ -180,14 +180,14 @@ public:
         : bounds_(target.Bounds()),
           bits_(target),
           discs_(Discs()),
-          logo_(sources.logo),
-          sprite_(sources.sprite),
+          logo_(sources.Logo),
+          sprite_(sources.Sprite),
           row_(static_cast<std::size_t>(target.Width()), 0x00123456u),
           name_(library ? "memset" : "store_loop"),
           library_(library) {
         if (library) {
-            loops_.fill = MemsetRow;
-            loops_.copy = MemcpyRow;
+            loops_.Fill = MemsetRow;
+            loops_.Copy = MemcpyRow;
         } else {
             loops_ = ChooseStoreLoops();
         }
@@ -214,69 +214,69 @@ public:
         first_.clear();
         lines_.clear();
         if (op != Op::Dot1 && op != Op::Dot5 && op != Op::Dot20) return;
-        const Disc& disc = discs_.dots[PenWidthOf(op)];
+        const Disc& disc = discs_.Dots[PenWidthOf(op)];
         for (const Shape& s : shapes) {
             first_.push_back(lines_.size());
             for (const Rect& row : disc) {
-                const Rect r = Moved(row, s.x, s.y).Intersect(bounds_);
+                const Rect r = Moved(row, s.X, s.Y).Intersect(bounds_);
                 if (r.Empty()) continue;
-                const std::ptrdiff_t at = r.top * bits_.Stride();
-                lines_.push_back(static_cast<std::uint32_t>(at + r.left));
-                for (int x = (r.left / LinePixels + 1) * LinePixels; x < r.right; x += LinePixels)
+                const std::ptrdiff_t at = r.Top * bits_.Stride();
+                lines_.push_back(static_cast<std::uint32_t>(at + r.Left));
+                for (int x = (r.Left / LinePixels + 1) * LinePixels; x < r.Right; x += LinePixels)
                     lines_.push_back(static_cast<std::uint32_t>(at + x));
             }
         }
         first_.push_back(lines_.size());
     }
     void Run(Op op, const Shape* s, int count) override {
-        const FillRow fill = loops_.fill;
-        const CopyRow copy = loops_.copy;
+        const FillRow fill = loops_.Fill;
+        const CopyRow copy = loops_.Copy;
         switch (op) {
             case Op::HLine:
                 for (int i = 0; i < count; ++i)
-                    if (s[i].y >= 0 && s[i].y < bounds_.bottom)
-                        fill(bits_.Row(s[i].y), bounds_.right, s[i].pixel);
+                    if (s[i].Y >= 0 && s[i].Y < bounds_.Bottom)
+                        fill(bits_.Row(s[i].Y), bounds_.Right, s[i].Value);
                 break;
             case Op::VLine:
                 for (int i = 0; i < count; ++i)
-                    if (s[i].x >= 0 && s[i].x < bounds_.right)
-                        loops_.column(bits_.Row(0) + s[i].x, bits_.Stride(), bounds_.bottom,
-                                      s[i].pixel);
+                    if (s[i].X >= 0 && s[i].X < bounds_.Right)
+                        loops_.Column(bits_.Row(0) + s[i].X, bits_.Stride(), bounds_.Bottom,
+                                      s[i].Value);
                 break;
             case Op::Dot1:
             case Op::Dot5:
             case Op::Dot20: {
                 Pixel* const base = bits_.Row(0);
                 const std::size_t from = first_[s - shapes_], to = first_[s - shapes_ + count];
-                for (std::size_t k = from; k < to; ++k) base[lines_[k]] = s[0].pixel;
+                for (std::size_t k = from; k < to; ++k) base[lines_[k]] = s[0].Value;
                 break;
             }
             case Op::Circle:
                 for (int i = 0; i < count; ++i)
-                    TouchDisc(discs_.circles[s[i].radius], s[i].x, s[i].y, s[i].pixel);
+                    TouchDisc(discs_.Circles[s[i].Radius], s[i].X, s[i].Y, s[i].Value);
                 break;
             case Op::Sprite:
             case Op::SpriteAlpha:
                 for (int i = 0; i < count; ++i) {
-                    CombineSprite(loops_.orRow, SpriteHeight, s[i].SpriteArea());
-                    CombineSprite(loops_.andRow, 0, s[i].SpriteArea());
+                    CombineSprite(loops_.OrRow, SpriteHeight, s[i].SpriteArea());
+                    CombineSprite(loops_.AndRow, 0, s[i].SpriteArea());
                 }
                 break;
             case Op::Box:
                 for (int i = 0; i < count; ++i) {
                     const Rect r = s[i].BoxArea().Intersect(bounds_);
-                    for (int y = r.top; y < r.bottom; ++y)
-                        fill(bits_.Row(y) + r.left, r.Width(), s[i].pixel);
+                    for (int y = r.Top; y < r.Bottom; ++y)
+                        fill(bits_.Row(y) + r.Left, r.Width(), s[i].Value);
                 }
                 break;
             case Op::Copy:
                 for (int i = 0; i < count; ++i) {
                     const Rect area = s[i].LogoArea();
                     const Rect r = area.Intersect(bounds_);
-                    for (int y = r.top; y < r.bottom; ++y)
-                        copy(bits_.Row(y) + r.left,
-                             &logo_[static_cast<std::size_t>(y - area.top) * LogoSize +
-                                    (r.left - area.left)],
+                    for (int y = r.Top; y < r.Bottom; ++y)
+                        copy(bits_.Row(y) + r.Left,
+                             &logo_[static_cast<std::size_t>(y - area.Top) * LogoSize +
+                                    (r.Left - area.Left)],
                              r.Width());
                 }
                 break;
@@ -284,8 +284,8 @@ public:
                 // The stretch's least work: one built row copied into every row.
                 for (int i = 0; i < count; ++i) {
                     row_[0] = static_cast<Pixel>(i);
-                    for (int y = 0; y < bounds_.bottom; ++y)
-                        copy(bits_.Row(y), row_.data(), bounds_.right);
+                    for (int y = 0; y < bounds_.Bottom; ++y)
+                        copy(bits_.Row(y), row_.data(), bounds_.Right);
                 }
                 break;
         }
@@ -296,16 +296,16 @@ private:
     void TouchDisc(const Disc& disc, int x, int y, Pixel value) {
         for (const Rect& row : disc) {
             const Rect r = Moved(row, x, y).Intersect(bounds_);
-            if (!r.Empty()) TouchLines(bits_.Row(r.top), r.left, r.right, value);
+            if (!r.Empty()) TouchLines(bits_.Row(r.Top), r.Left, r.Right, value);
         }
     }
     // The sprite's rows from its row sourceY combined into the target's area, clipped.
-    void CombineSprite(CombineRow combine, int sourceY, const Rect& area) {
+    void CombineSprite(CombineRow combine, int source_y, const Rect& area) {
         const Rect r = area.Intersect(bounds_);
-        for (int y = r.top; y < r.bottom; ++y)
-            combine(bits_.Row(y) + r.left,
-                    &sprite_[static_cast<std::size_t>(y - area.top + sourceY) * SpriteWidth +
-                             (r.left - area.left)],
+        for (int y = r.Top; y < r.Bottom; ++y)
+            combine(bits_.Row(y) + r.Left,
+                    &sprite_[static_cast<std::size_t>(y - area.Top + source_y) * SpriteWidth +
+                             (r.Left - area.Left)],
                     r.Width());
     }
     Rect bounds_;

@@ -17,9 +17,9 @@ public:
           frame_(FrameWidth, FrameHeight),
           isa_(isa),
           name_(std::move(name)) {
-        Load(logo_, sources.logo);
-        Load(sprite_, sources.sprite);
-        Load(frame_, sources.frame);
+        Load(logo_, sources.Logo);
+        Load(sprite_, sources.Sprite);
+        Load(frame_, sources.Frame);
     }
     const char* Name() const override { return name_.c_str(); }
     bool HasRasterOps() const override { return true; }
@@ -29,50 +29,50 @@ public:
         raster::UseIsa(isa_);
         surface_.InkColor = colours::White.Colorref();
         surface_.BrushSolid = true;
-        const double W = SurfaceWidth(surface_), H = SurfaceHeight(surface_);
+        const double w = SurfaceWidth(surface_), h = SurfaceHeight(surface_);
         HDC target = DeviceContext(surface_);
         switch (op) {
             case Op::HLine:
                 for (int i = 0; i < count; ++i)
-                    surface_.DrawLine(0, s[i].y, W, s[i].y, s[i].colour);
+                    surface_.DrawLine(0, s[i].Y, w, s[i].Y, s[i].Colour);
                 break;
             case Op::VLine:
                 for (int i = 0; i < count; ++i)
-                    surface_.DrawLine(s[i].x, 0, s[i].x, H, s[i].colour);
+                    surface_.DrawLine(s[i].X, 0, s[i].X, h, s[i].Colour);
                 break;
             case Op::Dot1:
             case Op::Dot5:
             case Op::Dot20:
                 surface_.PenWidth = PenWidthOf(op);
-                for (int i = 0; i < count; ++i) surface_.DrawPoint(s[i].x, s[i].y, s[i].colour);
+                for (int i = 0; i < count; ++i) surface_.DrawPoint(s[i].X, s[i].Y, s[i].Colour);
                 surface_.PenWidth = 1;
                 break;
             case Op::Box:
                 for (int i = 0; i < count; ++i)
-                    surface_.FillBox(s[i].x, s[i].y, s[i].x2, s[i].y2, s[i].colour);
+                    surface_.FillBox(s[i].X, s[i].Y, s[i].X2, s[i].Y2, s[i].Colour);
                 break;
             case Op::Circle:
                 for (int i = 0; i < count; ++i) {
-                    surface_.BrushColor = s[i].colour;
-                    surface_.DrawCircle(s[i].x, s[i].y, s[i].radius);
+                    surface_.BrushColor = s[i].Colour;
+                    surface_.DrawCircle(s[i].X, s[i].Y, s[i].Radius);
                 }
                 break;
             case Op::Copy:
                 for (int i = 0; i < count; ++i)
-                    BitBlt(target, s[i].x, s[i].y, LogoSize, LogoSize, &logo_, 0, 0, SRCCOPY);
+                    BitBlt(target, s[i].X, s[i].Y, LogoSize, LogoSize, &logo_, 0, 0, SRCCOPY);
                 break;
             case Op::Sprite:
             case Op::SpriteAlpha:
                 for (int i = 0; i < count; ++i) {
-                    BitBlt(target, s[i].x, s[i].y, SpriteWidth, SpriteHeight, &sprite_, 0,
+                    BitBlt(target, s[i].X, s[i].Y, SpriteWidth, SpriteHeight, &sprite_, 0,
                            SpriteHeight, SRCPAINT);
-                    BitBlt(target, s[i].x, s[i].y, SpriteWidth, SpriteHeight, &sprite_, 0, 0,
+                    BitBlt(target, s[i].X, s[i].Y, SpriteWidth, SpriteHeight, &sprite_, 0, 0,
                            SRCAND);
                 }
                 break;
             case Op::Stretch:
                 for (int i = 0; i < count; ++i)
-                    surface_.StretchPicture(frame_, 0, 0, W, H, 0, 0, FrameWidth, FrameHeight,
+                    surface_.StretchPicture(frame_, 0, 0, w, h, 0, 0, FrameWidth, FrameHeight,
                                             SRCCOPY);
                 break;
         }

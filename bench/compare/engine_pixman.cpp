@@ -13,24 +13,24 @@ namespace {
 
 class PixmanEngine final : public Engine {
 public:
-    PixmanEngine(int W, int H, Picture& target, Sources& sources)
-        : bounds_(Rect::Sized(0, 0, W, H)), bits_(target), discs_(Discs()) {
-        target_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, W, H, bits_.Row(0),
+    PixmanEngine(int w, int h, Picture& target, Sources& sources)
+        : bounds_(Rect::Sized(0, 0, w, h)), bits_(target), discs_(Discs()) {
+        target_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, bits_.Row(0),
                                            static_cast<int>(bits_.Stride() * 4));
-        logo_ = Wrap(PIXMAN_x8r8g8b8, sources.logo, LogoSize, LogoSize);
-        sprite_ = Wrap(PIXMAN_x8r8g8b8, sources.sprite, SpriteWidth, 2 * SpriteHeight);
-        spriteAlpha_ = Wrap(PIXMAN_a8r8g8b8, sources.spriteAlpha, SpriteWidth, SpriteHeight);
-        frame_ = Wrap(PIXMAN_x8r8g8b8, sources.frame, FrameWidth, FrameHeight);
-        if (!target_ || !logo_ || !sprite_ || !spriteAlpha_ || !frame_)
+        logo_ = Wrap(PIXMAN_x8r8g8b8, sources.Logo, LogoSize, LogoSize);
+        sprite_ = Wrap(PIXMAN_x8r8g8b8, sources.Sprite, SpriteWidth, 2 * SpriteHeight);
+        sprite_alpha_ = Wrap(PIXMAN_a8r8g8b8, sources.SpriteAlpha, SpriteWidth, SpriteHeight);
+        frame_ = Wrap(PIXMAN_x8r8g8b8, sources.Frame, FrameWidth, FrameHeight);
+        if (!target_ || !logo_ || !sprite_ || !sprite_alpha_ || !frame_)
             throw std::runtime_error("pixman: cannot create images");
         pixman_transform_t scale;
-        pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(FrameWidth) / W),
-                                    pixman_double_to_fixed(double(FrameHeight) / H));
+        pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(FrameWidth) / w),
+                                    pixman_double_to_fixed(double(FrameHeight) / h));
         pixman_image_set_transform(frame_, &scale);
         pixman_image_set_filter(frame_, PIXMAN_FILTER_NEAREST, nullptr, 0);
     }
     ~PixmanEngine() override {
-        for (pixman_image_t* image : {target_, logo_, sprite_, spriteAlpha_, frame_})
+        for (pixman_image_t* image : {target_, logo_, sprite_, sprite_alpha_, frame_})
             if (image) pixman_image_unref(image);
     }
     PixmanEngine(const PixmanEngine&) = delete;
@@ -41,10 +41,10 @@ public:
     std::vector<Pixel> Pixels() override { return PixelsOf(bits_); }
     void Run(Op op, const Shape* s, int count) override {
         const auto fill = [this](const Rect& r, Pixel pixel) { Fill(r, pixel); };
-        const auto fillDisc = [this](const Disc& disc, int x, int y, Pixel pixel) {
+        const auto fill_disc = [this](const Disc& disc, int x, int y, Pixel pixel) {
             FillDisc(disc, x, y, pixel);
         };
-        if (DrawSolidAsRects(op, s, count, bounds_, discs_, fill, fillDisc)) return;
+        if (DrawSolidAsRects(op, s, count, bounds_, discs_, fill, fill_disc)) return;
         switch (op) {
             case Op::Copy:
                 for (int i = 0; i < count; ++i) Composite(PIXMAN_OP_SRC, logo_, 0, s[i].LogoArea());
@@ -57,7 +57,7 @@ public:
                 break;
             case Op::SpriteAlpha:
                 for (int i = 0; i < count; ++i)
-                    Composite(PIXMAN_OP_OVER, spriteAlpha_, 0, s[i].SpriteArea());
+                    Composite(PIXMAN_OP_OVER, sprite_alpha_, 0, s[i].SpriteArea());
                 break;
             case Op::Stretch:
                 for (int i = 0; i < count; ++i) Composite(PIXMAN_OP_SRC, frame_, 0, bounds_);
@@ -75,22 +75,23 @@ private:
     void Fill(const Rect& area, Pixel pixel) {
         const Rect r = area.Intersect(bounds_);
         if (!r.Empty())
-            pixman_fill(bits_.Row(0), static_cast<int>(bits_.Stride()), 32, r.left, r.top,
+            pixman_fill(bits_.Row(0), static_cast<int>(bits_.Stride()), 32, r.Left, r.Top,
                         r.Width(), r.Height(), pixel);
     }
     void FillDisc(const Disc& disc, int x, int y, Pixel pixel) {
         for (const Rect& row : disc) Fill(Moved(row, x, y), pixel);
     }
     // The source from its row sourceY onto the target's area.
-    void Composite(pixman_op_t op, pixman_image_t* source, int sourceY, const Rect& area) {
-        pixman_image_composite32(op, source, nullptr, target_, 0, sourceY, 0, 0, area.left,
-                                 area.top, area.Width(), area.Height());
+    void Composite(pixman_op_t op, pixman_image_t* source, int source_y, const Rect& area) {
+        pixman_image_composite32(op, source, nullptr, target_, 0, source_y, 0, 0, area.Left,
+                                 area.Top, area.Width(), area.Height());
     }
     Rect bounds_;
     Picture& bits_;  // the target that every engine shares
     const DiscTables& discs_;
     pixman_image_t* target_ = nullptr;
-    pixman_image_t *logo_ = nullptr, *sprite_ = nullptr, *spriteAlpha_ = nullptr, *frame_ = nullptr;
+    pixman_image_t *logo_ = nullptr, *sprite_ = nullptr, *sprite_alpha_ = nullptr,
+                   *frame_ = nullptr;
 };
 
 }  // namespace

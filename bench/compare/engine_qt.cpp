@@ -20,7 +20,7 @@ namespace {
 constexpr Pixel Opaque = 0xFF000000u;
 
 QRect ToQt(const Rect& r) {
-    return {r.left, r.top, r.Width(), r.Height()};
+    return {r.Left, r.Top, r.Width(), r.Height()};
 }
 
 class QtEngine final : public Engine {
@@ -31,12 +31,12 @@ public:
           discs_(Discs()),
           target_(reinterpret_cast<uchar*>(target.Row(0)), target.Width(), target.Height(),
                   static_cast<int>(target.Stride() * sizeof(Pixel)), QImage::Format_RGB32),
-          logo_(Opaque32(sources.logo, LogoSize, LogoSize)),
-          sprite_(Opaque32(sources.sprite, SpriteWidth, 2 * SpriteHeight)),
-          frame_(Opaque32(sources.frame, FrameWidth, FrameHeight)),
-          spriteAlpha_(reinterpret_cast<const uchar*>(sources.spriteAlpha.data()), SpriteWidth,
-                       SpriteHeight, SpriteWidth * static_cast<int>(sizeof(Pixel)),
-                       QImage::Format_ARGB32_Premultiplied) {
+          logo_(Opaque32(sources.Logo, LogoSize, LogoSize)),
+          sprite_(Opaque32(sources.Sprite, SpriteWidth, 2 * SpriteHeight)),
+          frame_(Opaque32(sources.Frame, FrameWidth, FrameHeight)),
+          sprite_alpha_(reinterpret_cast<const uchar*>(sources.SpriteAlpha.data()), SpriteWidth,
+                        SpriteHeight, SpriteWidth * static_cast<int>(sizeof(Pixel)),
+                        QImage::Format_ARGB32_Premultiplied) {
         painter_.begin(&target_);
         painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter_.setRenderHint(QPainter::Antialiasing, false);
@@ -54,22 +54,22 @@ public:
         const auto fill = [this](const Rect& r, Pixel pixel) {
             painter_.fillRect(ToQt(r), QColor::fromRgb(Opaque | pixel));
         };
-        const auto fillDisc = [&fill](const Disc& disc, int x, int y, Pixel pixel) {
+        const auto fill_disc = [&fill](const Disc& disc, int x, int y, Pixel pixel) {
             for (const Rect& row : disc) fill(Moved(row, x, y), pixel);
         };
-        if (DrawSolidAsRects(op, s, count, bounds_, discs_, fill, fillDisc)) return;
+        if (DrawSolidAsRects(op, s, count, bounds_, discs_, fill, fill_disc)) return;
         switch (op) {
             case Op::Copy:
-                for (int i = 0; i < count; ++i) painter_.drawImage(QPoint(s[i].x, s[i].y), logo_);
+                for (int i = 0; i < count; ++i) painter_.drawImage(QPoint(s[i].X, s[i].Y), logo_);
                 break;
             case Op::Sprite: {
                 const QRect mask(0, SpriteHeight, SpriteWidth, SpriteHeight);
                 const QRect image(0, 0, SpriteWidth, SpriteHeight);
                 for (int i = 0; i < count; ++i) {
                     painter_.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-                    painter_.drawImage(QPoint(s[i].x, s[i].y), sprite_, mask);
+                    painter_.drawImage(QPoint(s[i].X, s[i].Y), sprite_, mask);
                     painter_.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-                    painter_.drawImage(QPoint(s[i].x, s[i].y), sprite_, image);
+                    painter_.drawImage(QPoint(s[i].X, s[i].Y), sprite_, image);
                 }
                 painter_.setCompositionMode(QPainter::CompositionMode_Source);
                 break;
@@ -77,7 +77,7 @@ public:
             case Op::SpriteAlpha:
                 painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
                 for (int i = 0; i < count; ++i)
-                    painter_.drawImage(QPoint(s[i].x, s[i].y), spriteAlpha_);
+                    painter_.drawImage(QPoint(s[i].X, s[i].Y), sprite_alpha_);
                 painter_.setCompositionMode(QPainter::CompositionMode_Source);
                 break;
             case Op::Stretch:
@@ -105,7 +105,7 @@ private:
     const DiscTables& discs_;
     QImage target_;
     QImage logo_, sprite_, frame_;
-    QImage spriteAlpha_;  // wraps the sources' pixels
+    QImage sprite_alpha_;  // wraps the sources' pixels
     QPainter painter_;
 };
 

@@ -13,26 +13,27 @@
 namespace {
 
 SDL_Rect ToSdl(const Rect& r) {
-    return {r.left, r.top, r.Width(), r.Height()};
+    return {r.Left, r.Top, r.Width(), r.Height()};
 }
 
 class SdlEngine final : public Engine {
 public:
-    SdlEngine(int W, int H, Picture& target, Sources& sources)
-        : bounds_(Rect::Sized(0, 0, W, H)), bits_(target), discs_(Discs()) {
+    SdlEngine(int w, int h, Picture& target, Sources& sources)
+        : bounds_(Rect::Sized(0, 0, w, h)), bits_(target), discs_(Discs()) {
         target_ = SDL_CreateRGBSurfaceWithFormatFrom(
-            bits_.Row(0), W, H, 32, static_cast<int>(bits_.Stride() * 4), SDL_PIXELFORMAT_RGB888);
+            bits_.Row(0), w, h, 32, static_cast<int>(bits_.Stride() * 4), SDL_PIXELFORMAT_RGB888);
         if (!target_) throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
-        logo_ = Wrap(sources.logo, LogoSize, LogoSize, SDL_BLENDMODE_NONE);
-        spriteAdd_ = Wrap(sources.sprite, SpriteWidth, 2 * SpriteHeight, SDL_BLENDMODE_ADD);
-        spriteMod_ = Wrap(sources.sprite, SpriteWidth, 2 * SpriteHeight, SDL_BLENDMODE_MOD);
-        spriteAlpha_ = Wrap(sources.spriteAlpha, SpriteWidth, SpriteHeight, SDL_BLENDMODE_BLEND,
-                            SDL_PIXELFORMAT_ARGB8888);
-        frame_ = Wrap(sources.frame, FrameWidth, FrameHeight, SDL_BLENDMODE_NONE);
+        logo_ = Wrap(sources.Logo, LogoSize, LogoSize, SDL_BLENDMODE_NONE);
+        sprite_add_ = Wrap(sources.Sprite, SpriteWidth, 2 * SpriteHeight, SDL_BLENDMODE_ADD);
+        sprite_mod_ = Wrap(sources.Sprite, SpriteWidth, 2 * SpriteHeight, SDL_BLENDMODE_MOD);
+        sprite_alpha_ = Wrap(sources.SpriteAlpha, SpriteWidth, SpriteHeight, SDL_BLENDMODE_BLEND,
+                             SDL_PIXELFORMAT_ARGB8888);
+        frame_ = Wrap(sources.Frame, FrameWidth, FrameHeight, SDL_BLENDMODE_NONE);
         rects_.reserve(256);
     }
     ~SdlEngine() override {
-        for (SDL_Surface* surface : {target_, logo_, spriteAdd_, spriteMod_, spriteAlpha_, frame_})
+        for (SDL_Surface* surface :
+             {target_, logo_, sprite_add_, sprite_mod_, sprite_alpha_, frame_})
             SDL_FreeSurface(surface);
     }
     SdlEngine(const SdlEngine&) = delete;
@@ -43,10 +44,10 @@ public:
     std::vector<Pixel> Pixels() override { return PixelsOf(bits_); }
     void Run(Op op, const Shape* s, int count) override {
         const auto fill = [this](const Rect& r, Pixel pixel) { FillRect(r, pixel); };
-        const auto fillDisc = [this](const Disc& disc, int x, int y, Pixel pixel) {
+        const auto fill_disc = [this](const Disc& disc, int x, int y, Pixel pixel) {
             FillDisc(disc, x, y, pixel);
         };
-        if (DrawSolidAsRects(op, s, count, bounds_, discs_, fill, fillDisc)) return;
+        if (DrawSolidAsRects(op, s, count, bounds_, discs_, fill, fill_disc)) return;
         switch (op) {
             case Op::Copy:
                 for (int i = 0; i < count; ++i) Blit(logo_, nullptr, s[i].LogoArea());
@@ -56,13 +57,13 @@ public:
                     ToSdl(Rect::Sized(0, SpriteHeight, SpriteWidth, SpriteHeight));
                 const SDL_Rect image = ToSdl(Rect::Sized(0, 0, SpriteWidth, SpriteHeight));
                 for (int i = 0; i < count; ++i) {
-                    Blit(spriteAdd_, &mask, s[i].SpriteArea());
-                    Blit(spriteMod_, &image, s[i].SpriteArea());
+                    Blit(sprite_add_, &mask, s[i].SpriteArea());
+                    Blit(sprite_mod_, &image, s[i].SpriteArea());
                 }
                 break;
             }
             case Op::SpriteAlpha:
-                for (int i = 0; i < count; ++i) Blit(spriteAlpha_, nullptr, s[i].SpriteArea());
+                for (int i = 0; i < count; ++i) Blit(sprite_alpha_, nullptr, s[i].SpriteArea());
                 break;
             case Op::Stretch: {
                 const SDL_Rect from = ToSdl(Rect::Sized(0, 0, FrameWidth, FrameHeight));
@@ -105,8 +106,8 @@ private:
     Picture& bits_;  // the target that every engine shares
     const DiscTables& discs_;
     SDL_Surface* target_ = nullptr;
-    SDL_Surface *logo_ = nullptr, *spriteAdd_ = nullptr, *spriteMod_ = nullptr,
-                *spriteAlpha_ = nullptr, *frame_ = nullptr;
+    SDL_Surface *logo_ = nullptr, *sprite_add_ = nullptr, *sprite_mod_ = nullptr,
+                *sprite_alpha_ = nullptr, *frame_ = nullptr;
     std::vector<SDL_Rect> rects_;
 };
 

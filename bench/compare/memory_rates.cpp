@@ -7,11 +7,11 @@ namespace {
 
 // The average area of the shapes' rectangles within the window.
 template <class AreaOf>
-double AverageClippedArea(const std::vector<Shape>& shapes, int W, int H, AreaOf areaOf) {
-    const Rect window = Rect::Sized(0, 0, W, H);
+double AverageClippedArea(const std::vector<Shape>& shapes, int w, int h, AreaOf area_of) {
+    const Rect window = Rect::Sized(0, 0, w, h);
     double total = 0;
     for (const Shape& s : shapes) {
-        const Rect r = areaOf(s).Intersect(window);
+        const Rect r = area_of(s).Intersect(window);
         if (!r.Empty()) total += double(r.Width()) * r.Height();
     }
     return total / shapes.size();
@@ -23,7 +23,7 @@ double LinesOf(const Disc& disc, int x, int y, const Rect& window) {
     double lines = 0;
     for (const Rect& row : disc) {
         const Rect r = Moved(row, x, y).Intersect(window);
-        if (!r.Empty()) lines += (r.right - 1) / LinePixels - r.left / LinePixels + 1;
+        if (!r.Empty()) lines += (r.Right - 1) / LinePixels - r.Left / LinePixels + 1;
     }
     return lines;
 }
@@ -43,36 +43,36 @@ bool LineBound(Op op) {
     }
 }
 
-double AverageLinesTouched(Op op, const std::vector<Shape>& shapes, int W, int H) {
+double AverageLinesTouched(Op op, const std::vector<Shape>& shapes, int w, int h) {
     if (!LineBound(op)) return 0;
-    const Rect window = Rect::Sized(0, 0, W, H);
+    const Rect window = Rect::Sized(0, 0, w, h);
     const DiscTables& discs = Discs();
     double total = 0;
     for (const Shape& s : shapes) {
         if (op == Op::VLine)
-            total += s.x >= 0 && s.x < W ? H : 0;
+            total += s.X >= 0 && s.X < w ? h : 0;
         else if (op == Op::Circle)
-            total += LinesOf(discs.circles[s.radius], s.x, s.y, window);
+            total += LinesOf(discs.Circles[s.Radius], s.X, s.Y, window);
         else
-            total += LinesOf(discs.dots[PenWidthOf(op)], s.x, s.y, window);
+            total += LinesOf(discs.Dots[PenWidthOf(op)], s.X, s.Y, window);
     }
     return total / shapes.size();
 }
 
-double AveragePixelsWritten(Op op, const std::vector<Shape>& shapes, int W, int H) {
+double AveragePixelsWritten(Op op, const std::vector<Shape>& shapes, int w, int h) {
     switch (op) {
         case Op::HLine:
-            return W;
+            return w;
         case Op::Sprite:
         case Op::SpriteAlpha:
             return 2 *
-                   AverageClippedArea(shapes, W, H, [](const Shape& s) { return s.SpriteArea(); });
+                   AverageClippedArea(shapes, w, h, [](const Shape& s) { return s.SpriteArea(); });
         case Op::Box:
-            return AverageClippedArea(shapes, W, H, [](const Shape& s) { return s.BoxArea(); });
+            return AverageClippedArea(shapes, w, h, [](const Shape& s) { return s.BoxArea(); });
         case Op::Copy:
-            return AverageClippedArea(shapes, W, H, [](const Shape& s) { return s.LogoArea(); });
+            return AverageClippedArea(shapes, w, h, [](const Shape& s) { return s.LogoArea(); });
         case Op::Stretch:
-            return double(W) * H;
+            return double(w) * h;
         default:
             return 0;
     }

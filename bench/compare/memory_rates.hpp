@@ -8,18 +8,18 @@
 
 // In bytes per second, on the operations' own rows.
 struct Bandwidths {
-    double memset = 0;   // the box's rows by memset: bytes written
-    double memcpy = 0;   // the copy's rows by memcpy: bytes copied, each read once and written once
-    double rowCopy = 0;  // the stretch's: one cached row into every row, bytes written
-    double lines = 0;    // the circles' line touch: cache lines a second
+    double Memset = 0;   // the box's rows by memset: bytes written
+    double Memcpy = 0;   // the copy's rows by memcpy: bytes copied, each read once and written once
+    double RowCopy = 0;  // the stretch's: one cached row into every row, bytes written
+    double Lines = 0;    // the circles' line touch: cache lines a second
 };
 
 // The pixels of a W x H window that the operation writes, on average over the shapes
 // (clipped); 0 for an operation bound by cache lines rather than bytes.
-double AveragePixelsWritten(Op op, const std::vector<Shape>& shapes, int W, int H);
+double AveragePixelsWritten(Op op, const std::vector<Shape>& shapes, int w, int h);
 // The 64-byte cache lines of a W x H picture whose rows start on a line that the operation
 // touches, on average over the shapes (clipped): for the column, the dots and the circles, 0
 // for the others.
-double AverageLinesTouched(Op op, const std::vector<Shape>& shapes, int W, int H);
+double AverageLinesTouched(Op op, const std::vector<Shape>& shapes, int w, int h);
 // Whether the operation is bound by the cache lines it touches rather than by its bytes.
 bool LineBound(Op op);

@@ -41,8 +41,8 @@ Disc CircleDisc(int r) {
 }  // namespace
 
 DiscTables::DiscTables() {
-    for (int n = 1; n <= 20; ++n) dots[n] = DotDisc(n);
-    for (int r = 0; r <= 100; ++r) circles[r] = CircleDisc(r);
+    for (int n = 1; n <= 20; ++n) Dots[n] = DotDisc(n);
+    for (int r = 0; r <= 100; ++r) Circles[r] = CircleDisc(r);
 }
 
 const DiscTables& Discs() {

@@ -15,8 +15,8 @@
 using Disc = std::vector<Rect>;
 
 struct DiscTables {
-    std::array<Disc, 21> dots;      // by pen width, 1 to 20
-    std::array<Disc, 101> circles;  // by radius, 0 to 100
+    std::array<Disc, 21> Dots;      // by pen width, 1 to 20
+    std::array<Disc, 101> Circles;  // by radius, 0 to 100
     DiscTables();
 };
 
@@ -24,7 +24,7 @@ struct DiscTables {
 const DiscTables& Discs();
 
 inline Rect Moved(const Rect& r, int dx, int dy) {
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
 }
 
 // Draws the shapes of a solid operation (the lines, the dots, the boxes, the circles) on a
@@ -33,31 +33,31 @@ inline Rect Moved(const Rect& r, int dx, int dy) {
 // drawn nothing, for the operations on pictures.
 template <class Fill, class FillDisc>
 bool DrawSolidAsRects(Op op, const Shape* s, int count, const Rect& bounds, const DiscTables& discs,
-                      Fill fill, FillDisc fillDisc) {
+                      Fill fill, FillDisc fill_disc) {
     switch (op) {
         case Op::HLine:
             for (int i = 0; i < count; ++i)
-                fill(Rect::Sized(0, s[i].y, bounds.right, 1), s[i].pixel);
+                fill(Rect::Sized(0, s[i].Y, bounds.Right, 1), s[i].Value);
             return true;
         case Op::VLine:
             for (int i = 0; i < count; ++i)
-                fill(Rect::Sized(s[i].x, 0, 1, bounds.bottom), s[i].pixel);
+                fill(Rect::Sized(s[i].X, 0, 1, bounds.Bottom), s[i].Value);
             return true;
         case Op::Dot1:
         case Op::Dot5:
         case Op::Dot20: {
-            const Disc& disc = discs.dots[PenWidthOf(op)];
-            for (int i = 0; i < count; ++i) fillDisc(disc, s[i].x, s[i].y, s[i].pixel);
+            const Disc& disc = discs.Dots[PenWidthOf(op)];
+            for (int i = 0; i < count; ++i) fill_disc(disc, s[i].X, s[i].Y, s[i].Value);
             return true;
         }
         case Op::Box:
-            for (int i = 0; i < count; ++i) fill(s[i].BoxArea(), s[i].pixel);
+            for (int i = 0; i < count; ++i) fill(s[i].BoxArea(), s[i].Value);
             return true;
         case Op::Circle:
             for (int i = 0; i < count; ++i) {
-                const int r = s[i].radius;
-                fillDisc(discs.circles[r], s[i].x, s[i].y, colours::White.ToPixel());
-                if (r > 0) fillDisc(discs.circles[r - 1], s[i].x, s[i].y, s[i].pixel);
+                const int r = s[i].Radius;
+                fill_disc(discs.Circles[r], s[i].X, s[i].Y, colours::White.ToPixel());
+                if (r > 0) fill_disc(discs.Circles[r - 1], s[i].X, s[i].Y, s[i].Value);
             }
             return true;
         default:

@@ -54,7 +54,7 @@ int BatchOf(Op op) {
 }
 
 Rect Shape::BoxArea() const {
-    return Rect::Inclusive(std::min(x, x2), std::min(y, y2), std::max(x, x2), std::max(y, y2));
+    return Rect::Inclusive(std::min(X, X2), std::min(Y, Y2), std::max(X, X2), std::max(Y, Y2));
 }
 
 namespace {
@@ -65,45 +65,45 @@ int Round(double v) {
 
 }  // namespace
 
-std::vector<Shape> MakeShapes(Op op, int W, int H, std::uint64_t seed) {
+std::vector<Shape> MakeShapes(Op op, int w, int h, std::uint64_t seed) {
     std::mt19937_64 engine(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::vector<Shape> shapes(ShapesPerOp);
     for (Shape& s : shapes) {
-        s.colour = static_cast<std::uint32_t>(Round(unit(engine) * 16777215));
-        s.pixel = PixelOf(s.colour);
+        s.Colour = static_cast<std::uint32_t>(Round(unit(engine) * 16777215));
+        s.Value = PixelOf(s.Colour);
         switch (op) {
             case Op::HLine:
-                s.y = Round(unit(engine) * H);
+                s.Y = Round(unit(engine) * h);
                 break;
             case Op::VLine:
-                s.x = Round(unit(engine) * W);
+                s.X = Round(unit(engine) * w);
                 break;
             case Op::Dot1:
             case Op::Dot5:
             case Op::Dot20:
-                s.y = Round(unit(engine) * H);
-                s.x = Round(unit(engine) * W);
+                s.Y = Round(unit(engine) * h);
+                s.X = Round(unit(engine) * w);
                 break;
             case Op::Box:
-                s.y = Round(unit(engine) * H);
-                s.x = Round(unit(engine) * W);
-                s.y2 = Round(unit(engine) * H);
-                s.x2 = Round(unit(engine) * W);
+                s.Y = Round(unit(engine) * h);
+                s.X = Round(unit(engine) * w);
+                s.Y2 = Round(unit(engine) * h);
+                s.X2 = Round(unit(engine) * w);
                 break;
             case Op::Circle:
-                s.y = Round(unit(engine) * H);
-                s.x = Round(unit(engine) * W);
-                s.radius = Round(unit(engine) * 100);
+                s.Y = Round(unit(engine) * h);
+                s.X = Round(unit(engine) * w);
+                s.Radius = Round(unit(engine) * 100);
                 break;
             case Op::Copy:
-                s.y = Round(unit(engine) * H - 100);
-                s.x = Round(unit(engine) * W - 100);
+                s.Y = Round(unit(engine) * h - 100);
+                s.X = Round(unit(engine) * w - 100);
                 break;
             case Op::Sprite:
             case Op::SpriteAlpha:
-                s.y = Round(unit(engine) * H - 40);
-                s.x = Round(unit(engine) * W - 100);
+                s.Y = Round(unit(engine) * h - 40);
+                s.X = Round(unit(engine) * w - 100);
                 break;
             case Op::Stretch:
                 break;
@@ -113,22 +113,22 @@ std::vector<Shape> MakeShapes(Op op, int W, int H, std::uint64_t seed) {
 }
 
 Sources::Sources()
-    : logo(LogoSize * LogoSize),
-      sprite(SpriteWidth * 2 * SpriteHeight),
-      spriteAlpha(SpriteWidth * SpriteHeight),
-      frame(FrameWidth * FrameHeight) {
+    : Logo(LogoSize * LogoSize),
+      Sprite(SpriteWidth * 2 * SpriteHeight),
+      SpriteAlpha(SpriteWidth * SpriteHeight),
+      Frame(FrameWidth * FrameHeight) {
     const Pixel white = colours::White.ToPixel(), black = colours::Black.ToPixel();
     for (int y = 0; y < LogoSize; ++y)
         for (int x = 0; x < LogoSize; ++x)
-            logo[y * LogoSize + x] = static_cast<Pixel>((x * 0x010203 + y * 0x030201) & 0xFFFFFF);
+            Logo[y * LogoSize + x] = static_cast<Pixel>((x * 0x010203 + y * 0x030201) & 0xFFFFFF);
     for (int y = 0; y < SpriteHeight; ++y)
         for (int x = 0; x < SpriteWidth; ++x) {
             const bool letter = ((x / 8) % 3 != 0) && ((y / 5) % 4 != 0) && x > 4 && x < 196;
             const Pixel image = letter ? 0xFF2040u + static_cast<Pixel>(x) * 0x100u : white;
-            sprite[y * SpriteWidth + x] = image;
-            sprite[(y + SpriteHeight) * SpriteWidth + x] = letter ? white : black;
-            spriteAlpha[y * SpriteWidth + x] = letter ? 0xFF000000u | image : 0;
+            Sprite[y * SpriteWidth + x] = image;
+            Sprite[(y + SpriteHeight) * SpriteWidth + x] = letter ? white : black;
+            SpriteAlpha[y * SpriteWidth + x] = letter ? 0xFF000000u | image : 0;
         }
     for (int y = 0; y < FrameHeight; ++y)
-        for (int x = 0; x < FrameWidth; ++x) frame[y * FrameWidth + x] = SampleFramePixel(x, y);
+        for (int x = 0; x < FrameWidth; ++x) Frame[y * FrameWidth + x] = SampleFramePixel(x, y);
 }

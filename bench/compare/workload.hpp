@@ -36,25 +36,25 @@ constexpr int FrameHeight = 120;
 // the sprite's r x H - 40 and r x W - 100, each rounded to the nearest whole number with halves
 // to even.
 struct Shape {
-    int x = 0, y = 0, x2 = 0, y2 = 0, radius = 0;
-    std::uint32_t colour = 0;  // COLORREF: red in the low byte
-    Pixel pixel = 0;           // the same colour as a pixel
+    int X = 0, Y = 0, X2 = 0, Y2 = 0, Radius = 0;
+    std::uint32_t Colour = 0;  // COLORREF: red in the low byte
+    Pixel Value = 0;           // the same colour as a pixel
 
     // The box between the corners (x, y) and (x2, y2), both inside.
     Rect BoxArea() const;
-    Rect LogoArea() const { return Rect::Sized(x, y, LogoSize, LogoSize); }
-    Rect SpriteArea() const { return Rect::Sized(x, y, SpriteWidth, SpriteHeight); }
+    Rect LogoArea() const { return Rect::Sized(X, Y, LogoSize, LogoSize); }
+    Rect SpriteArea() const { return Rect::Sized(X, Y, SpriteWidth, SpriteHeight); }
 };
 
 constexpr int ShapesPerOp = 4096;
 
-std::vector<Shape> MakeShapes(Op op, int W, int H, std::uint64_t seed);
+std::vector<Shape> MakeShapes(Op op, int w, int h, std::uint64_t seed);
 
 // The source pictures as rows of pixels without padding, so that every library can wrap them.
 struct Sources {
-    std::vector<Pixel> logo;         // LogoSize x LogoSize
-    std::vector<Pixel> sprite;       // the image on white above, the mask white on black below
-    std::vector<Pixel> spriteAlpha;  // the image's letters opaque, the rest transparent
-    std::vector<Pixel> frame;        // FrameWidth x FrameHeight
+    std::vector<Pixel> Logo;         // LogoSize x LogoSize
+    std::vector<Pixel> Sprite;       // the image on white above, the mask white on black below
+    std::vector<Pixel> SpriteAlpha;  // the image's letters opaque, the rest transparent
+    std::vector<Pixel> Frame;        // FrameWidth x FrameHeight
     Sources();
 };

@@ -11,8 +11,8 @@ namespace {
 // A run of two tests with the rates given.
 RunRecord RunAt(double first, double second) {
     RunRecord run;
-    run.counts = {1, 1};
-    run.rates = {first, second};
+    run.Counts = {1, 1};
+    run.Rates = {first, second};
     return run;
 }
 
@@ -25,14 +25,14 @@ TEST(Bench, RepeatedRunsStopWhenEveryTestsRateIsKnown) {
                                    RunAt(99, 200), RunAt(100, 200)};
     const auto worst = LeastKnown(runs);
     ASSERT_TRUE(worst.has_value());
-    EXPECT_EQ(worst->test, 1u);
-    EXPECT_GT(worst->error, SteadyTarget);
+    EXPECT_EQ(worst->Test, 1u);
+    EXPECT_GT(worst->Error, SteadyTarget);
     // Runs that agree within a per cent or so are steady.
     runs = {RunAt(100, 200), RunAt(101, 202), RunAt(100, 199), RunAt(99, 200), RunAt(100, 201)};
-    EXPECT_LE(LeastKnown(runs)->error, SteadyTarget);
+    EXPECT_LE(LeastKnown(runs)->Error, SteadyTarget);
     // A test without a rate in a run cannot be known yet.
     RunRecord empty = RunAt(100, 200);
-    empty.rates[1] = std::nullopt;
+    empty.Rates[1] = std::nullopt;
     EXPECT_EQ(LeastKnown({empty, empty}), std::nullopt);
 }
 

@@ -23,9 +23,9 @@ CommandLine Read(std::vector<const char*> arguments) {
 
 TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
     const struct {
-        std::vector<const char*> arguments;
-        Command command;
-        const char* error;
+        std::vector<const char*> Arguments;
+        Command Kind;
+        const char* Error;
     } cases[] = {
         {{}, Command::Run, ""},
         {{"--help"}, Command::Help, ""},
@@ -93,10 +93,10 @@ TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
     };
     for (const auto& c : cases) {
         std::string shown;
-        for (const char* argument : c.arguments) shown += std::string(" [") + argument + "]";
-        const CommandLine line = Read(c.arguments);
-        EXPECT_EQ(line.command, c.command) << shown;
-        EXPECT_EQ(line.error, c.error) << shown;
+        for (const char* argument : c.Arguments) shown += std::string(" [") + argument + "]";
+        const CommandLine line = Read(c.Arguments);
+        EXPECT_EQ(line.Kind, c.Kind) << shown;
+        EXPECT_EQ(line.Error, c.Error) << shown;
     }
 }
 
@@ -104,17 +104,17 @@ TEST(CommandLine, ReportTakesItsPageAndTheRecordReadInEitherOrder) {
     for (const auto& arguments : {std::vector<const char*>{"--report", "p.html", "--from", "r"},
                                   std::vector<const char*>{"--report", "--from=r", "p.html"}}) {
         const CommandLine line = Read(arguments);
-        EXPECT_EQ(line.command, Command::Report);
-        EXPECT_EQ(line.operands, std::vector<std::string>{"p.html"});
-        EXPECT_EQ(line.from, std::vector<std::string>{"r"});
+        EXPECT_EQ(line.Kind, Command::Report);
+        EXPECT_EQ(line.Operands, std::vector<std::string>{"p.html"});
+        EXPECT_EQ(line.From, std::vector<std::string>{"r"});
     }
     // Records from several machines, side by side in the order given.
     const CommandLine several = Read({"--report", "--from", "a.jsonl", "--from=b.jsonl"});
-    EXPECT_EQ(several.from, (std::vector<std::string>{"a.jsonl", "b.jsonl"}));
+    EXPECT_EQ(several.From, (std::vector<std::string>{"a.jsonl", "b.jsonl"}));
     // auto: until steady, at most the most runs there may be.
     const CommandLine steady = Read({"--bench", "--repeat", "auto"});
-    EXPECT_TRUE(steady.bench.untilSteady);
-    EXPECT_EQ(steady.bench.repeat, MaxRepeat);
+    EXPECT_TRUE(steady.Bench.UntilSteady);
+    EXPECT_EQ(steady.Bench.Repeat, MaxRepeat);
 }
 
 // (exit status, standard output, standard error) of the command.
@@ -167,12 +167,12 @@ TEST(CommandLine, ResultsReadTheRecordUnderXdgStateHome) {
     setenv("XDG_STATE_HOME", root.c_str(), 1);
 
     RunRecord record;
-    record.time = "2025-05-20T14:03:07+02:00";
-    record.version = "0.0.1";
-    record.total = 4242;
-    record.width = 800;
-    record.height = 600;
-    record.counts = {4242};
+    record.Time = "2025-05-20T14:03:07+02:00";
+    record.Version = "0.0.1";
+    record.Total = 4242;
+    record.Width = 800;
+    record.Height = 600;
+    record.Counts = {4242};
     ASSERT_TRUE(AppendRecord(root + "/mirdova/runs.jsonl", RecordLine(record)));
     const auto [status, out, err] = Carry({Command::Results, ""});
 

@@ -25,41 +25,41 @@ bool RectsAreZero(const frmMain& window) {
 
 TEST(StartUp, ShowsTheWindowAndSetsTheFirstDeadlineTheHoverAndTheHighScore) {
     FakeServices fake;
-    fake.settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")] = "42";
-    fake.clockNow = 100.0;
+    fake.Settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")] = "42";
+    fake.ClockNow = 100.0;
     frmMain window(fake, 400, 400);
     window.MainLoop.Total = 5;
 
     window.StartUp();
 
-    EXPECT_EQ(fake.shows, 1);
+    EXPECT_EQ(fake.Shows, 1);
     EXPECT_EQ(window.HoverItem, -1);
     // 100.1 to the nearest multiple of 2^-17: 13120307 / 2^17.
     EXPECT_EQ(window.MainLoop.Deadline, 100.0999984741210937500f);
     EXPECT_EQ(window.HighScore, 42);
     EXPECT_EQ(window.MainLoop.Total, 0);
     EXPECT_EQ(window.State, RunState::Menu);
-    EXPECT_EQ(fake.presents, 0);
+    EXPECT_EQ(fake.Presents, 0);
 }
 
 TEST(MainLoop, FirstMenuFrameComesOnlyAfterTheStartDelay) {
     FakeServices fake;
-    fake.clockNow = 100.0;
-    fake.clockStep = 0.03125;
+    fake.ClockNow = 100.0;
+    fake.ClockStep = 0.03125;
     frmMain window(fake, 400, 400);
     window.StartUp();  // reading 100: deadline 100.1 at single precision
     bool drawn_early = false;
-    fake.onPump = [&](int) { drawn_early = drawn_early || !RectsAreZero(window) || fake.presents; };
+    fake.OnPump = [&](int) { drawn_early = drawn_early || !RectsAreZero(window) || fake.Presents; };
 
     window.RunPass();
 
     EXPECT_FALSE(drawn_early);
     // The head pump, then one pump per reading: 100.03125, 100.0625, 100.09375, 100.125.
-    EXPECT_EQ(fake.pumps, 5);
-    EXPECT_EQ(fake.presents, 1);
+    EXPECT_EQ(fake.Pumps, 5);
+    EXPECT_EQ(fake.Presents, 1);
     // The start-up's reading and the wait's closing one ask the system clock itself; the
     // wait's own readings do not.
-    EXPECT_EQ(fake.systemClockReadings, 2);
+    EXPECT_EQ(fake.SystemClockReadings, 2);
     EXPECT_EQ(window.MenuRects[0].Left, 100);
     EXPECT_EQ(window.MenuRects[0].Top, 240);
     // The closing reading 100.15625 + 0.001 to the nearest multiple of 2^-17: 13127811 / 2^17.
@@ -70,21 +70,21 @@ TEST(MainLoop, FromSecond32768OnTheMenuDeadlineEqualsTheReadingAndTheWaitEndsAtT
     FakeServices fake;
     frmMain window(fake, 400, 400);
     window.MainLoop.Deadline = 32768.0f;
-    fake.clockNow = 32768.0;
-    fake.clockStep = 0.00390625;  // the clock's resolution here, 2^-8
+    fake.ClockNow = 32768.0;
+    fake.ClockStep = 0.00390625;  // the clock's resolution here, 2^-8
 
     window.RunPass();
     // 32768 has not passed the deadline, 32768.00390625 has; the closing reading
     // 32768.0078125 + 0.001 rounds back to the reading.
     EXPECT_EQ(window.MainLoop.Deadline, 32768.0078125f);
-    EXPECT_EQ(fake.pumps, 3);
+    EXPECT_EQ(fake.Pumps, 3);
 
-    fake.pumps = 0;
-    fake.clockScript = {32768.0078125f, 32768.0078125f};
+    fake.Pumps = 0;
+    fake.ClockScript = {32768.0078125f, 32768.0078125f};
     window.RunPass();
     // Two readings equal to the deadline, then 32768.01171875 passes it; the closing reading
     // 32768.015625 is the new deadline.
-    EXPECT_EQ(fake.pumps, 4);
+    EXPECT_EQ(fake.Pumps, 4);
     EXPECT_EQ(window.MainLoop.Deadline, 32768.015625f);
 }
 
@@ -92,14 +92,14 @@ TEST(MainLoop, AMenuWaitWhoseClockGoesBackEnds) {
     FakeServices fake;
     frmMain window(fake, 400, 400);
     window.MainLoop.Deadline = 86399.9921875f;  // just before midnight
-    fake.clockScript = {86399.96875f, 86399.984375f, 0.0f};
-    fake.clockNow = 0.03125;
-    fake.clockStep = 0.03125;
+    fake.ClockScript = {86399.96875f, 86399.984375f, 0.0f};
+    fake.ClockNow = 0.03125;
+    fake.ClockStep = 0.03125;
 
     window.RunPass();
 
-    EXPECT_EQ(fake.pumps, 4);
-    EXPECT_EQ(fake.presents, 1);
+    EXPECT_EQ(fake.Pumps, 4);
+    EXPECT_EQ(fake.Presents, 1);
     // The closing reading 0.03125 + 0.001 to the nearest multiple of 2^-28: 8657043 / 2^28.
     EXPECT_EQ(window.MainLoop.Deadline, 0.0322499983012676239013672f);
 }
@@ -108,77 +108,77 @@ TEST(MainLoop, AClockJumpingAnHourForwardEndsTheMenuWaitAndTheNextWaitKeepsItsSt
     FakeServices fake;
     frmMain window(fake, 400, 400);
     window.MainLoop.Deadline = 100.125f;
-    fake.clockScript = {100.0f, 100.0625f};
-    fake.clockNow = 3700.0;  // the clock set an hour ahead
-    fake.clockStep = 0.03125;
+    fake.ClockScript = {100.0f, 100.0625f};
+    fake.ClockNow = 3700.0;  // the clock set an hour ahead
+    fake.ClockStep = 0.03125;
 
     window.RunPass();
     // The head pump and one per reading: 100, 100.0625, then 3700 passes the deadline. The
     // closing reading 3700.03125 + 0.001 to the nearest multiple of 2^-12 is 15155332 / 2^12.
-    EXPECT_EQ(fake.pumps, 4);
+    EXPECT_EQ(fake.Pumps, 4);
     EXPECT_EQ(window.MainLoop.Deadline, 3700.0322265625f);
 
     window.RunPass();
     // No hour of catching up: 3700.0625 passes at once; 3700.09375 + 0.001 is 15155588 / 2^12.
-    EXPECT_EQ(fake.pumps, 6);
-    EXPECT_EQ(fake.presents, 2);
+    EXPECT_EQ(fake.Pumps, 6);
+    EXPECT_EQ(fake.Presents, 2);
     EXPECT_EQ(window.MainLoop.Deadline, 3700.0947265625f);
 }
 
 TEST(MainLoop, EveryPassEndsWithThePanelAndAPresentAndAnUnknownStateRunsNoStep) {
     struct Case {
-        RunState state;
-        int clockReadings;  // what the step read
+        RunState State;
+        int ClockReadings;  // what the step read
     };
     constexpr RunState Unknown = static_cast<RunState>(7777);  // in no row of the run states
     for (const Case c : {Case{RunState::Menu, 2}, Case{RunState::HorizontalLines, 2},
                          Case{RunState::RunFinished, 0}, Case{Unknown, 0}}) {
-        SCOPED_TRACE(StateCode(c.state));
+        SCOPED_TRACE(StateCode(c.State));
         FakeServices fake;
         frmMain window(fake, 300, 300);
         window.Image().Fill(0x123456);
-        window.State = c.state;
+        window.State = c.State;
         window.MainLoop.Total = 0;
-        fake.clockNow = 10.0;
-        fake.clockStep = 1.0;
+        fake.ClockNow = 10.0;
+        fake.ClockStep = 1.0;
         window.MainLoop.Deadline = 9.0f;  // passed: the menu wait and the slice end at once
         // A black line across row 10, under the title bar, in test 1.
-        fake.randomScript = {0.0, 1.0 / 30};
+        fake.RandomScript = {0.0, 1.0 / 30};
         std::vector<Pixel> at_present;
-        fake.onPresent = [&](const Picture& back) {
+        fake.OnPresent = [&](const Picture& back) {
             at_present = {back.At(150, 10), back.At(250, 250)};
         };
 
         window.RunPass();
 
-        EXPECT_EQ(fake.presents, 1);
-        EXPECT_EQ(fake.pumps, c.state == RunState::Menu ? 2 : 1);
-        EXPECT_EQ(fake.clockReadings, c.clockReadings);
+        EXPECT_EQ(fake.Presents, 1);
+        EXPECT_EQ(fake.Pumps, c.State == RunState::Menu ? 2 : 1);
+        EXPECT_EQ(fake.ClockReadings, c.ClockReadings);
         ASSERT_EQ(at_present.size(), 2u);
         EXPECT_EQ(at_present[0], TitleBar);
-        if (c.state == Unknown) {
+        if (c.State == Unknown) {
             EXPECT_EQ(at_present[1], 0x123456u);  // nothing but the panel was drawn
             EXPECT_EQ(window.State, Unknown);
             EXPECT_TRUE(RectsAreZero(window));
-            EXPECT_TRUE(fake.messages.empty());
+            EXPECT_TRUE(fake.Messages.empty());
         }
     }
 }
 
 TEST(MainLoop, StartDuringAMenuWaitGivesOneMoreMenuFrameThenAShortFirstSlice) {
     FakeServices fake;
-    fake.clockNow = 100.0;
-    fake.clockStep = 0.03125;
+    fake.ClockNow = 100.0;
+    fake.ClockStep = 0.03125;
     frmMain window(fake, 400, 400);  // anchor (100, 40): START covers rows 240 to 280
     window.picmenu = Pattern(pictures::MenuStripWidth, pictures::MenuStripHeight, 0x400000);
     window.StartUp();
     window.RunPass();  // the first menu frame; deadline 100.15725; pumps 1 to 5
-    ASSERT_EQ(fake.pumps, 5);
+    ASSERT_EQ(fake.Pumps, 5);
 
     fake.QueueDown(RightButton, 200, 260, 7);  // the first pump of the next menu wait
     RunState state_at_present = RunState::Menu;
     Pixel highlight_at_present = 0;
-    fake.onPresent = [&](const Picture& back) {
+    fake.OnPresent = [&](const Picture& back) {
         state_at_present = window.State;
         highlight_at_present = back.At(200, 260);
     };
@@ -199,30 +199,30 @@ TEST(MainLoop, StartDuringAMenuWaitGivesOneMoreMenuFrameThenAShortFirstSlice) {
 
 TEST(MainLoop, APressAtTheOriginBeforeTheFirstMenuFrameIsExit) {
     FakeServices fake;
-    fake.clockNow = 100.0;
-    fake.clockStep = 0.03125;
+    fake.ClockNow = 100.0;
+    fake.ClockStep = 0.03125;
     frmMain window(fake, 400, 400);
     fake.QueueMove(5, 5, 2);
     fake.QueueDown(LeftButton, 0, 0, 3);
 
     EXPECT_THROW(window.Load(), ProgramEnded);
 
-    EXPECT_EQ(fake.shows, 1);
-    EXPECT_EQ(fake.presents, 0);
-    EXPECT_EQ(fake.endCalls, 1);
+    EXPECT_EQ(fake.Shows, 1);
+    EXPECT_EQ(fake.Presents, 0);
+    EXPECT_EQ(fake.EndCalls, 1);
     EXPECT_EQ(window.HoverItem, 2);
 }
 
 TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
     FakeServices fake;
-    fake.settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")] = "1000";
+    fake.Settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")] = "1000";
     for (int n = 1; n <= 20; ++n) {
         const std::string digits = std::to_string(n);
         fake.AddFile("/opt/mirdova", "anim" + std::string(3 - digits.size(), '0') + digits + ".bmp",
                      Picture(pictures::FrameUsedWidth, pictures::FrameUsedHeight, 0x102030));
     }
-    fake.clockNow = 64.0;
-    fake.clockStep = 0.03125;
+    fake.ClockNow = 64.0;
+    fake.ClockStep = 0.03125;
     frmMain window(fake, 200, 220);
     window.StartUp();  // reads 64
     window.DrawMenu();
@@ -238,14 +238,14 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
 
     std::vector<RunState> states;
     std::int32_t total_at_finished_present = -1;
-    fake.onPresent = [&](const Picture&) {
+    fake.OnPresent = [&](const Picture&) {
         EXPECT_EQ(window.PenWidth, 1);
         if (window.State == RunState::RunFinished)
             total_at_finished_present = window.MainLoop.Total;
     };
-    fake.onMessage = [&](const FakeServices::Message&) {
-        EXPECT_TRUE(fake.settingWrites.empty());
-        EXPECT_TRUE(fake.runs.empty());
+    fake.OnMessage = [&](const FakeServices::Message&) {
+        EXPECT_TRUE(fake.SettingWrites.empty());
+        EXPECT_TRUE(fake.Runs.empty());
         EXPECT_EQ(window.MainLoop.Total, 480);
     };
     while (window.State != RunState::Menu && states.size() < 200) {
@@ -267,15 +267,15 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
         EXPECT_EQ(window.SliceCount[k], 0) << k;
     }
     EXPECT_EQ(total_at_finished_present, 480);
-    ASSERT_EQ(fake.messages.size(), 1u);
-    EXPECT_EQ(fake.messages[0].text, "Total Score:480");
-    EXPECT_EQ(fake.settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")], "480");
+    ASSERT_EQ(fake.Messages.size(), 1u);
+    EXPECT_EQ(fake.Messages[0].Text, "Total Score:480");
+    EXPECT_EQ(fake.Settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")], "480");
     EXPECT_EQ(window.HighScore, 480);
-    EXPECT_EQ(fake.loads.size(), 20u);
+    EXPECT_EQ(fake.Loads.size(), 20u);
     // One record: the counts, the window's size, and the time from START (the reading of 64)
     // to the end of the last slice: 160 slices of five readings 1/32 s apart.
-    ASSERT_EQ(fake.runs.size(), 1u);
-    const RunResult& run = fake.runs[0];
+    ASSERT_EQ(fake.Runs.size(), 1u);
+    const RunResult& run = fake.Runs[0];
     EXPECT_EQ(run.Counts, (std::vector<std::int32_t>{60, 60, 60, 60, 60, 60, 60, 60}));
     // Every slice counted three readings and lasted four: from the reading that set its deadline
     // to the one that found it passed. Each test's slices add up to its count.
@@ -289,8 +289,8 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
         }
     }
     EXPECT_FALSE(run.Resized);
-    EXPECT_EQ(fake.runStarts, 1);
-    EXPECT_EQ(fake.runEnds, 1);
+    EXPECT_EQ(fake.RunStarts, 1);
+    EXPECT_EQ(fake.RunEnds, 1);
     EXPECT_EQ(run.Total, 480);
     EXPECT_EQ(run.Width, 200);
     EXPECT_EQ(run.Height, 220);
@@ -301,9 +301,9 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
 // midnight or is set back an hour during the run moves neither it nor the slices' lengths.
 TEST(MainLoop, TheRecordedLengthsFollowTheClockThatDoesNotStep) {
     const struct {
-        const char* name;
-        double start;  // the day clock's reading at the start
-        double jump;   // added to the day clock in the 50th pass
+        const char* Name;
+        double Start;  // the day clock's reading at the start
+        double Jump;   // added to the day clock in the 50th pass
     } cases[] = {
         {"a steady clock", 64.0, 0},
         {"midnight", 86398.0, -86400},
@@ -318,31 +318,31 @@ TEST(MainLoop, TheRecordedLengthsFollowTheClockThatDoesNotStep) {
                          "anim" + std::string(3 - digits.size(), '0') + digits + ".bmp",
                          Picture(pictures::FrameUsedWidth, pictures::FrameUsedHeight, 0));
         }
-        fake.clockNow = c.start;
-        fake.clockStep = 0.03125;
+        fake.ClockNow = c.Start;
+        fake.ClockStep = 0.03125;
         frmMain window(fake, 200, 220);
         window.StartUp();
         window.DrawMenu();
         window.MouseDown(LeftButton, 0, 100, 170);  // START
-        ASSERT_EQ(window.State, RunState::HorizontalLines) << c.name;
-        fake.onPump = [&](int pump) {
-            if (pump == 50) fake.clockNow += c.jump;
+        ASSERT_EQ(window.State, RunState::HorizontalLines) << c.Name;
+        fake.OnPump = [&](int pump) {
+            if (pump == 50) fake.ClockNow += c.Jump;
         };
-        for (int pass = 0; pass < 200 && fake.runs.empty(); ++pass) window.RunPass();
-        ASSERT_EQ(fake.runs.size(), 1u) << c.name;
-        const RunResult& run = fake.runs[0];
+        for (int pass = 0; pass < 200 && fake.Runs.empty(); ++pass) window.RunPass();
+        ASSERT_EQ(fake.Runs.size(), 1u) << c.Name;
+        const RunResult& run = fake.Runs[0];
         // 160 slices of at most five readings 1/32 s apart, one of them cut short by the jump.
-        EXPECT_GT(run.Seconds, 24.0) << c.name;
-        EXPECT_LE(run.Seconds, 25.0) << c.name;
+        EXPECT_GT(run.Seconds, 24.0) << c.Name;
+        EXPECT_LE(run.Seconds, 25.0) << c.Name;
         double sum = 0;
         for (const auto& test : run.SliceSeconds) {
             for (double seconds : test) {
-                EXPECT_GT(seconds, 0) << c.name;
-                EXPECT_LE(seconds, 0.15625) << c.name;
+                EXPECT_GT(seconds, 0) << c.Name;
+                EXPECT_LE(seconds, 0.15625) << c.Name;
                 sum += seconds;
             }
         }
-        EXPECT_LE(sum, run.Seconds) << c.name;
+        EXPECT_LE(sum, run.Seconds) << c.Name;
     }
 }
 
@@ -356,20 +356,20 @@ TEST(MainLoop, ARunLastsNoLessThanItsSlicesWhenItsClockGoesBack) {
         fake.AddFile("/opt/mirdova", "anim" + std::string(3 - digits.size(), '0') + digits + ".bmp",
                      Picture(pictures::FrameUsedWidth, pictures::FrameUsedHeight, 0));
     }
-    fake.clockNow = 40000.0;
-    fake.clockStep = 0.03125;
-    fake.realNow = 5000.0;
+    fake.ClockNow = 40000.0;
+    fake.ClockStep = 0.03125;
+    fake.RealNow = 5000.0;
     frmMain window(fake, 200, 220);
     window.StartUp();
     window.DrawMenu();
     window.MouseDown(LeftButton, 0, 100, 170);  // START
     ASSERT_EQ(window.State, RunState::HorizontalLines);
-    fake.onPump = [&](int pump) {
-        if (pump == 50) fake.realNow -= 3600;
+    fake.OnPump = [&](int pump) {
+        if (pump == 50) fake.RealNow -= 3600;
     };
-    for (int pass = 0; pass < 200 && fake.runs.empty(); ++pass) window.RunPass();
-    ASSERT_EQ(fake.runs.size(), 1u);
-    const RunResult& run = fake.runs[0];
+    for (int pass = 0; pass < 200 && fake.Runs.empty(); ++pass) window.RunPass();
+    ASSERT_EQ(fake.Runs.size(), 1u);
+    const RunResult& run = fake.Runs[0];
     double sum = 0;
     for (const auto& test : run.SliceSeconds) {
         for (double seconds : test) {
@@ -389,34 +389,34 @@ TEST(MainLoop, ARunDuringWhichTheWindowChangedItsSizeSaysSo) {
         fake.AddFile("/opt/mirdova", "anim" + std::string(3 - digits.size(), '0') + digits + ".bmp",
                      Picture(pictures::FrameUsedWidth, pictures::FrameUsedHeight, 0));
     }
-    fake.clockStep = 0.03125;
+    fake.ClockStep = 0.03125;
     frmMain window(fake, 200, 220);
     window.StartUp();
     window.DrawMenu();
     window.Resized(200, 220);  // the same size in the menu: no change
     window.MouseDown(LeftButton, 0, 100, 170);
-    fake.onPump = [&](int pump) {
+    fake.OnPump = [&](int pump) {
         if (pump == 30) window.Resized(300, 240);
     };
-    for (int pass = 0; pass < 200 && fake.runs.empty(); ++pass) window.RunPass();
-    ASSERT_EQ(fake.runs.size(), 1u);
-    EXPECT_TRUE(fake.runs[0].Resized);
-    EXPECT_EQ(fake.runs[0].StartWidth, 200);
-    EXPECT_EQ(fake.runs[0].StartHeight, 220);
-    EXPECT_EQ(fake.runs[0].Width, 300);
-    EXPECT_EQ(fake.runs[0].Height, 240);
+    for (int pass = 0; pass < 200 && fake.Runs.empty(); ++pass) window.RunPass();
+    ASSERT_EQ(fake.Runs.size(), 1u);
+    EXPECT_TRUE(fake.Runs[0].Resized);
+    EXPECT_EQ(fake.Runs[0].StartWidth, 200);
+    EXPECT_EQ(fake.Runs[0].StartHeight, 220);
+    EXPECT_EQ(fake.Runs[0].Width, 300);
+    EXPECT_EQ(fake.Runs[0].Height, 240);
 }
 
 TEST(MainLoop, ARunEndedByACloseRequestStoresAndRecordsNothing) {
     FakeServices fake;
-    fake.clockStep = 0.03125;
+    fake.ClockStep = 0.03125;
     frmMain window(fake, 200, 220);
     window.StartUp();
     window.DrawMenu();
     window.MouseDown(LeftButton, 0, 100, 170);  // START
     ASSERT_EQ(window.State, RunState::HorizontalLines);
     // The close request arrives in the pump of the 30th pass (test 2), which ends the program.
-    fake.onPump = [&](int pump) {
+    fake.OnPump = [&](int pump) {
         if (pump == 30) fake.EndProgram();
     };
     const auto run_passes = [&] {
@@ -424,9 +424,9 @@ TEST(MainLoop, ARunEndedByACloseRequestStoresAndRecordsNothing) {
     };
     EXPECT_THROW(run_passes(), ProgramEnded);
     EXPECT_EQ(window.State, RunState::VerticalLines);
-    EXPECT_TRUE(fake.messages.empty());
-    EXPECT_TRUE(fake.settingWrites.empty());
-    EXPECT_TRUE(fake.runs.empty());
+    EXPECT_TRUE(fake.Messages.empty());
+    EXPECT_TRUE(fake.SettingWrites.empty());
+    EXPECT_TRUE(fake.Runs.empty());
 }
 
 }  // namespace

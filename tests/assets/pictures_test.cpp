@@ -41,28 +41,28 @@ int Blue(Pixel p) {
 template <typename Predicate>
 Rect BoundsOf(const Picture& p, const Rect& area, Predicate is) {
     Rect b;
-    for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x) {
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        for (int x = area.Left; x < area.Right; ++x) {
             if (!is(p.At(x, y))) continue;
-            const Rect pixel = Rect::Sized(x - area.left, y - area.top, 1, 1);
+            const Rect pixel = Rect::Sized(x - area.Left, y - area.Top, 1, 1);
             b = b.Empty() ? pixel
-                          : Rect{std::min(b.left, pixel.left), std::min(b.top, pixel.top),
-                                 std::max(b.right, pixel.right), std::max(b.bottom, pixel.bottom)};
+                          : Rect{std::min(b.Left, pixel.Left), std::min(b.Top, pixel.Top),
+                                 std::max(b.Right, pixel.Right), std::max(b.Bottom, pixel.Bottom)};
         }
     }
     return b;
 }
 
 std::string Describe(const Rect& r) {
-    return "columns " + std::to_string(r.left) + ".." + std::to_string(r.right - 1) + ", rows " +
-           std::to_string(r.top) + ".." + std::to_string(r.bottom - 1);
+    return "columns " + std::to_string(r.Left) + ".." + std::to_string(r.Right - 1) + ", rows " +
+           std::to_string(r.Top) + ".." + std::to_string(r.Bottom - 1);
 }
 
 TEST(BuiltInPictures, HaveTheSizesTheProgramCopiesWith) {
     struct Case {
-        const char* name;
-        Picture picture;
-        int width, height;
+        const char* Name;
+        Picture Shown;
+        int Width, Height;
     };
     const Case cases[] = {
         {"logo", LogoPicture(), 200, 200},           {"menu strip", MenuPicture(), 400, 120},
@@ -70,9 +70,9 @@ TEST(BuiltInPictures, HaveTheSizesTheProgramCopiesWith) {
         {"icon at 256", IconPicture(256), 256, 256},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.picture.Width(), c.width);
-        EXPECT_EQ(c.picture.Height(), c.height);
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(c.Shown.Width(), c.Width);
+        EXPECT_EQ(c.Shown.Height(), c.Height);
     }
 }
 
@@ -183,9 +183,9 @@ TEST(Sprite, MaskThenPictureLeavesTheBackgroundAroundTheLetters) {
 // ---- The menu strip -----------------------------------------------------------------------
 
 struct Cell {
-    int column, item;
-    int x0() const { return column * 200; }
-    int y0() const { return item * 40; }
+    int Column, Item;
+    int x0() const { return Column * 200; }
+    int y0() const { return Item * 40; }
 };
 
 TEST(MenuStrip, EveryCellHasABlackBorderAndBlackBeyondItsStroke) {
@@ -212,8 +212,8 @@ TEST(MenuStrip, EveryCellHasABlackBorderAndBlackBeyondItsStroke) {
 TEST(MenuStrip, YellowWordsStandInTheirPlaceInEveryNormalCell) {
     const Picture menu = MenuPicture();
     struct Place {
-        const char* word;
-        Rect box;
+        const char* Word;
+        Rect Box;
     };
     const Place places[3] = {
         {"START", Rect::Inclusive(61, 13, 137, 30)},
@@ -221,8 +221,8 @@ TEST(MenuStrip, YellowWordsStandInTheirPlaceInEveryNormalCell) {
         {"EXIT", Rect::Inclusive(76, 13, 126, 30)},
     };
     for (int item = 0; item < 3; ++item) {
-        SCOPED_TRACE(places[item].word);
-        const Rect& box = places[item].box;
+        SCOPED_TRACE(places[item].Word);
+        const Rect& box = places[item].Box;
         int yellow = 0;
         for (int y = 0; y < 40; ++y) {
             for (int x = 0; x < 200; ++x) {
@@ -236,14 +236,14 @@ TEST(MenuStrip, YellowWordsStandInTheirPlaceInEveryNormalCell) {
         // it, but for a faint edge pixel.
         const Rect ink =
             BoundsOf(menu, Rect::Sized(0, item * 40, 200, 40), [](Pixel p) { return Red(p) > 60; });
-        EXPECT_GE(ink.left, box.left);
-        EXPECT_LE(ink.left, box.left + 1);
-        EXPECT_LE(ink.right, box.right);
-        EXPECT_GE(ink.right, box.right - 1);
-        EXPECT_GE(ink.top, box.top);
-        EXPECT_LE(ink.top, box.top + 1);
-        EXPECT_LE(ink.bottom, box.bottom);
-        EXPECT_GE(ink.bottom, box.bottom - 1);
+        EXPECT_GE(ink.Left, box.Left);
+        EXPECT_LE(ink.Left, box.Left + 1);
+        EXPECT_LE(ink.Right, box.Right);
+        EXPECT_GE(ink.Right, box.Right - 1);
+        EXPECT_GE(ink.Top, box.Top);
+        EXPECT_LE(ink.Top, box.Top + 1);
+        EXPECT_LE(ink.Bottom, box.Bottom);
+        EXPECT_GE(ink.Bottom, box.Bottom - 1);
     }
 }
 
@@ -313,8 +313,8 @@ TEST(Logo, SilverNameAcrossTheMiddle) {
     ASSERT_FALSE(name.Empty());
     EXPECT_EQ(name.Intersect(Rect::Inclusive(18, 90, 182, 110)), name) << Describe(name);
     // It spans the width: M at the left, A at the right.
-    EXPECT_LE(name.left, 22);
-    EXPECT_GE(name.right - 1, 178);
+    EXPECT_LE(name.Left, 22);
+    EXPECT_GE(name.Right - 1, 178);
     // The letters' thin dark edge sets them off from the strokes behind them: where a stroke
     // crosses the name, no silver pixel touches a coloured one.
     auto coloured = [](Pixel p) {
@@ -357,9 +357,9 @@ TEST(Icon, At32PixelsHasTransparentEdgesAndTheClassicColours) {
         }
     }
     struct Spot {
-        const char* what;
-        int x, y;
-        Pixel colour;
+        const char* What;
+        int X, Y;
+        Pixel Colour;
     };
     const Spot spots[] = {
         {"outer edge", 1, 15, 0xFF808080},    {"frame", 2, 15, 0xFFC0C0C0},
@@ -367,7 +367,7 @@ TEST(Icon, At32PixelsHasTransparentEdgesAndTheClassicColours) {
         {"red disc", 8, 18, 0xFFFF0000},      {"blue triangle", 15, 20, 0xFF0000FF},
         {"olive square", 23, 18, 0xFF808000},
     };
-    for (const Spot& s : spots) EXPECT_EQ(icon.At(s.x, s.y), s.colour) << s.what;
+    for (const Spot& s : spots) EXPECT_EQ(icon.At(s.X, s.Y), s.Colour) << s.What;
 }
 
 TEST(Icon, IsDrawnAtEachSizeFromTheSameGeometry) {

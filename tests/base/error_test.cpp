@@ -13,9 +13,9 @@ namespace {
 
 TEST(QuoteValue, QuotesAShortPrefixWithControlCharactersEscaped) {
     const struct {
-        const char* name;
-        std::string value;
-        std::string quoted;
+        const char* Name;
+        std::string Value;
+        std::string Quoted;
     } cases[] = {
         {"plain", "abc", "\"abc\""},
         {"empty", "", "\"\""},
@@ -36,7 +36,7 @@ TEST(QuoteValue, QuotesAShortPrefixWithControlCharactersEscaped) {
         {"cut at a character's end", std::string(45, 'a').replace(38, 1, "ハイ"),
          "\"" + std::string(38, 'a') + "ハイ…\" (50 bytes)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(QuoteValue(c.value), c.quoted) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(QuoteValue(c.Value), c.Quoted) << c.Name;
 }
 
 TEST(PrintReport, WritesOneLineThatATerminalShowsAsText) {

@@ -34,8 +34,7 @@ std::array<frmMain::MeasuringTest, frmMain::TestCount + 1> NineTests() {
 void AddFrames(FakeServices& fake) {
     for (int n = 1; n <= frmMain::SlicesPerTest; ++n) {
         const std::string digits = std::to_string(n);
-        fake.AddFile(fake.appDirectory,
-                     "anim" + std::string(3 - digits.size(), '0') + digits + ".bmp",
+        fake.AddFile(fake.AppFolder, "anim" + std::string(3 - digits.size(), '0') + digits + ".bmp",
                      Picture(pictures::FrameUsedWidth, pictures::FrameUsedHeight, 0x102030));
     }
 }
@@ -88,10 +87,10 @@ TEST(MeasuringTests, ATableOutOfTheOrderOfItsStatesOrPastTheCountersStopsTheProg
 TEST(MeasuringTests, ANinthTestInACopyOfTheTableRunsThroughTheWholeRun) {
     const auto tests = NineTests();
     FakeServices fake;
-    fake.settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")] = "1000";
+    fake.Settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")] = "1000";
     AddFrames(fake);
-    fake.clockNow = 64.0;
-    fake.clockStep = 0.03125;
+    fake.ClockNow = 64.0;
+    fake.ClockStep = 0.03125;
     frmMain window(fake, 200, 220, tests);
     window.StartUp();
     window.OpCount.fill(5);
@@ -121,13 +120,13 @@ TEST(MeasuringTests, ANinthTestInACopyOfTheTableRunsThroughTheWholeRun) {
         EXPECT_EQ(window.SliceCount[k], 0) << k;
     }
     EXPECT_EQ(window.OpCount[0], 5);  // no test's
-    ASSERT_EQ(fake.messages.size(), 1u);
-    EXPECT_EQ(fake.messages[0].text, "Total Score:540");
+    ASSERT_EQ(fake.Messages.size(), 1u);
+    EXPECT_EQ(fake.Messages[0].Text, "Total Score:540");
     EXPECT_EQ(window.HighScore, 540);
 
     // What goes to the record: nine tests' counts and slices, which the record's line keeps.
-    ASSERT_EQ(fake.runs.size(), 1u);
-    const RunResult& run = fake.runs[0];
+    ASSERT_EQ(fake.Runs.size(), 1u);
+    const RunResult& run = fake.Runs[0];
     EXPECT_EQ(run.Counts, std::vector<std::int32_t>(9, 60));
     EXPECT_EQ(run.Total, 540);
     ASSERT_EQ(run.SliceCounts.size(), 9u);
@@ -137,12 +136,12 @@ TEST(MeasuringTests, ANinthTestInACopyOfTheTableRunsThroughTheWholeRun) {
     EXPECT_FALSE(run.SlicesAlike[2]);
     EXPECT_TRUE(run.SlicesAlike[8]);
     RunRecord record;
-    record.counts = run.Counts;
-    record.total = run.Total;
-    record.width = run.Width;
-    record.height = run.Height;
-    record.slices = run.SliceCounts;
-    record.sliceSeconds = run.SliceSeconds;
+    record.Counts = run.Counts;
+    record.Total = run.Total;
+    record.Width = run.Width;
+    record.Height = run.Height;
+    record.Slices = run.SliceCounts;
+    record.SliceSeconds = run.SliceSeconds;
     AddSliceStatistics(record, run.SlicesAlike);
     const std::string line = RecordLine(record);
     EXPECT_NE(line.find(R"("counts":[60,60,60,60,60,60,60,60,60],"total":540)"), std::string::npos)
@@ -150,9 +149,9 @@ TEST(MeasuringTests, ANinthTestInACopyOfTheTableRunsThroughTheWholeRun) {
     std::string why;
     const std::optional<RunRecord> back = ParseRecordLine(line.substr(0, line.size() - 1), why);
     ASSERT_TRUE(back.has_value()) << why;
-    EXPECT_EQ(back->slices, record.slices);
-    ASSERT_EQ(back->rates.size(), 9u);
-    EXPECT_DOUBLE_EQ(*back->rates[8], 60 / 2.5);
+    EXPECT_EQ(back->Slices, record.Slices);
+    ASSERT_EQ(back->Rates.size(), 9u);
+    EXPECT_DOUBLE_EQ(*back->Rates[8], 60 / 2.5);
 }
 
 // The panel has a row for each test of the run's table: test 9's bar, under test 8's, is drawn
@@ -162,20 +161,20 @@ TEST(MeasuringTests, ThePanelHasARowForEachTestOfTheTable) {
     constexpr Pixel Black = colours::Black.ToPixel();
     constexpr Pixel White = colours::White.ToPixel();
     const struct {
-        std::span<const frmMain::MeasuringTest> tests;
-        Pixel atRowNine;  // on test 9's bar: 50000 operations end it at x = 110, y 132 to 138
-        std::int32_t total;
+        std::span<const frmMain::MeasuringTest> Tests;
+        Pixel AtRowNine;  // on test 9's bar: 50000 operations end it at x = 110, y 132 to 138
+        std::int32_t Total;
     } cases[] = {{frmMain::MeasuringTests, Black, 8000}, {nine, White, 58000}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.tests.size());
+        SCOPED_TRACE(c.Tests.size());
         FakeServices fake;
-        frmMain window(fake, 300, 300, c.tests);
+        frmMain window(fake, 300, 300, c.Tests);
         for (std::size_t k = 1; k <= 8; ++k) window.OpCount[k] = 1000;
         window.OpCount[9] = 50000;
         window.DrawResultsPanel();
-        EXPECT_EQ(window.Image().At(85, 135), c.atRowNine);
+        EXPECT_EQ(window.Image().At(85, 135), c.AtRowNine);
         EXPECT_EQ(window.Image().At(85, 145), Black);  // no tenth row
-        EXPECT_EQ(window.MainLoop.Total, c.total);
+        EXPECT_EQ(window.MainLoop.Total, c.Total);
     }
 }
 

@@ -18,9 +18,9 @@ namespace {
 constexpr Pixel Background = 0x804020;
 
 struct PlaceCase {
-    const char* name;
-    std::deque<double> randoms;  // two operations, the second passes the deadline
-    std::function<Pixel(int x, int y)> expected;
+    const char* Name;
+    std::deque<double> Randoms;  // two operations, the second passes the deadline
+    std::function<Pixel(int x, int y)> Expected;
 };
 
 // Window 400 x 200: y = r x 200 - 100 is drawn first, then x = r x 400 - 100.
@@ -39,21 +39,21 @@ const PlaceCase logoCases[] = {
 
 TEST(PictureTests, LogoLandsAtItsRandomPlaceAndCountsAlsoWhenClipped) {
     for (const PlaceCase& c : logoCases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         FakeServices fake;
         frmMain window(fake, 400, 200);
         window.picLogo = Pattern(pictures::LogoSize, pictures::LogoSize, 0);
         window.Image().Fill(Background);
         window.State = RunState::LogoBlit;
-        fake.randomScript = c.randoms;
-        fake.clockNow = 10.0;
-        fake.clockStep = 1.0;
+        fake.RandomScript = c.Randoms;
+        fake.ClockNow = 10.0;
+        fake.ClockStep = 1.0;
         float deadline = 10.0f;
 
         window.TestLogoBlit(deadline);
 
         EXPECT_EQ(window.OpCount[6], 1);
-        EXPECT_EQ(WrongPixels(window.Image(), c.expected), 0);
+        EXPECT_EQ(WrongPixels(window.Image(), c.Expected), 0);
     }
 }
 
@@ -90,21 +90,21 @@ const PlaceCase spriteCases[] = {
 
 TEST(PictureTests, SpriteShowsItsLettersOverTheBackgroundAtItsRandomPlace) {
     for (const PlaceCase& c : spriteCases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         FakeServices fake;
         frmMain window(fake, 400, 200);
         window.picSprite = TinySprite();
         window.Image().Fill(Background);
         window.State = RunState::SpriteBlit;
-        fake.randomScript = c.randoms;
-        fake.clockNow = 10.0;
-        fake.clockStep = 1.0;
+        fake.RandomScript = c.Randoms;
+        fake.ClockNow = 10.0;
+        fake.ClockStep = 1.0;
         float deadline = 10.0f;
 
         window.TestSpriteBlit(deadline);
 
         EXPECT_EQ(window.OpCount[7], 1);
-        EXPECT_EQ(WrongPixels(window.Image(), c.expected), 0);
+        EXPECT_EQ(WrongPixels(window.Image(), c.Expected), 0);
     }
 }
 
@@ -116,40 +116,40 @@ std::string FrameName(int n) {
 class Animation : public ::testing::Test {
 protected:
     Animation() {
-        fake.clockNow = 10.0;
-        fake.clockStep = 1.0;
-        window.State = RunState::Animation;
+        fake_.ClockNow = 10.0;
+        fake_.ClockStep = 1.0;
+        window_.State = RunState::Animation;
     }
     // One slice that draws one frame and counts none.
     void Slice() {
-        float deadline = static_cast<float>(fake.clockNow) - 1.0f;
-        window.TestAnimation(deadline);
+        float deadline = static_cast<float>(fake_.ClockNow) - 1.0f;
+        window_.TestAnimation(deadline);
     }
-    FakeServices fake;
-    frmMain window{fake, 16, 12};
+    FakeServices fake_;
+    frmMain window_{fake_, 16, 12};
 };
 
 TEST_F(Animation, EachSliceLoadsItsFrameOnceFromTheProgramsDirectory) {
     for (int n = 1; n <= 20; ++n) {
-        fake.AddFile(
+        fake_.AddFile(
             "/opt/mirdova", FrameName(n),
             Picture(pictures::FrameUsedWidth, pictures::FrameUsedHeight, static_cast<Pixel>(n)));
     }
     for (int n = 1; n <= 20; ++n) {
         SCOPED_TRACE(n);
-        fake.currentDirectory = n % 2 ? "/home/user" : "/tmp";
+        fake_.CurrentDirectory = n % 2 ? "/home/user" : "/tmp";
         Slice();
-        ASSERT_EQ(fake.loads.size(), static_cast<std::size_t>(n));
-        EXPECT_EQ(fake.loads.back().directory, "/opt/mirdova");
-        EXPECT_EQ(fake.loads.back().name, FrameName(n));
-        EXPECT_EQ(window.Image().At(15, 11), static_cast<Pixel>(n));  // the frame fills the window
+        ASSERT_EQ(fake_.Loads.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(fake_.Loads.back().Directory, "/opt/mirdova");
+        EXPECT_EQ(fake_.Loads.back().Name, FrameName(n));
+        EXPECT_EQ(window_.Image().At(15, 11), static_cast<Pixel>(n));  // the frame fills the window
     }
-    EXPECT_EQ(fake.loads[0].name, "anim001.bmp");
-    EXPECT_EQ(fake.loads[9].name, "anim010.bmp");
-    EXPECT_EQ(fake.loads[19].name, "anim020.bmp");
-    EXPECT_EQ(fake.currentDirectory, "/opt/mirdova");  // stays current after the test
-    EXPECT_EQ(window.SliceCount[8], 20);
-    EXPECT_EQ(window.State, RunState::RunFinished);
+    EXPECT_EQ(fake_.Loads[0].Name, "anim001.bmp");
+    EXPECT_EQ(fake_.Loads[9].Name, "anim010.bmp");
+    EXPECT_EQ(fake_.Loads[19].Name, "anim020.bmp");
+    EXPECT_EQ(fake_.CurrentDirectory, "/opt/mirdova");  // stays current after the test
+    EXPECT_EQ(window_.SliceCount[8], 20);
+    EXPECT_EQ(window_.State, RunState::RunFinished);
 }
 
 TEST_F(Animation, ShowsOnlyTheTopLeft160By120OfALargerFrame) {
@@ -161,21 +161,21 @@ TEST_F(Animation, ShowsOnlyTheTopLeft160By120OfALargerFrame) {
                 y < 60 ? (x < 80 ? 0x110000 : 0x002200) : (x < 80 ? 0x000033 : 0x444444);
         }
     }
-    fake.AddFile("/opt/mirdova", "anim001.bmp", frame);
+    fake_.AddFile("/opt/mirdova", "anim001.bmp", frame);
     Slice();
     // Window 16 x 12 = the used part scaled by 1/10: window column c samples frame column
     // 10c + 5, so columns 0..7 and rows 0..5 fall in the first quadrant.
     const auto expected = [](int x, int y) -> Pixel {
         return y < 6 ? (x < 8 ? 0x110000 : 0x002200) : (x < 8 ? 0x000033 : 0x444444);
     };
-    EXPECT_EQ(WrongPixels(window.Image(), expected), 0);
+    EXPECT_EQ(WrongPixels(window_.Image(), expected), 0);
 }
 
 TEST_F(Animation, AMissingFrameEndsTheRunAtItsSlice) {
     const Picture frame(pictures::FrameUsedWidth, pictures::FrameUsedHeight);
-    for (int n = 1; n <= 9; ++n) fake.AddFile("/opt/mirdova", FrameName(n), frame);
+    for (int n = 1; n <= 9; ++n) fake_.AddFile("/opt/mirdova", FrameName(n), frame);
     for (int n = 1; n <= 9; ++n) Slice();
-    const std::int32_t counted = window.OpCount[8];
+    const std::int32_t counted = window_.OpCount[8];
 
     try {
         Slice();
@@ -183,10 +183,10 @@ TEST_F(Animation, AMissingFrameEndsTheRunAtItsSlice) {
     } catch (const RunError& error) {
         EXPECT_NE(std::string(error.what()).find("anim010.bmp"), std::string::npos) << error.what();
     }
-    EXPECT_EQ(window.SliceCount[8], 9);
-    EXPECT_EQ(window.OpCount[8], counted);
-    EXPECT_EQ(window.State, RunState::Animation);
-    EXPECT_TRUE(fake.settingWrites.empty());
+    EXPECT_EQ(window_.SliceCount[8], 9);
+    EXPECT_EQ(window_.OpCount[8], counted);
+    EXPECT_EQ(window_.State, RunState::Animation);
+    EXPECT_TRUE(fake_.SettingWrites.empty());
 }
 
 }  // namespace

@@ -15,13 +15,13 @@ namespace {
 constexpr Pixel Background = 0x123456;
 
 struct PrimitiveCase {
-    const char* name;
-    void (frmMain::*slice)(float&);
-    RunState k;
-    std::deque<double> randoms;  // the values of every operation drawn, in order
-    int operations;              // drawn in the slice; all but the last are counted
+    const char* Name;
+    void (frmMain::*Slice)(float&);
+    RunState K;
+    std::deque<double> Randoms;  // the values of every operation drawn, in order
+    int Operations;              // drawn in the slice; all but the last are counted
     // The pixel expected at (x, y) of the 16 x 8 window over the background.
-    std::function<Pixel(int x, int y)> expected;
+    std::function<Pixel(int x, int y)> Expected;
 };
 
 // Colours: 0.5 x 16777215 = 8388607.5 goes to the even 8388608 = COLORREF 0x800000 (blue 128);
@@ -76,23 +76,23 @@ const PrimitiveCase primitiveCases[] = {
 
 TEST(PrimitiveTests, DrawTheirRandomValuesInOrderAndCountEveryOperation) {
     for (const PrimitiveCase& c : primitiveCases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         FakeServices fake;
         frmMain window(fake, 16, 8);
         window.Image().Fill(Background);
-        window.State = c.k;
-        fake.randomScript = c.randoms;
+        window.State = c.K;
+        fake.RandomScript = c.Randoms;
         // Readings 100, 101, ... against a deadline that the reading of the last operation
         // passes.
-        fake.clockNow = 100.0;
-        fake.clockStep = 1.0;
-        float deadline = 100.0f + static_cast<float>(c.operations) - 2.0f;
+        fake.ClockNow = 100.0;
+        fake.ClockStep = 1.0;
+        float deadline = 100.0f + static_cast<float>(c.Operations) - 2.0f;
 
-        (window.*c.slice)(deadline);
+        (window.*c.Slice)(deadline);
 
-        EXPECT_EQ(window.OpCount[StateCode(c.k)], c.operations - 1);
-        EXPECT_TRUE(fake.randomScript.empty());
-        EXPECT_EQ(WrongPixels(window.Image(), c.expected), 0);
+        EXPECT_EQ(window.OpCount[StateCode(c.K)], c.Operations - 1);
+        EXPECT_TRUE(fake.RandomScript.empty());
+        EXPECT_EQ(WrongPixels(window.Image(), c.Expected), 0);
     }
 }
 
@@ -106,8 +106,8 @@ TEST(PrimitiveTests, CirclesAreFilledWithTheirRandomColourAndOutlinedInThePanels
     window.State = RunState::Circles;
     window.BrushSolid = false;
     // Fill 0.25 -> blue 64; row 0.5 x 8 = 4; column 0.375 x 16 = 6; radius 0.02 x 100 = 2.
-    fake.randomScript = {0.25, 0.5, 0.375, 0.02};
-    fake.clockNow = 100.0;
+    fake.RandomScript = {0.25, 0.5, 0.375, 0.02};
+    fake.ClockNow = 100.0;
     float deadline = 99.0f;
 
     window.TestCircles(deadline);
@@ -129,14 +129,14 @@ TEST(PrimitiveTests, PointsDrawTheNthSliceWithPenWidthNAndWidthOneBetweenSlices)
     frmMain window(fake, 16, 8);
     window.State = RunState::Points;
     std::vector<int> widths;
-    fake.onRandom = [&] { widths.push_back(window.PenWidth); };
+    fake.OnRandom = [&] { widths.push_back(window.PenWidth); };
     // Readings 1, 2, 3, ...: each slice counts two points against a deadline one step ahead
     // of its first reading, and draws three.
-    fake.clockNow = 1.0;
-    fake.clockStep = 1.0;
+    fake.ClockNow = 1.0;
+    fake.ClockStep = 1.0;
     for (int n = 1; n <= 20; ++n) {
         SCOPED_TRACE(n);
-        float deadline = static_cast<float>(fake.clockNow) + 1.0f;
+        float deadline = static_cast<float>(fake.ClockNow) + 1.0f;
         widths.clear();
         window.TestPoints(deadline);
         EXPECT_EQ(widths, std::vector<int>(9, n));

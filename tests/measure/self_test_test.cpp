@@ -52,8 +52,8 @@ TEST(SelfTest, EveryKernelSetHereDrawsAsTheReference) {
     const std::vector<SelfTestFinding> findings = RunSelfTest(sets);
     ASSERT_EQ(findings.size(), sets.size());
     for (std::size_t k = 0; k < sets.size(); ++k) {
-        EXPECT_EQ(findings[k].isa, sets[k]);
-        EXPECT_EQ(findings[k].operations, 9);
+        EXPECT_EQ(findings[k].Isa, sets[k]);
+        EXPECT_EQ(findings[k].Operations, 9);
         std::ostringstream report;
         PrintFinding(findings[k], report);
         EXPECT_EQ(report.str(),
@@ -69,7 +69,7 @@ TEST(SelfTest, EveryKernelSetHereDrawsAsTheReference) {
 
 // An operation's name without the width of a dot ("points of width 7" is "points").
 std::string OperationOf(const SelfTestDifference& difference) {
-    return difference.operation.substr(0, difference.operation.find(" of width "));
+    return difference.Operation.substr(0, difference.Operation.find(" of width "));
 }
 
 TEST(SelfTest, ABrokenKernelIsFoundAndNamedByItsOperations) {
@@ -77,9 +77,9 @@ TEST(SelfTest, ABrokenKernelIsFoundAndNamedByItsOperations) {
     // the operations that draw through it: each of them, and no other, must be found. (The plain
     // set has no permutation: its gather plans are empty, so it never calls gather_planned.)
     const struct {
-        KernelEntry entry;
-        std::set<std::string> operations;
-        bool plain_set_calls_it = true;
+        KernelEntry Entry;
+        std::set<std::string> Operations;
+        bool PlainSetCallsIt = true;
     } cases[] = {
         {KernelEntry::FillRows, {"horizontal lines", "boxes", "frame stretch"}},
         {KernelEntry::FillDown, {"vertical lines"}},
@@ -96,7 +96,7 @@ TEST(SelfTest, ABrokenKernelIsFoundAndNamedByItsOperations) {
     };
     // Every entry has its case, so that none can be broken unnoticed.
     ASSERT_EQ(std::size(cases), std::size(KernelEntries));
-    for (std::size_t i = 0; i < std::size(cases); ++i) ASSERT_EQ(cases[i].entry, KernelEntries[i]);
+    for (std::size_t i = 0; i < std::size(cases); ++i) ASSERT_EQ(cases[i].Entry, KernelEntries[i]);
 
     const std::vector<raster::Isa> sets = KernelSetsHere();
     std::vector<raster::Isa> broken_sets = {raster::BestIsa()};
@@ -104,28 +104,28 @@ TEST(SelfTest, ABrokenKernelIsFoundAndNamedByItsOperations) {
     for (const auto& c : cases) {
         for (const raster::Isa broken : broken_sets) {
             const std::string name = raster::IsaName(broken);
-            SCOPED_TRACE(name + " " + KernelEntryName(c.entry));
+            SCOPED_TRACE(name + " " + KernelEntryName(c.Entry));
             std::vector<SelfTestFinding> findings;
             {
-                const BrokenKernel breaking(broken, c.entry);
+                const BrokenKernel breaking(broken, c.Entry);
                 findings = RunSelfTest(sets);
             }
             ASSERT_EQ(findings.size(), sets.size());
             for (const SelfTestFinding& finding : findings) {
-                if (finding.isa != broken) {
-                    EXPECT_TRUE(finding.differences.empty()) << raster::IsaName(finding.isa);
+                if (finding.Isa != broken) {
+                    EXPECT_TRUE(finding.Differences.empty()) << raster::IsaName(finding.Isa);
                     continue;
                 }
                 std::set<std::string> found;
-                for (const SelfTestDifference& d : finding.differences) {
-                    EXPECT_EQ(d.isa, broken);
+                for (const SelfTestDifference& d : finding.Differences) {
+                    EXPECT_EQ(d.Isa, broken);
                     found.insert(OperationOf(d));
                     // The broken kernel flips the lowest bit of a pixel that it writes.
-                    EXPECT_EQ(d.got, d.expected ^ 1) << d.operation;
-                    EXPECT_TRUE(d.x >= 0 && d.x < d.width && d.y >= 0 && d.y < d.height);
+                    EXPECT_EQ(d.Got, d.Expected ^ 1) << d.Operation;
+                    EXPECT_TRUE(d.X >= 0 && d.X < d.Width && d.Y >= 0 && d.Y < d.Height);
                 }
-                const bool calls_it = broken != raster::Isa::Baseline || c.plain_set_calls_it;
-                EXPECT_EQ(found, calls_it ? c.operations : std::set<std::string>{});
+                const bool calls_it = broken != raster::Isa::Baseline || c.PlainSetCallsIt;
+                EXPECT_EQ(found, calls_it ? c.Operations : std::set<std::string>{});
                 std::ostringstream report;
                 PrintFinding(finding, report);
                 for (const std::string& operation : found)

@@ -23,11 +23,11 @@ std::string LineSliceCalls(int operations) {
 }
 
 struct CountCase {
-    const char* name;
-    double start, step;  // the clock's first reading in the slice and its step
-    float deadline;
-    std::int32_t counted;
-    float nextDeadline;  // the closing reading + 0.1, rounded to single precision by hand
+    const char* Name;
+    double Start, Step;  // the clock's first reading in the slice and its step
+    float Deadline;
+    std::int32_t Counted;
+    float NextDeadline;  // the closing reading + 0.1, rounded to single precision by hand
 };
 
 const CountCase countCases[] = {
@@ -44,29 +44,29 @@ const CountCase countCases[] = {
 
 class SliceProtocol : public ::testing::Test {
 protected:
-    FakeServices fake;
-    frmMain window{fake, 16, 8};
+    FakeServices fake_;
+    frmMain window_{fake_, 16, 8};
 };
 
 TEST_F(SliceProtocol, CountsExactlyTheOperationsBeforeTheDeadlinePassed) {
     for (const CountCase& c : countCases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         FakeServices services;
         frmMain w(services, 16, 8);
         w.State = RunState::HorizontalLines;
-        services.clockNow = c.start;
-        services.clockStep = c.step;
-        float deadline = c.deadline;
+        services.ClockNow = c.Start;
+        services.ClockStep = c.Step;
+        float deadline = c.Deadline;
 
         w.TestHorizontalLines(deadline);
 
-        EXPECT_EQ(w.OpCount[1], c.counted);
+        EXPECT_EQ(w.OpCount[1], c.Counted);
         EXPECT_EQ(w.SliceCount[1], 1);
-        EXPECT_EQ(deadline, c.nextDeadline);
+        EXPECT_EQ(deadline, c.NextDeadline);
         // The operation that passed the deadline was drawn: one more than counted.
-        EXPECT_EQ(services.calls, LineSliceCalls(c.counted + 1));
+        EXPECT_EQ(services.Calls, LineSliceCalls(c.Counted + 1));
         // Only the closing reading, outside the counted loop, asks the system clock itself.
-        EXPECT_EQ(services.systemClockReadings, 1);
+        EXPECT_EQ(services.SystemClockReadings, 1);
         EXPECT_EQ(w.State, RunState::HorizontalLines);
     }
 }
@@ -75,83 +75,83 @@ TEST_F(SliceProtocol, CountsExactlyTheOperationsBeforeTheDeadlinePassed) {
 // steps on, and the first reading past it 14 steps, so a slice lasts 0.109375 s of real time.
 // The record keeps that real length beside the count.
 TEST_F(SliceProtocol, EachSliceKeepsItsCountAndItsRealLength) {
-    window.State = RunState::VerticalLines;
-    fake.clockNow = 70000;
-    fake.clockStep = 1.0 / 128;
-    fake.realNow = 500;
-    window.StartUp();  // its reading sets the first deadline, 0.1 s on
-    float deadline = window.MainLoop.Deadline;
+    window_.State = RunState::VerticalLines;
+    fake_.ClockNow = 70000;
+    fake_.ClockStep = 1.0 / 128;
+    fake_.RealNow = 500;
+    window_.StartUp();  // its reading sets the first deadline, 0.1 s on
+    float deadline = window_.MainLoop.Deadline;
     ASSERT_EQ(deadline, 70000.1015625f);
-    for (int slice = 0; slice < 3; ++slice) window.TestVerticalLines(deadline);
+    for (int slice = 0; slice < 3; ++slice) window_.TestVerticalLines(deadline);
     for (std::size_t n = 0; n < 3; ++n) {
-        const frmMain::SliceSample& sample = window.SliceSamples[1][n];
+        const frmMain::SliceSample& sample = window_.SliceSamples[1][n];
         EXPECT_EQ(sample.Count, 13) << n;
         EXPECT_DOUBLE_EQ(sample.Seconds, 14.0 / 128) << n;
     }
-    EXPECT_EQ(window.OpCount[2], 39);
-    EXPECT_EQ(window.SliceSamples[1][3].Count, 0);  // no fourth slice yet
+    EXPECT_EQ(window_.OpCount[2], 39);
+    EXPECT_EQ(window_.SliceSamples[1][3].Count, 0);  // no fourth slice yet
 }
 
 TEST_F(SliceProtocol, ClockGoingBackInsideASliceEndsIt) {
-    window.State = RunState::HorizontalLines;
+    window_.State = RunState::HorizontalLines;
     float deadline = 300.0f;  // far ahead: only the jump back can end the slice
-    fake.clockScript = {100.0f, 100.5f, 3.0f};
-    fake.clockNow = 3.25;
-    fake.clockStep = 0.25;
+    fake_.ClockScript = {100.0f, 100.5f, 3.0f};
+    fake_.ClockNow = 3.25;
+    fake_.ClockStep = 0.25;
 
-    window.TestHorizontalLines(deadline);
+    window_.TestHorizontalLines(deadline);
 
-    EXPECT_EQ(window.OpCount[1], 2);
-    EXPECT_EQ(window.SliceCount[1], 1);
+    EXPECT_EQ(window_.OpCount[1], 2);
+    EXPECT_EQ(window_.SliceCount[1], 1);
     // Closing reading 3.25; 3.35 to the nearest multiple of 2^-22 is 14050918 / 2^22.
     EXPECT_EQ(deadline, 3.349999904632568359375f);
-    EXPECT_EQ(fake.clockReadings, 4);
+    EXPECT_EQ(fake_.ClockReadings, 4);
 }
 
 TEST_F(SliceProtocol, ClockWrappingAtMidnightBetweenSlicesEndsTheNextSlice) {
-    window.State = RunState::HorizontalLines;
+    window_.State = RunState::HorizontalLines;
     float deadline = 86399.5f;
-    fake.clockNow = 86399.75;
-    fake.clockStep = 0.125;
-    window.TestHorizontalLines(deadline);
+    fake_.ClockNow = 86399.75;
+    fake_.ClockStep = 0.125;
+    window_.TestHorizontalLines(deadline);
     // Closing reading 86399.875; 86399.975 to the nearest multiple of 2^-7.
     ASSERT_EQ(deadline, 86399.9765625f);
 
-    fake.clockNow = 0.5;  // midnight: the deadline now lies a day ahead
-    window.TestHorizontalLines(deadline);
+    fake_.ClockNow = 0.5;  // midnight: the deadline now lies a day ahead
+    window_.TestHorizontalLines(deadline);
 
-    EXPECT_EQ(window.OpCount[1], 0);
-    EXPECT_EQ(window.SliceCount[1], 2);
+    EXPECT_EQ(window_.OpCount[1], 0);
+    EXPECT_EQ(window_.SliceCount[1], 2);
     // Closing reading 0.625; 0.725 to the nearest multiple of 2^-24 is 12163482 / 2^24.
     EXPECT_EQ(deadline, 0.725000023841857910156f);
 }
 
 TEST_F(SliceProtocol, ClockJumpingAnHourForwardEndsTheSliceAndTheNextLastsOneSlice) {
-    window.State = RunState::HorizontalLines;
+    window_.State = RunState::HorizontalLines;
     float deadline = 100.125f;
-    fake.clockScript = {100.0f, 100.0625f};
-    fake.clockNow = 3700.0;  // the clock set an hour ahead in the middle of the slice
-    fake.clockStep = 0.03125;
+    fake_.ClockScript = {100.0f, 100.0625f};
+    fake_.ClockNow = 3700.0;  // the clock set an hour ahead in the middle of the slice
+    fake_.ClockStep = 0.03125;
 
-    window.TestHorizontalLines(deadline);
+    window_.TestHorizontalLines(deadline);
     // Two operations counted; 3700 passes the deadline. Closing reading 3700.03125; 3700.13125
     // to the nearest multiple of 2^-12 is 15155738 / 2^12.
-    EXPECT_EQ(window.OpCount[1], 2);
+    EXPECT_EQ(window_.OpCount[1], 2);
     EXPECT_EQ(deadline, 3700.13134765625f);
 
-    window.TestHorizontalLines(deadline);
+    window_.TestHorizontalLines(deadline);
     // An ordinary slice: 3700.0625, 3700.09375 and 3700.125 count, 3700.15625 passes.
-    EXPECT_EQ(window.OpCount[1], 5);
-    EXPECT_EQ(window.SliceCount[1], 2);
-    EXPECT_EQ(window.State, RunState::HorizontalLines);
+    EXPECT_EQ(window_.OpCount[1], 5);
+    EXPECT_EQ(window_.SliceCount[1], 2);
+    EXPECT_EQ(window_.State, RunState::HorizontalLines);
 }
 
 // Each test's own counters, its next state, and its random values per operation.
 struct TestWiring {
-    const char* name;
-    void (frmMain::*slice)(float&);
-    RunState k, next;
-    int randomsPerOperation;
+    const char* Name;
+    void (frmMain::*Slice)(float&);
+    RunState K, Next;
+    int RandomsPerOperation;
 };
 
 const TestWiring wirings[] = {
@@ -168,54 +168,54 @@ const TestWiring wirings[] = {
 
 TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiethSlice) {
     for (const TestWiring& t : wirings) {
-        SCOPED_TRACE(t.name);
+        SCOPED_TRACE(t.Name);
         for (const std::int32_t slices_before : {18, 19}) {
             FakeServices services;
             const Picture frame(pictures::FrameUsedWidth, pictures::FrameUsedHeight);
-            services.AddFile(services.appDirectory, "anim019.bmp", frame);
-            services.AddFile(services.appDirectory, "anim020.bmp", frame);
+            services.AddFile(services.AppFolder, "anim019.bmp", frame);
+            services.AddFile(services.AppFolder, "anim020.bmp", frame);
             frmMain w(services, 16, 8);
             w.OpCount.fill(7);
             w.SliceCount.fill(9);
-            w.SliceCount[StateCode(t.k)] = slices_before;
-            w.State = t.k;
+            w.SliceCount[StateCode(t.K)] = slices_before;
+            w.State = t.K;
             // Three readings up to the deadline count, the fourth passes it.
-            services.clockNow = 20.0;
-            services.clockStep = 0.5;
+            services.ClockNow = 20.0;
+            services.ClockStep = 0.5;
             float deadline = 21.0f;
 
-            (w.*t.slice)(deadline);
+            (w.*t.Slice)(deadline);
 
             std::array<std::int32_t, frmMain::CounterSlots> ops;
             ops.fill(7);
-            ops[StateCode(t.k)] = 7 + 3;
+            ops[StateCode(t.K)] = 7 + 3;
             std::array<std::int32_t, frmMain::CounterSlots> slices;
             slices.fill(9);
-            slices[StateCode(t.k)] = slices_before + 1;
+            slices[StateCode(t.K)] = slices_before + 1;
             EXPECT_EQ(w.OpCount, ops);
             EXPECT_EQ(w.SliceCount, slices);
-            EXPECT_EQ(w.State, slices_before + 1 >= 20 ? t.next : t.k);
+            EXPECT_EQ(w.State, slices_before + 1 >= 20 ? t.Next : t.K);
             // Every operation draws its random values (each reseeded at once) before the
             // clock is read: four operations, then the closing reading.
             std::string per_operation;
-            for (int i = 0; i < t.randomsPerOperation; ++i) per_operation += "RS";
+            for (int i = 0; i < t.RandomsPerOperation; ++i) per_operation += "RS";
             std::string expected;
             for (int i = 0; i < 4; ++i) expected += per_operation + "C";
-            EXPECT_EQ(services.calls, expected + "C");
+            EXPECT_EQ(services.Calls, expected + "C");
             EXPECT_EQ(w.PenWidth, 1);
         }
     }
 }
 
 TEST_F(SliceProtocol, ACountBeyondTheIntegerRangeIsAnError) {
-    window.State = RunState::HorizontalLines;
-    window.OpCount[1] = std::numeric_limits<std::int32_t>::max();
-    fake.clockNow = 1.0;
-    fake.clockStep = 1.0;
+    window_.State = RunState::HorizontalLines;
+    window_.OpCount[1] = std::numeric_limits<std::int32_t>::max();
+    fake_.ClockNow = 1.0;
+    fake_.ClockStep = 1.0;
     float deadline = 5.0f;
 
-    EXPECT_THROW(window.TestHorizontalLines(deadline), RunError);
-    EXPECT_EQ(window.OpCount[1], std::numeric_limits<std::int32_t>::max());
+    EXPECT_THROW(window_.TestHorizontalLines(deadline), RunError);
+    EXPECT_EQ(window_.OpCount[1], std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace

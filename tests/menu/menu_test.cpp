@@ -17,9 +17,9 @@ constexpr Pixel LogoTag = 0x800000;
 constexpr Pixel StripTag = 0x400000;
 
 struct LayoutCase {
-    int width, height;
-    std::int32_t x, y;  // the anchor, worked out by hand
-    std::int32_t hover;
+    int Width, Height;
+    std::int32_t X, Y;  // the anchor, worked out by hand
+    std::int32_t Hover;
 };
 
 const LayoutCase layoutCases[] = {
@@ -31,36 +31,36 @@ const LayoutCase layoutCases[] = {
 
 TEST(DrawMenu, PlacesLogoItemsRectanglesAndHighlightAroundTheAnchor) {
     for (const LayoutCase& c : layoutCases) {
-        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " hover " +
-                     std::to_string(c.hover));
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " hover " +
+                     std::to_string(c.Hover));
         FakeServices fake;
-        frmMain window(fake, c.width, c.height);
+        frmMain window(fake, c.Width, c.Height);
         window.picLogo = Pattern(pictures::LogoSize, pictures::LogoSize, LogoTag);
         window.picmenu = Pattern(pictures::MenuStripWidth, pictures::MenuStripHeight, StripTag);
         window.Image().Fill(0x123456);
-        window.HoverItem = c.hover;
+        window.HoverItem = c.Hover;
 
         window.DrawMenu();
 
         for (std::int32_t i = 0; i < 3; ++i) {
             const MenuItemRect& rect = window.MenuRects[i];
-            EXPECT_EQ(rect.Left, c.x);
-            EXPECT_EQ(rect.Right, c.x + 200);
-            EXPECT_EQ(rect.Top, c.y + 200 + 40 * i);
-            EXPECT_EQ(rect.Bottom, c.y + 240 + 40 * i);
+            EXPECT_EQ(rect.Left, c.X);
+            EXPECT_EQ(rect.Right, c.X + 200);
+            EXPECT_EQ(rect.Top, c.Y + 200 + 40 * i);
+            EXPECT_EQ(rect.Bottom, c.Y + 240 + 40 * i);
         }
         // Every pixel above the texts: the logo, the items (one highlighted), black elsewhere.
         int wrong = 0;
-        for (int py = 0; py < c.height && py < c.y + 320; ++py) {
-            for (int px = 0; px < c.width; ++px) {
-                const int lx = px - c.x;
-                const int ly = py - c.y;
+        for (int py = 0; py < c.Height && py < c.Y + 320; ++py) {
+            for (int px = 0; px < c.Width; ++px) {
+                const int lx = px - c.X;
+                const int ly = py - c.Y;
                 Pixel expected = 0;
                 if (lx >= 0 && lx < 200 && ly >= 0 && ly < 200) {
                     expected = LogoTag | static_cast<Pixel>(lx << 8 | ly);
                 } else if (lx >= 0 && lx < 200 && ly >= 200 && ly < 320) {
                     const int row = ly - 200;
-                    const bool lit = c.hover >= 0 && row / 40 == c.hover;
+                    const bool lit = c.Hover >= 0 && row / 40 == c.Hover;
                     expected = StripTag | static_cast<Pixel>((lx + (lit ? 200 : 0)) << 8 | row);
                 }
                 if (window.Image().At(px, py) != expected && wrong++ < 5) {
@@ -75,9 +75,9 @@ TEST(DrawMenu, PlacesLogoItemsRectanglesAndHighlightAroundTheAnchor) {
 }
 
 struct HitCase {
-    const char* name;
-    float x, y;
-    std::int32_t hover;
+    const char* Name;
+    float X, Y;
+    std::int32_t Hover;
 };
 
 // 1024 x 768: anchor (412, 224); START rows 424-464, VERSION 464-504, EXIT 504-544.
@@ -101,16 +101,16 @@ TEST(MenuPointer, HoverFollowsTheRectanglesAndPressesDoToo) {
     window.DrawMenu();
     window.State = RunState::Circles;  // a run: presses only move the highlight
     for (const HitCase& c : hitCases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         window.HoverItem = 7;
-        window.MouseMove(0, 0, c.x, c.y);
-        EXPECT_EQ(window.HoverItem, c.hover);
+        window.MouseMove(0, 0, c.X, c.Y);
+        EXPECT_EQ(window.HoverItem, c.Hover);
         window.HoverItem = 7;
-        window.MouseDown(LeftButton, 0, c.x, c.y);
-        EXPECT_EQ(window.HoverItem, c.hover);
+        window.MouseDown(LeftButton, 0, c.X, c.Y);
+        EXPECT_EQ(window.HoverItem, c.Hover);
     }
     EXPECT_EQ(window.State, RunState::Circles);
-    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_TRUE(fake.Messages.empty());
 }
 
 TEST(MenuPointer, BeforeTheFirstMenuFrameOnlyTheOriginHitsAndItIsExit) {
@@ -118,9 +118,9 @@ TEST(MenuPointer, BeforeTheFirstMenuFrameOnlyTheOriginHitsAndItIsExit) {
     frmMain window(fake, 1024, 768);
     for (const HitCase& c : {HitCase{"origin", 0, 0, 2}, HitCase{"0.4 rounds to 0", 0.4f, 0, 2},
                              HitCase{"right of it", 1, 0, -1}, HitCase{"below it", 0, 1, -1}}) {
-        SCOPED_TRACE(c.name);
-        window.MouseMove(0, 0, c.x, c.y);
-        EXPECT_EQ(window.HoverItem, c.hover);
+        SCOPED_TRACE(c.Name);
+        window.MouseMove(0, 0, c.X, c.Y);
+        EXPECT_EQ(window.HoverItem, c.Hover);
     }
     EXPECT_THROW(window.MouseDown(RightButton, 0, 0, 0), ProgramEnded);
 }
@@ -128,73 +128,73 @@ TEST(MenuPointer, BeforeTheFirstMenuFrameOnlyTheOriginHitsAndItIsExit) {
 class MenuCommands : public ::testing::Test {
 protected:
     MenuCommands() {
-        window.DrawMenu();  // anchor (412, 224)
-        window.OpCount.fill(3);
-        window.SliceCount.fill(4);
+        window_.DrawMenu();  // anchor (412, 224)
+        window_.OpCount.fill(3);
+        window_.SliceCount.fill(4);
     }
-    FakeServices fake;
-    frmMain window{fake, 1024, 768};
+    FakeServices fake_;
+    frmMain window_{fake_, 1024, 768};
 };
 
 TEST_F(MenuCommands, StartByAnyButtonClearsTheCountersAndBeginsARun) {
     for (const int button : {LeftButton, MiddleButton, RightButton}) {
         SCOPED_TRACE(button);
-        window.State = RunState::Menu;
-        window.OpCount.fill(3);
-        window.SliceCount.fill(4);
-        window.MouseDown(button, 0, 500, 440);
-        EXPECT_EQ(window.State, RunState::HorizontalLines);
-        EXPECT_EQ(window.HoverItem, 0);
+        window_.State = RunState::Menu;
+        window_.OpCount.fill(3);
+        window_.SliceCount.fill(4);
+        window_.MouseDown(button, 0, 500, 440);
+        EXPECT_EQ(window_.State, RunState::HorizontalLines);
+        EXPECT_EQ(window_.HoverItem, 0);
         std::array<std::int32_t, frmMain::CounterSlots> ops{};
         ops[0] = 3;
         std::array<std::int32_t, frmMain::CounterSlots> slices{};
         slices[0] = 4;
-        EXPECT_EQ(window.OpCount, ops);
-        EXPECT_EQ(window.SliceCount, slices);
+        EXPECT_EQ(window_.OpCount, ops);
+        EXPECT_EQ(window_.SliceCount, slices);
     }
 }
 
 TEST_F(MenuCommands, APressDuringARunOnlyMovesTheHighlightWhichTheNextMenuShows) {
-    window.State = RunState::Boxes;
-    window.MouseDown(LeftButton, 0, 500, 440);  // START
-    window.MouseDown(LeftButton, 0, 500, 480);  // VERSION
-    EXPECT_EQ(window.State, RunState::Boxes);
-    EXPECT_EQ(window.OpCount[1], 3);
-    EXPECT_TRUE(fake.messages.empty());
-    EXPECT_EQ(window.HoverItem, 1);
+    window_.State = RunState::Boxes;
+    window_.MouseDown(LeftButton, 0, 500, 440);  // START
+    window_.MouseDown(LeftButton, 0, 500, 480);  // VERSION
+    EXPECT_EQ(window_.State, RunState::Boxes);
+    EXPECT_EQ(window_.OpCount[1], 3);
+    EXPECT_TRUE(fake_.Messages.empty());
+    EXPECT_EQ(window_.HoverItem, 1);
 
-    window.picmenu = Pattern(pictures::MenuStripWidth, pictures::MenuStripHeight, StripTag);
-    window.State = RunState::Menu;  // the run ended
-    window.DrawMenu();
+    window_.picmenu = Pattern(pictures::MenuStripWidth, pictures::MenuStripHeight, StripTag);
+    window_.State = RunState::Menu;  // the run ended
+    window_.DrawMenu();
     // VERSION's row in the strip's right column: strip (300, 60) lands at (512, 484).
-    EXPECT_EQ(window.Image().At(512, 484), StripTag | 300u << 8 | 60u);
-    EXPECT_EQ(window.Image().At(512, 444), StripTag | 100u << 8 | 20u);
+    EXPECT_EQ(window_.Image().At(512, 484), StripTag | 300u << 8 | 60u);
+    EXPECT_EQ(window_.Image().At(512, 444), StripTag | 100u << 8 | 20u);
 }
 
 TEST_F(MenuCommands, VersionShowsTheVersionWithoutIcon) {
-    window.MouseDown(MiddleButton, 0, 500, 480);
-    ASSERT_EQ(fake.messages.size(), 1u);
-    EXPECT_EQ(fake.messages[0].text, "MIRDOVA VERSION 0.0.1");
-    EXPECT_EQ(fake.messages[0].style, MB_OK);
-    EXPECT_EQ(window.State, RunState::Menu);
-    EXPECT_EQ(fake.endCalls, 0);
+    window_.MouseDown(MiddleButton, 0, 500, 480);
+    ASSERT_EQ(fake_.Messages.size(), 1u);
+    EXPECT_EQ(fake_.Messages[0].Text, "MIRDOVA VERSION 0.0.1");
+    EXPECT_EQ(fake_.Messages[0].Style, MB_OK);
+    EXPECT_EQ(window_.State, RunState::Menu);
+    EXPECT_EQ(fake_.EndCalls, 0);
 
     // Closing the window while the box is open ends the program, as EXIT does.
-    fake.boxClosing = BoxClosed::CloseRequested;
-    EXPECT_THROW(window.MouseDown(LeftButton, 0, 500, 480), ProgramEnded);
-    EXPECT_EQ(fake.endCalls, 1);
-    EXPECT_TRUE(fake.settingWrites.empty());
+    fake_.BoxClosing = BoxClosed::CloseRequested;
+    EXPECT_THROW(window_.MouseDown(LeftButton, 0, 500, 480), ProgramEnded);
+    EXPECT_EQ(fake_.EndCalls, 1);
+    EXPECT_TRUE(fake_.SettingWrites.empty());
 }
 
 TEST_F(MenuCommands, ExitEndsTheProgramAndAPressOutsideDoesNothing) {
-    window.MouseDown(LeftButton, 0, 100, 100);
-    EXPECT_EQ(window.HoverItem, -1);
-    EXPECT_EQ(window.State, RunState::Menu);
-    EXPECT_EQ(window.OpCount[1], 3);
-    EXPECT_TRUE(fake.messages.empty());
+    window_.MouseDown(LeftButton, 0, 100, 100);
+    EXPECT_EQ(window_.HoverItem, -1);
+    EXPECT_EQ(window_.State, RunState::Menu);
+    EXPECT_EQ(window_.OpCount[1], 3);
+    EXPECT_TRUE(fake_.Messages.empty());
 
-    EXPECT_THROW(window.MouseDown(LeftButton, 0, 500, 520), ProgramEnded);
-    EXPECT_EQ(fake.endCalls, 1);
+    EXPECT_THROW(window_.MouseDown(LeftButton, 0, 500, 520), ProgramEnded);
+    EXPECT_EQ(fake_.EndCalls, 1);
 }
 
 // The label and the high score as a 400 x 400 window's menu (anchor (100, 40)) prints them,
@@ -225,22 +225,22 @@ bool SameTextRows(const Picture& image, const Picture& reference) {
 // The number with a blank (or its minus sign) in front and a blank behind.
 TEST(DrawMenu, HighScoreIsPrintedByTheNumberRuleUnderTheLabel) {
     struct Case {
-        std::int32_t score;
-        const char* asText;
-        const char* wrongText;
+        std::int32_t Score;
+        const char* AsText;
+        const char* WrongText;
     };
     for (const Case c :
          {Case{0, " 0 ", "0"}, Case{-5, "-5 ", " 5 "}, Case{1234, " 1234 ", "1234"}}) {
-        SCOPED_TRACE(c.score);
+        SCOPED_TRACE(c.Score);
         FakeServices fake;
         frmMain window(fake, 400, 400);
-        window.HighScore = c.score;
+        window.HighScore = c.Score;
         window.HoverItem = -1;
         window.DrawMenu();
 
         const std::uint32_t white = colours::White.Colorref();
-        EXPECT_TRUE(SameTextRows(window.Image(), MenuTexts(white, 10, c.asText)));
-        EXPECT_FALSE(SameTextRows(window.Image(), MenuTexts(white, 10, c.wrongText)));
+        EXPECT_TRUE(SameTextRows(window.Image(), MenuTexts(white, 10, c.AsText)));
+        EXPECT_FALSE(SameTextRows(window.Image(), MenuTexts(white, 10, c.WrongText)));
     }
 }
 
@@ -249,12 +249,12 @@ TEST(DrawMenu, HighScoreIsPrintedByTheNumberRuleUnderTheLabel) {
 // with the panel's size again, for the panel after it.
 TEST(DrawMenu, PrintsInTheInkAndSizeThatThePanelLeavesBehind) {
     struct Case {
-        const char* name;
-        bool panelBefore;
-        std::uint32_t ink;  // as the window has them before the panel or the menu
-        double labelSize;
-        std::uint32_t expectedInk;
-        double expectedLabelSize;
+        const char* Name;
+        bool PanelBefore;
+        std::uint32_t Ink;  // as the window has them before the panel or the menu
+        double LabelSize;
+        std::uint32_t ExpectedInk;
+        double ExpectedLabelSize;
     };
     const std::uint32_t red = colours::Red.Colorref(), blue = colours::Blue.Colorref();
     const Case cases[] = {
@@ -263,19 +263,19 @@ TEST(DrawMenu, PrintsInTheInkAndSizeThatThePanelLeavesBehind) {
         {"the first frame", false, blue, 14, blue, 14},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         FakeServices fake;
         frmMain window(fake, 400, 400);
         window.HoverItem = -1;
-        window.InkColor = c.ink;
-        window.TextSize = c.labelSize;
-        if (c.panelBefore) window.DrawResultsPanel();
+        window.InkColor = c.Ink;
+        window.TextSize = c.LabelSize;
+        if (c.PanelBefore) window.DrawResultsPanel();
 
         window.DrawMenu();
 
         EXPECT_TRUE(
-            SameTextRows(window.Image(), MenuTexts(c.expectedInk, c.expectedLabelSize, " 0 ")));
-        EXPECT_EQ(window.InkColor, c.expectedInk);
+            SameTextRows(window.Image(), MenuTexts(c.ExpectedInk, c.ExpectedLabelSize, " 0 ")));
+        EXPECT_EQ(window.InkColor, c.ExpectedInk);
         EXPECT_EQ(window.TextSize, frmMain::PanelLeavesBehind.TextSize);
     }
 }

@@ -27,9 +27,9 @@ TEST(Machine, TheDescriptionsParts) {
     EXPECT_EQ(HypervisorName("NewVisor"), "NewVisor");
     // This machine's own description has at least its processors and memory.
     const MachineDescription here = DescribeMachine();
-    EXPECT_TRUE(here.threads.has_value());
-    EXPECT_TRUE(here.memoryBytes.has_value());
-    EXPECT_TRUE(here.compiler.has_value());
+    EXPECT_TRUE(here.Threads.has_value());
+    EXPECT_TRUE(here.MemoryBytes.has_value());
+    EXPECT_TRUE(here.Compiler.has_value());
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ TEST(SelfTestState, AFindingsFileThatCannotBeTakenIsReportedAsTheSelfTestsFile) 
     const std::string path = folder + "/" + SelfTestFileName;
     const std::string key = SelfTestKey("Some CPU");
     const struct {
-        const char* name;
-        std::function<void()> make;  // the file at path
-        const char* reason;
+        const char* Name;
+        std::function<void()> Make;  // the file at path
+        const char* Reason;
     } cases[] = {
         {"2 MB", [&] { ASSERT_EQ(truncate(path.c_str(), 2000000), 0); },
          "cannot read the old file: it has 2000000 bytes, more than the 1048576 (1 MiB) that a "
@@ -70,17 +70,17 @@ TEST(SelfTestState, AFindingsFileThatCannotBeTakenIsReportedAsTheSelfTestsFile) 
     };
     for (const auto& c : cases) {
         std::system(("rm -rf '" + folder + "' && mkdir '" + folder + "'").c_str());
-        if (std::string(c.name) != "a folder") std::ofstream(path) << "[self-test]\n";
-        c.make();
+        if (std::string(c.Name) != "a folder") std::ofstream(path) << "[self-test]\n";
+        c.Make();
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(StoreSelfTestState(folder, key, true)) << c.name;
+        EXPECT_FALSE(StoreSelfTestState(folder, key, true)) << c.Name;
         const std::string report = testing::internal::GetCapturedStderr();
         // (A user other than root also hears why the file may not be written.)
         const std::string expected =
-            "mirdova: cannot store the self-test's finding in \"" + path + "\": " + c.reason;
-        EXPECT_EQ(report.rfind(expected, 0), 0u) << c.name << ": " << report;
-        EXPECT_EQ(report.find("setting"), std::string::npos) << c.name;
-        EXPECT_EQ(SelfTestState(folder, key), "not run") << c.name;
+            "mirdova: cannot store the self-test's finding in \"" + path + "\": " + c.Reason;
+        EXPECT_EQ(report.rfind(expected, 0), 0u) << c.Name << ": " << report;
+        EXPECT_EQ(report.find("setting"), std::string::npos) << c.Name;
+        EXPECT_EQ(SelfTestState(folder, key), "not run") << c.Name;
     }
 }
 

@@ -27,10 +27,10 @@ Picture BlitSource() {
 
 TEST(BitBltTest, RasterCodesAndClippingOnEverySide) {
     struct Case {
-        const char* name;
-        std::uint32_t rop;
-        int x, y, w, h, sx, sy;
-        std::vector<std::string> after;
+        const char* Name;
+        std::uint32_t Rop;
+        int X, Y, W, H, Sx, Sy;
+        std::vector<std::string> After;
     };
     // Source pixel n (0x101 * n) copied shows as the digit n, ORed over 0x0FF as the n-th
     // small letter (0xnFF), ANDed as the n-th capital (0x00n).
@@ -71,13 +71,13 @@ TEST(BitBltTest, RasterCodesAndClippingOnEverySide) {
     // clang-format on
     const Picture source = BlitSource();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Picture target(5, 4, 0x0FF);
         Picture from = source;
-        EXPECT_EQ(BitBlt(DeviceContext(target), c.x, c.y, c.w, c.h, DeviceContext(from), c.sx, c.sy,
-                         c.rop),
+        EXPECT_EQ(BitBlt(DeviceContext(target), c.X, c.Y, c.W, c.H, DeviceContext(from), c.Sx, c.Sy,
+                         c.Rop),
                   1);
-        ExpectMap(target, c.after, colours);
+        ExpectMap(target, c.After, colours);
     }
 }
 
@@ -111,11 +111,11 @@ TEST(BitBltTest, ARasterCodeItDoesNotTakeIsAProgrammersError) {
 
 TEST(BitBltTest, OverlappingBlocksOfOnePictureReadTheSourceFirst) {
     struct Case {
-        const char* name;
-        std::uint32_t rop;
-        bool across;
-        int to, from;
-        std::vector<Pixel> before, after;
+        const char* Name;
+        std::uint32_t Rop;
+        bool Across;
+        int To, From;
+        std::vector<Pixel> Before, After;
     };
     const Case cases[] = {
         {"copy right", SRCCOPY, true, 1, 0, {1, 2, 3, 4, 5}, {1, 1, 2, 3, 4}},
@@ -131,15 +131,15 @@ TEST(BitBltTest, OverlappingBlocksOfOnePictureReadTheSourceFirst) {
         {"onto itself", SRCPAINT, true, 0, 0, {1, 2, 4, 8, 16}, {1, 2, 4, 8, 16}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Picture picture(c.across ? 5 : 1, c.across ? 1 : 5);
-        for (int i = 0; i < 5; ++i) (c.across ? picture.At(i, 0) : picture.At(0, i)) = c.before[i];
-        if (c.across)
-            BitBlt(&picture, c.to, 0, 4, 1, &picture, c.from, 0, c.rop);
+        SCOPED_TRACE(c.Name);
+        Picture picture(c.Across ? 5 : 1, c.Across ? 1 : 5);
+        for (int i = 0; i < 5; ++i) (c.Across ? picture.At(i, 0) : picture.At(0, i)) = c.Before[i];
+        if (c.Across)
+            BitBlt(&picture, c.To, 0, 4, 1, &picture, c.From, 0, c.Rop);
         else
-            BitBlt(&picture, 0, c.to, 1, 4, &picture, 0, c.from, c.rop);
+            BitBlt(&picture, 0, c.To, 1, 4, &picture, 0, c.From, c.Rop);
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(c.across ? picture.At(i, 0) : picture.At(0, i), c.after[i]) << i;
+            EXPECT_EQ(c.Across ? picture.At(i, 0) : picture.At(0, i), c.After[i]) << i;
     }
 }
 

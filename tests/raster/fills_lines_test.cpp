@@ -15,9 +15,9 @@ namespace {
 // ---- Boxes, lines, clearing -----------------------------------------------------------------
 
 struct ShapeCase {
-    const char* name;
-    double x1, y1, x2, y2;
-    Rect changed;
+    const char* Name;
+    double X1, Y1, X2, Y2;
+    Rect Changed;
 };
 
 TEST(FillBoxTest, CoversBothCornersInEitherOrderClipped) {
@@ -39,10 +39,10 @@ TEST(FillBoxTest, CoversBothCornersInEitherOrderClipped) {
         {"not a number", NaN, 0, 3, 3, {}},
     };
     for (const ShapeCase& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Surface surface = MakeSurface(6, 5);
-        surface.FillBox(c.x1, c.y1, c.x2, c.y2, 0x123456);
-        ExpectBox(surface.Image(), c.changed, 0x563412);
+        surface.FillBox(c.X1, c.Y1, c.X2, c.Y2, 0x123456);
+        ExpectBox(surface.Image(), c.Changed, 0x563412);
     }
 }
 
@@ -65,18 +65,18 @@ TEST(DrawLineTest, HorizontalAndVerticalLeaveOutTheEndPoint) {
         {"not a number", 0, 2, NaN, 2, {}},
     };
     for (const ShapeCase& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Surface surface = MakeSurface(6, 5);
-        surface.DrawLine(c.x1, c.y1, c.x2, c.y2, 0x123456);
-        ExpectBox(surface.Image(), c.changed, 0x563412);
+        surface.DrawLine(c.X1, c.Y1, c.X2, c.Y2, 0x123456);
+        ExpectBox(surface.Image(), c.Changed, 0x563412);
     }
 }
 
 TEST(DrawLineTest, SlantedLinesStepAlongTheLongerAxis) {
     struct Case {
-        const char* name;
-        double x1, y1, x2, y2;
-        std::vector<std::string> map;
+        const char* Name;
+        double X1, Y1, X2, Y2;
+        std::vector<std::string> Map;
     };
     // clang-format off
     const Case cases[] = {
@@ -94,10 +94,10 @@ TEST(DrawLineTest, SlantedLinesStepAlongTheLongerAxis) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Surface surface = MakeSurface(6, 5);
-        surface.DrawLine(c.x1, c.y1, c.x2, c.y2, 0x123456);
-        ExpectMap(surface.Image(), c.map, {{'.', Background}, {'o', 0x563412}});
+        surface.DrawLine(c.X1, c.Y1, c.X2, c.Y2, 0x123456);
+        ExpectMap(surface.Image(), c.Map, {{'.', Background}, {'o', 0x563412}});
     }
 }
 

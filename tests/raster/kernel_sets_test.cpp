@@ -55,7 +55,7 @@ void ExpectSame(const Picture& got, const Picture& want, const std::string& what
 }
 
 struct Size {
-    int width, height;
+    int Width, Height;
 };
 // Tiny pictures for the edges, and wider and taller ones whose rows and columns run over
 // several vector widths (16 pixels) and scatters (8 rows), with rows that do not start on one.
@@ -124,10 +124,10 @@ TEST_P(SurfaceDifferentialByIsa, BoxesLinesDotsAndCirclesMatchPlainLoops) {
     RandomShapes random(20240601);
     for (const Size size : TargetSizes) {
         for (int round = 0; round < 300; ++round) {
-            Surface surface(size.width, size.height);
+            Surface surface(size.Width, size.Height);
             random.Scribble(surface.Image());
             Picture want = surface.Image();
-            const int width = size.width, height = size.height;
+            const int width = size.Width, height = size.Height;
             const double x1 = random.Coordinate(width), y1 = random.Coordinate(height);
             double x2 = random.Coordinate(width), y2 = random.Coordinate(height);
             const Pixel colour = random.Colour();
@@ -257,7 +257,7 @@ TEST_P(SurfaceDifferentialByIsa, BlitsAndStretchesMatchPlainLoops) {
     const std::uint32_t rops[] = {SRCCOPY, SRCPAINT, SRCAND};
     for (const Size size : TargetSizes) {
         for (int round = 0; round < 300; ++round) {
-            const int width = size.width, height = size.height;
+            const int width = size.Width, height = size.Height;
             Picture source(random.Int(1, 40), random.Int(1, 30));
             random.Scribble(source);
             Surface surface(width, height);
@@ -406,8 +406,8 @@ TEST_P(SurfaceDifferentialByIsa, PlannedGathersMatchThePlainLoop) {
     const int w = raster::IsaVectorPixels(GetParam());
     RandomShapes random(2718);
     struct Case {
-        int src_width, dst_size, first, n;
-        bool enlarged;  // every block fits one vector's window where the set permutes
+        int SrcWidth, DstSize, First, N;
+        bool Enlarged;  // every block fits one vector's window where the set permutes
     };
     // clang-format off
     const Case cases[] = {
@@ -420,42 +420,42 @@ TEST_P(SurfaceDifferentialByIsa, PlannedGathersMatchThePlainLoop) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        const std::string what = std::to_string(c.src_width) + " onto " +
-                                 std::to_string(c.dst_size) + " from " + std::to_string(c.first);
+        const std::string what = std::to_string(c.SrcWidth) + " onto " + std::to_string(c.DstSize) +
+                                 " from " + std::to_string(c.First);
         SCOPED_TRACE(what);
-        std::vector<int> columns(c.n);
-        for (int i = 0; i < c.n; ++i)
-            columns[i] = static_cast<int>((2 * std::int64_t{c.first + i} + 1) * c.src_width /
-                                          (2 * std::int64_t{c.dst_size}));
-        std::vector<Pixel> src(c.src_width);
+        std::vector<int> columns(c.N);
+        for (int i = 0; i < c.N; ++i)
+            columns[i] = static_cast<int>((2 * std::int64_t{c.First + i} + 1) * c.SrcWidth /
+                                          (2 * std::int64_t{c.DstSize}));
+        std::vector<Pixel> src(c.SrcWidth);
         for (Pixel& p : src) p = random.Colour();
         raster::GatherPlan plan;
-        raster::PlanGather(plan, columns.data(), c.n, c.src_width);
-        EXPECT_EQ(plan.isa, GetParam());
+        raster::PlanGather(plan, columns.data(), c.N, c.SrcWidth);
+        EXPECT_EQ(plan.MadeFor, GetParam());
         int permuted = 0;
-        for (std::size_t b = 0; b < plan.blocks.size(); ++b) {
-            const raster::GatherBlock& block = plan.blocks[b];
-            if (block.vectors == 0) continue;
+        for (std::size_t b = 0; b < plan.Blocks.size(); ++b) {
+            const raster::GatherBlock& block = plan.Blocks[b];
+            if (block.Vectors == 0) continue;
             ++permuted;
-            const int window = block.vectors * w;
-            ASSERT_GE(block.start, 0);
-            ASSERT_LE(block.start + window, c.src_width);
+            const int window = block.Vectors * w;
+            ASSERT_GE(block.Start, 0);
+            ASSERT_LE(block.Start + window, c.SrcWidth);
             for (int lane = 0; lane < w; ++lane) {
-                const int column = columns[block.at + lane];
-                ASSERT_EQ(plan.lanes[b * w + lane], column - block.start) << "lane " << lane;
-                ASSERT_TRUE(column >= block.start && column < block.start + window);
+                const int column = columns[block.At + lane];
+                ASSERT_EQ(plan.Lanes[b * w + lane], column - block.Start) << "lane " << lane;
+                ASSERT_TRUE(column >= block.Start && column < block.Start + window);
             }
         }
-        if (c.enlarged && GetParam() != raster::Isa::Baseline) {
-            EXPECT_EQ(permuted, static_cast<int>(plan.blocks.size()));
+        if (c.Enlarged && GetParam() != raster::Isa::Baseline) {
+            EXPECT_EQ(permuted, static_cast<int>(plan.Blocks.size()));
         }
         // Guard pixels past the row's end must stay as they were.
-        std::vector<Pixel> got(c.n + 2 * w, 0xDEADBEEF);
+        std::vector<Pixel> got(c.N + 2 * w, 0xDEADBEEF);
         raster::GatherPlanned(got.data(), src.data(), columns.data(), plan);
-        for (int i = 0; i < c.n; ++i) {
+        for (int i = 0; i < c.N; ++i) {
             ASSERT_EQ(got[i], src[columns[i]]) << "pixel " << i;
         }
-        for (int i = c.n; i < c.n + 2 * w; ++i) {
+        for (int i = c.N; i < c.N + 2 * w; ++i) {
             ASSERT_EQ(got[i], 0xDEADBEEF) << "pixel " << i;
         }
     }
@@ -488,9 +488,9 @@ TEST(SurfaceDifferentialTest, StretchesInARowEachDrawTheirOwnPixels) {
     Picture a(12, 9), b(12, 9), c(13, 9), d(12, 10);
     for (Picture* p : {&a, &b, &c, &d}) random.Scribble(*p);
     struct Step {
-        const char* name;
-        const Picture* source;
-        double x, y, w, h, sx, sy, sw, sh;
+        const char* Name;
+        const Picture* Source;
+        double X, Y, W, H, Sx, Sy, Sw, Sh;
     };
     // The source rectangle starts one pixel in, so that its last column (row) lies beside a
     // source 12 wide (9 high) and on one 13 wide (10 high). Clipped at the right edge, the
@@ -519,14 +519,14 @@ TEST(SurfaceDifferentialTest, StretchesInARowEachDrawTheirOwnPixels) {
     };
     Surface surface(37, 23);
     for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
+        SCOPED_TRACE(step.Name);
         random.Scribble(surface.Image());
         Picture want = surface.Image();
-        surface.StretchPicture(*step.source, step.x, step.y, step.w, step.h, step.sx, step.sy,
-                               step.sw, step.sh, SRCCOPY);
-        RefStretch(want, *step.source, step.x, step.y, step.w, step.h, step.sx, step.sy, step.sw,
-                   step.sh);
-        ExpectSame(surface.Image(), want, step.name);
+        surface.StretchPicture(*step.Source, step.X, step.Y, step.W, step.H, step.Sx, step.Sy,
+                               step.Sw, step.Sh, SRCCOPY);
+        RefStretch(want, *step.Source, step.X, step.Y, step.W, step.H, step.Sx, step.Sy, step.Sw,
+                   step.Sh);
+        ExpectSame(surface.Image(), want, step.Name);
         if (HasFatalFailure()) return;
     }
 }

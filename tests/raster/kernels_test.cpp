@@ -23,8 +23,8 @@ TEST(KernelPreconditions, BrokenOnesStopTheProgram) {
     static const raster::Run empty_run[] = {{0, 0}};
     static const raster::SpanAt spans_at[] = {{0, 4}, {16, -1}};
     const struct {
-        const char* name;
-        std::function<void()> call;
+        const char* Name;
+        std::function<void()> Call;
     } cases[] = {
         {"a fill of negative width", [=] { raster::FillRect(p, 16, -1, 2, 0); }},
         {"a fill of negative height", [=] { raster::FillRect(p, 16, 4, -1, 0); }},
@@ -38,14 +38,14 @@ TEST(KernelPreconditions, BrokenOnesStopTheProgram) {
         {"a gather before the source row", [=] { raster::GatherRow(p, p + 128, 4, negative, 4); }},
         {"a span of negative length", [=] { raster::FillSpan(p, -1, 0); }},
         {"spans, one of negative length",
-         [=] { spans[1].count = -1, raster::FillSpans(spans, 2, 0); }},
+         [=] { spans[1].Count = -1, raster::FillSpans(spans, 2, 0); }},
         {"spans at offsets, one of negative length",
          [=] { raster::FillSpansAt(p, spans_at, 2, 0); }},
         {"a run of no pixels", [=] { raster::FillRuns(p, p + 128, empty_run, 1); }},
         {"a disc with a row of negative width",
          [=] { raster::FillDisc(p + 64, 16, negative, 2, 0, 0); }},
     };
-    for (const auto& c : cases) EXPECT_DEATH(c.call(), "") << c.name;
+    for (const auto& c : cases) EXPECT_DEATH(c.Call(), "") << c.Name;
     // The edges that are allowed: one row of any stride, and a source stride of 0.
     raster::FillRect(p, 0, 16, 1, 0);
     raster::CopyRect(p + 128, 16, p, 0, 16, 4);

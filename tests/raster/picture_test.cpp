@@ -16,8 +16,8 @@ namespace {
 
 TEST(PixelOfTest, ColourRefsAndSystemColours) {
     struct Case {
-        std::uint32_t colour;
-        Pixel pixel;
+        std::uint32_t Colour;
+        Pixel Expected;
     };
     const Case cases[] = {
         {0x000000, 0x000000},      {0x0000FF, 0xFF0000},        {0x00FF00, 0x00FF00},
@@ -29,24 +29,24 @@ TEST(PixelOfTest, ColourRefsAndSystemColours) {
         {0x8000001F, 0x000000},  // no such system colour
         {0x800000FF, 0x000000},
     };
-    for (const Case& c : cases) EXPECT_EQ(PixelOf(c.colour), c.pixel) << std::hex << c.colour;
+    for (const Case& c : cases) EXPECT_EQ(PixelOf(c.Colour), c.Expected) << std::hex << c.Colour;
 }
 
 // ---- Pictures -------------------------------------------------------------------------------
 
 TEST(PictureTest, RowsArePaddedToAnOddNumberOfCacheLinesAndAligned) {
     struct Case {
-        int width;
-        std::ptrdiff_t stride;
+        int Width;
+        std::ptrdiff_t Stride;
     };
     // Rows of whole 16-pixel lines, one more where their number would be even.
     const Case cases[] = {{1, 16},      {16, 16},     {17, 48},     {1000, 1008}, {1023, 1040},
                           {1024, 1040}, {1280, 1296}, {1281, 1296}, {1920, 1936}, {2048, 2064}};
     for (const Case& c : cases) {
-        Picture picture(c.width, 3);
-        EXPECT_EQ(picture.Stride(), c.stride) << c.width;
+        Picture picture(c.Width, 3);
+        EXPECT_EQ(picture.Stride(), c.Stride) << c.Width;
         for (int y = 0; y < 3; ++y)
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(picture.Row(y)) % 64, 0u) << c.width;
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(picture.Row(y)) % 64, 0u) << c.Width;
     }
     // Every width: a column walk steps an odd number of cache lines, at most two lines more
     // than the row needs.

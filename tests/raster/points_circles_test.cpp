@@ -16,10 +16,10 @@ namespace {
 
 TEST(DrawPointTest, DotsAreDiscsOfThePenWidth) {
     struct Case {
-        const char* name;
-        int width;
-        double x, y;
-        std::vector<std::string> map;
+        const char* Name;
+        int Width;
+        double X, Y;
+        std::vector<std::string> Map;
     };
     const Case cases[] = {
         {"width 1 is one pixel", 1, 2, 2, {".....", ".....", "..o..", ".....", "....."}},
@@ -35,11 +35,11 @@ TEST(DrawPointTest, DotsAreDiscsOfThePenWidth) {
         {"not a number", 1, NaN, 2, {".....", ".....", ".....", ".....", "....."}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Surface surface = MakeSurface(5, 5);
-        surface.PenWidth = c.width;
-        surface.DrawPoint(c.x, c.y, 0x123456);
-        ExpectMap(surface.Image(), c.map, {{'.', Background}, {'o', 0x563412}});
+        surface.PenWidth = c.Width;
+        surface.DrawPoint(c.X, c.Y, 0x123456);
+        ExpectMap(surface.Image(), c.Map, {{'.', Background}, {'o', 0x563412}});
     }
 }
 
@@ -95,10 +95,10 @@ const std::map<char, Pixel> CircleColours = {
 
 TEST(DrawCircleTest, OutlineInInkAndInsideInBrush) {
     struct Case {
-        const char* name;
-        double x, y, radius;
-        bool solid;
-        std::vector<std::string> map;
+        const char* Name;
+        double X, Y, Radius;
+        bool Solid;
+        std::vector<std::string> Map;
     };
     // clang-format off
     const Case cases[] = {
@@ -133,13 +133,13 @@ TEST(DrawCircleTest, OutlineInInkAndInsideInBrush) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Surface surface = MakeSurface(7, 7);
         surface.InkColor = colours::White.Colorref();
         surface.BrushColor = 0x123456;
-        surface.BrushSolid = c.solid;
-        surface.DrawCircle(c.x, c.y, c.radius);
-        ExpectMap(surface.Image(), c.map, CircleColours);
+        surface.BrushSolid = c.Solid;
+        surface.DrawCircle(c.X, c.Y, c.Radius);
+        ExpectMap(surface.Image(), c.Map, CircleColours);
     }
 }
 

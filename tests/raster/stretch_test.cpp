@@ -23,14 +23,14 @@ Picture NumberedFrame(int width = 160, int height = 120) {
 
 TEST(StretchPictureTest, SamplesSourcePixelCentres) {
     struct Sample {
-        int x, y;
-        Pixel pixel;
+        int X, Y;
+        Pixel Expected;
     };
     struct Case {
-        const char* name;
-        int width, height;
-        Picture frame;
-        std::vector<Sample> samples;
+        const char* Name;
+        int Width, Height;
+        Picture Frame;
+        std::vector<Sample> Samples;
     };
     // clang-format off
     const Case cases[] = {
@@ -47,13 +47,13 @@ TEST(StretchPictureTest, SamplesSourcePixelCentres) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Surface surface = MakeSurface(c.width, c.height);
-        surface.StretchPicture(c.frame, 0, 0, c.width, c.height, 0, 0, 160, 120, SRCCOPY);
-        for (const Sample& s : c.samples)
-            EXPECT_EQ(surface.Image().At(s.x, s.y), s.pixel) << s.x << ", " << s.y;
-        for (int y = 0; y < c.height; ++y)  // nothing left of the background
-            for (int x = 0; x < c.width; ++x) ASSERT_NE(surface.Image().At(x, y), Background);
+        SCOPED_TRACE(c.Name);
+        Surface surface = MakeSurface(c.Width, c.Height);
+        surface.StretchPicture(c.Frame, 0, 0, c.Width, c.Height, 0, 0, 160, 120, SRCCOPY);
+        for (const Sample& s : c.Samples)
+            EXPECT_EQ(surface.Image().At(s.X, s.Y), s.Expected) << s.X << ", " << s.Y;
+        for (int y = 0; y < c.Height; ++y)  // nothing left of the background
+            for (int x = 0; x < c.Width; ++x) ASSERT_NE(surface.Image().At(x, y), Background);
     }
 }
 
@@ -69,10 +69,10 @@ TEST(StretchPictureTest, ExactPixelsOfSmallRectangles) {
                                            {'3', 3},          {'4', 4},  {'A', 0xA}, {'B', 0xB},
                                            {'C', 0xC},        {'D', 0xD}};
     struct Case {
-        const char* name;
-        const Picture* source;
-        double x, y, w, h, sx, sy, sw, sh;
-        std::vector<std::string> map;
+        const char* Name;
+        const Picture* Source;
+        double X, Y, W, H, Sx, Sy, Sw, Sh;
+        std::vector<std::string> Map;
     };
     const Picture empty;
     // clang-format off
@@ -96,10 +96,10 @@ TEST(StretchPictureTest, ExactPixelsOfSmallRectangles) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Surface surface = MakeSurface(4, 4);
-        surface.StretchPicture(*c.source, c.x, c.y, c.w, c.h, c.sx, c.sy, c.sw, c.sh, SRCCOPY);
-        ExpectMap(surface.Image(), c.map, colours);
+        surface.StretchPicture(*c.Source, c.X, c.Y, c.W, c.H, c.Sx, c.Sy, c.Sw, c.Sh, SRCCOPY);
+        ExpectMap(surface.Image(), c.Map, colours);
     }
 }
 

@@ -29,61 +29,61 @@ namespace {
 
 RunRecord Sample() {
     RunRecord record;
-    record.format = 1;
-    record.time = "2025-05-20T14:03:07+02:00";
-    record.version = "0.0.1";
-    record.counts = {1, 2, 3, 4, 5, 6, 7, 8};
-    record.total = 36;
-    record.width = 1024;
-    record.height = 768;
-    record.videoDriver = "x11";
-    record.processor = "Some CPU @ 2.00GHz";
-    record.logicalProcessors = 2;
-    record.kernel = "6.1.0-9-amd64";
-    record.drawingKernels = "avx2";
-    record.clock = "clock_gettime";
-    record.seconds = 16.5;
+    record.Format = 1;
+    record.Time = "2025-05-20T14:03:07+02:00";
+    record.Version = "0.0.1";
+    record.Counts = {1, 2, 3, 4, 5, 6, 7, 8};
+    record.Total = 36;
+    record.Width = 1024;
+    record.Height = 768;
+    record.VideoDriver = "x11";
+    record.Processor = "Some CPU @ 2.00GHz";
+    record.LogicalProcessors = 2;
+    record.Kernel = "6.1.0-9-amd64";
+    record.DrawingKernels = "avx2";
+    record.Clock = "clock_gettime";
+    record.Seconds = 16.5;
     return record;
 }
 
 // A record of format 2: each test's slices, the statistics, the conditions and the machine.
 RunRecord SampleWithSlices() {
     RunRecord record = Sample();
-    record.format = 2;
+    record.Format = 2;
     for (std::size_t k = 0; k < 8; ++k) {
-        record.slices.push_back(std::vector<std::int32_t>(20, static_cast<std::int32_t>(k)));
-        record.sliceSeconds.push_back(std::vector<double>(20, 0.1015625));
-        record.testSeconds.push_back(2.03125);
-        record.rates.push_back(k * 9.75);
-        record.spread.push_back(k == 2 ? std::nullopt : std::optional<double>(0.0125));
+        record.Slices.push_back(std::vector<std::int32_t>(20, static_cast<std::int32_t>(k)));
+        record.SliceSeconds.push_back(std::vector<double>(20, 0.1015625));
+        record.TestSeconds.push_back(2.03125);
+        record.Rates.push_back(k * 9.75);
+        record.Spread.push_back(k == 2 ? std::nullopt : std::optional<double>(0.0125));
     }
     RunConditions c;
-    c.verdict = "busy";
-    c.causes = {
+    c.Verdict = "busy";
+    c.Causes = {
         "busy: other programs used 93 % of a CPU during the run; scores are not comparable"};
-    c.othersCpu = 0.9312;
-    c.steal = 0;
-    c.loadStart = 0.5;
-    c.loadEnd = 2.25;
-    c.governor = "performance";
-    c.clockSource = "tsc";
-    c.clockAnchors = 181;
-    c.clockLargestDisagreement = 0.000002;
-    record.conditions = c;
+    c.OthersCpu = 0.9312;
+    c.Steal = 0;
+    c.LoadStart = 0.5;
+    c.LoadEnd = 2.25;
+    c.Governor = "performance";
+    c.ClockSource = "tsc";
+    c.ClockAnchors = 181;
+    c.ClockLargestDisagreement = 0.000002;
+    record.Conditions = c;
     MachineDescription m;
-    m.processor = "Some CPU Brand @ 2.00GHz";
-    m.cores = 1;
-    m.threads = 2;
-    m.l2Bytes = 1 << 20;
-    m.memoryBytes = 24LL << 30;
-    m.virtualisation = "kvm";
-    m.displayDriver = "x11";
-    m.xwayland = false;
-    m.refreshHz = 60;
-    m.compiler = "g++ 12.2.0";
-    m.buildType = "Release";
-    record.machine = m;
-    record.selfTest = "passed";
+    m.Processor = "Some CPU Brand @ 2.00GHz";
+    m.Cores = 1;
+    m.Threads = 2;
+    m.L2Bytes = 1 << 20;
+    m.MemoryBytes = 24LL << 30;
+    m.Virtualisation = "kvm";
+    m.DisplayDriver = "x11";
+    m.Xwayland = false;
+    m.RefreshHz = 60;
+    m.Compiler = "g++ 12.2.0";
+    m.BuildType = "Release";
+    record.Machine = m;
+    record.SelfTest = "passed";
     return record;
 }
 
@@ -98,8 +98,8 @@ const std::string SampleLine =
 
 TEST(RunsFilePath, FollowsXdgStateHomeThenHome) {
     const struct {
-        const char *xdg, *home;
-        std::optional<std::string> expected;
+        const char *Xdg, *Home;
+        std::optional<std::string> Expected;
     } cases[] = {
         {"/state", "/home/ann", "/state/mirdova/runs.jsonl"},
         {"/state//", "/home/ann", "/state/mirdova/runs.jsonl"},
@@ -110,8 +110,8 @@ TEST(RunsFilePath, FollowsXdgStateHomeThenHome) {
         {"state", "home", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(RunsFilePath(c.xdg, c.home), c.expected)
-            << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+        EXPECT_EQ(RunsFilePath(c.Xdg, c.Home), c.Expected)
+            << (c.Xdg ? c.Xdg : "(unset)") << " " << (c.Home ? c.Home : "(unset)");
     }
 }
 
@@ -139,10 +139,10 @@ TEST(RecordLine, EveryRecordReadsBackAsItWasAndWritesTheSameLine) {
 
 TEST(RecordLine, AnEmptyTextIsEmptyAndAnUnknownOneNull) {
     RunRecord record = Sample();
-    record.time = "";
-    record.version = "";
-    record.processor = "";
-    record.kernel.reset();
+    record.Time = "";
+    record.Version = "";
+    record.Processor = "";
+    record.Kernel.reset();
     const std::string line = RecordLine(record);
     EXPECT_NE(line.find(R"("time":"","version":"")"), std::string::npos) << line;
     EXPECT_NE(line.find(R"("processor":"")"), std::string::npos) << line;
@@ -155,14 +155,14 @@ TEST(RecordLine, AnEmptyTextIsEmptyAndAnUnknownOneNull) {
     const auto older = ParseRecordLine(
         R"({"time":null,"version":null,"counts":[1],"total":1,"width":2,"height":3})", why);
     ASSERT_TRUE(older.has_value()) << why;
-    EXPECT_EQ(older->time, "");
+    EXPECT_EQ(older->Time, "");
 }
 
 TEST(RecordLine, TextsAreEscapedAndBytesThatAreNoUtf8Replaced) {
     RunRecord record = Sample();
-    record.processor = "a \"quoted\" \\ name\twith\x01 control, 日本, and a stray \xff byte";
-    record.counts = {0, 0, INT32_MAX, 0, 0, 0, 0, 0};
-    record.total = INT32_MAX;
+    record.Processor = "a \"quoted\" \\ name\twith\x01 control, 日本, and a stray \xff byte";
+    record.Counts = {0, 0, INT32_MAX, 0, 0, 0, 0, 0};
+    record.Total = INT32_MAX;
     const std::string line = RecordLine(record);
     EXPECT_NE(line.find(R"("processor":"a \"quoted\" \\ name\twith\u0001 control, 日本, )"
                         "and a stray \xEF\xBF\xBD byte\""),
@@ -171,9 +171,9 @@ TEST(RecordLine, TextsAreEscapedAndBytesThatAreNoUtf8Replaced) {
     std::string why;
     const auto back = ParseRecordLine(line, why);
     ASSERT_TRUE(back.has_value()) << why;
-    EXPECT_EQ(back->processor,
+    EXPECT_EQ(back->Processor,
               "a \"quoted\" \\ name\twith\x01 control, 日本, and a stray \uFFFD byte");
-    EXPECT_EQ(back->counts, record.counts);
+    EXPECT_EQ(back->Counts, record.Counts);
     EXPECT_NE(RecordLine(record, true).find(R"(\u65e5\u672c)"), std::string::npos);
 }
 
@@ -182,8 +182,8 @@ TEST(ParseRecordLine, ReadsTheFirstFormatOtherWritersAndLaterVersions) {
     const auto first = ParseRecordLine(SampleLine.substr(0, SampleLine.size() - 1), why);
     ASSERT_TRUE(first.has_value()) << why;
     EXPECT_TRUE(*first == Sample());
-    EXPECT_EQ(first->mode, "window");
-    EXPECT_TRUE(first->slices.empty());
+    EXPECT_EQ(first->Mode, "window");
+    EXPECT_TRUE(first->Slices.empty());
 
     // Blanks, other field orders, escapes of every kind, fields of later versions, and a record
     // of nine tests.
@@ -193,12 +193,12 @@ TEST(ParseRecordLine, ReadsTheFirstFormatOtherWritersAndLaterVersions) {
         R"( "format":7, "mode":"offscreen", "new":{"a":[true,false]} } )";
     const auto record = ParseRecordLine(line, why);
     ASSERT_TRUE(record.has_value()) << why;
-    EXPECT_EQ(record->time, "t\u00e9\U0001F600/");
-    EXPECT_EQ(record->seconds, 10.0);
-    EXPECT_EQ(record->counts.size(), 9u);
-    EXPECT_EQ(record->format, 7);
-    EXPECT_EQ(record->mode, "offscreen");
-    EXPECT_FALSE(record->videoDriver.has_value());
+    EXPECT_EQ(record->Time, "t\u00e9\U0001F600/");
+    EXPECT_EQ(record->Seconds, 10.0);
+    EXPECT_EQ(record->Counts.size(), 9u);
+    EXPECT_EQ(record->Format, 7);
+    EXPECT_EQ(record->Mode, "offscreen");
+    EXPECT_FALSE(record->VideoDriver.has_value());
 }
 
 TEST(ParseRecordLine, ADamagedLineIsNoRecordAndSaysWhy) {
@@ -220,8 +220,8 @@ TEST(ParseRecordLine, ADamagedLineIsNoRecordAndSaysWhy) {
     const std::string two_tests = R"({"time":"t","version":"v","counts":[1,2],"total":3,)"
                                   R"("width":1,"height":1,)";
     const struct {
-        std::string line;
-        const char* why;
+        std::string Line;
+        const char* Why;
     } cases[] = {
         {"not json", "not JSON"},
         {"[1,2]", "not a JSON object"},
@@ -271,8 +271,8 @@ TEST(ParseRecordLine, ADamagedLineIsNoRecordAndSaysWhy) {
     };
     for (const auto& c : cases) {
         std::string why;
-        EXPECT_FALSE(ParseRecordLine(c.line, why).has_value()) << c.line.substr(0, 200);
-        EXPECT_NE(why.find(c.why), std::string::npos) << c.line.substr(0, 200) << ": " << why;
+        EXPECT_FALSE(ParseRecordLine(c.Line, why).has_value()) << c.Line.substr(0, 200);
+        EXPECT_NE(why.find(c.Why), std::string::npos) << c.Line.substr(0, 200) << ": " << why;
     }
 }
 
@@ -298,8 +298,8 @@ TEST(ParseRecordLine, ALineWithMoreTestsOrSlicesThanARecordCanHaveIsSkippedSayin
                all_seconds + "]}";
     };
     const struct {
-        std::size_t tests, slices;
-        const char* why;  // empty: the line reads
+        std::size_t Tests, Slices;
+        const char* Why;  // empty: the line reads
     } cases[] = {
         {1000, 1, ""},
         {1, 1000, ""},
@@ -309,12 +309,12 @@ TEST(ParseRecordLine, ALineWithMoreTestsOrSlicesThanARecordCanHaveIsSkippedSayin
     };
     for (const auto& c : cases) {
         std::string why;
-        const std::optional<RunRecord> record = ParseRecordLine(line(c.tests, c.slices), why);
-        EXPECT_EQ(why, c.why) << c.tests << " x " << c.slices;
-        if (*c.why == '\0') {
-            ASSERT_TRUE(record.has_value()) << c.tests << " x " << c.slices;
-            EXPECT_EQ(record->counts.size(), c.tests);
-            EXPECT_EQ(record->slices.back().size(), c.slices);
+        const std::optional<RunRecord> record = ParseRecordLine(line(c.Tests, c.Slices), why);
+        EXPECT_EQ(why, c.Why) << c.Tests << " x " << c.Slices;
+        if (*c.Why == '\0') {
+            ASSERT_TRUE(record.has_value()) << c.Tests << " x " << c.Slices;
+            EXPECT_EQ(record->Counts.size(), c.Tests);
+            EXPECT_EQ(record->Slices.back().size(), c.Slices);
         } else {
             EXPECT_FALSE(record.has_value());
         }
@@ -366,10 +366,10 @@ TEST_F(RecordFileTest, AFolderThatCannotBeMadeIsReportedAndNothingElseChanges) {
 TEST_F(RecordFileTest, AnAppendCutShortIsReportedAndTakenBack) {
     const std::string cut_before = SampleLine.substr(0, 50);
     const struct {
-        const char* name;
-        std::string before;
-        std::string after;  // after the cut append and a whole one
-        const char* skipped;
+        const char* Name;
+        std::string Before;
+        std::string After;  // after the cut append and a whole one
+        const char* Skipped;
     } cases[] = {
         {"after whole lines", SampleLine, SampleLine + SampleLine, nullptr},
         {"after a line cut by a crash", SampleLine + cut_before,
@@ -377,41 +377,41 @@ TEST_F(RecordFileTest, AnAppendCutShortIsReportedAndTakenBack) {
     };
     for (const auto& c : cases) {
         std::system(("rm -rf '" + root_ + "/state'").c_str());
-        ASSERT_TRUE(AppendRecord(path_, c.before)) << c.name;
+        ASSERT_TRUE(AppendRecord(path_, c.Before)) << c.Name;
         rlimit saved{};
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
         const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit small = saved;
-        small.rlim_cur = c.before.size() + 100;
+        small.rlim_cur = c.Before.size() + 100;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         testing::internal::CaptureStderr();
         const bool cut = AppendRecord(path_, SampleLine);
         const std::string report = testing::internal::GetCapturedStderr();
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, old_handler);
-        EXPECT_FALSE(cut) << c.name;
+        EXPECT_FALSE(cut) << c.Name;
         EXPECT_EQ(report, "mirdova: cannot record the run in \"" + path_ + "\": only 100 of " +
-                              std::to_string(SampleLine.size() + (c.skipped ? 1 : 0)) +
+                              std::to_string(SampleLine.size() + (c.Skipped ? 1 : 0)) +
                               " bytes were written (is the disk full?)\n")
-            << c.name;
-        EXPECT_EQ(ReadAll(path_), c.before) << c.name;
+            << c.Name;
+        EXPECT_EQ(ReadAll(path_), c.Before) << c.Name;
 
-        ASSERT_TRUE(AppendRecord(path_, SampleLine)) << c.name;
-        EXPECT_EQ(ReadAll(path_), c.after) << c.name;
+        ASSERT_TRUE(AppendRecord(path_, SampleLine)) << c.Name;
+        EXPECT_EQ(ReadAll(path_), c.After) << c.Name;
         const auto [status, out, err] = Results();
-        EXPECT_EQ(status, 0) << c.name;
-        EXPECT_EQ(err, c.skipped ? "mirdova: \"" + path_ + "\" " + c.skipped + "not JSON\n" : "")
-            << c.name;
+        EXPECT_EQ(status, 0) << c.Name;
+        EXPECT_EQ(err, c.Skipped ? "mirdova: \"" + path_ + "\" " + c.Skipped + "not JSON\n" : "")
+            << c.Name;
     }
 }
 
 TEST_F(RecordFileTest, ResultsPrintTheRunsNewestLastMarkingTheBestAtEachScreenSize) {
     const auto record = [](const char* time, std::int32_t total, std::int32_t width) {
         RunRecord r = Sample();
-        r.time = time;
-        r.counts[0] += total - r.total;
-        r.total = total;
-        r.width = width;
+        r.Time = time;
+        r.Counts[0] += total - r.Total;
+        r.Total = total;
+        r.Width = width;
         return RecordLine(r);
     };
     ASSERT_TRUE(AppendRecord(path_, record("day 1", 500, 1024)));
@@ -444,8 +444,8 @@ TEST_F(RecordFileTest, ResultsPrintTheRunsNewestLastMarkingTheBestAtEachScreenSi
 TEST_F(RecordFileTest, EveryWriterAnswersNoRecordNoRunAndARun) {
     const std::string head = "number,time,version,mode,width,height,resized,total,count1,";
     const struct {
-        std::string_view name;
-        std::string missing, damaged_only, run_starts;
+        std::string_view Name;
+        std::string Missing, DamagedOnly, RunStarts;
     } cases[] = {
         {"table", "No runs recorded yet in", "No whole run recorded in", "Runs recorded in"},
         {"json", "[]\n", "[]\n", "[\n{\"format\":"},
@@ -453,23 +453,23 @@ TEST_F(RecordFileTest, EveryWriterAnswersNoRecordNoRunAndARun) {
     };
     ASSERT_EQ(ResultsWriters().size(), std::size(cases));
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name));
+        SCOPED_TRACE(std::string(c.Name));
         ResultsOptions options;
-        options.writer = FindResultsWriter(c.name);
-        ASSERT_NE(options.writer, nullptr);
-        options.tests = 8;
+        options.Writer = FindResultsWriter(c.Name);
+        ASSERT_NE(options.Writer, nullptr);
+        options.Tests = 8;
         std::remove(path_.c_str());
-        EXPECT_EQ(std::get<1>(Results(options)).rfind(c.missing, 0), 0u);
+        EXPECT_EQ(std::get<1>(Results(options)).rfind(c.Missing, 0), 0u);
         ASSERT_TRUE(AppendRecord(path_, "damaged\n"));
         const auto [status, out, err] = Results(options);
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(out.rfind(c.damaged_only, 0), 0u) << out;
-        if (c.name == "csv") {
+        EXPECT_EQ(out.rfind(c.DamagedOnly, 0), 0u) << out;
+        if (c.Name == "csv") {
             EXPECT_EQ(Lines(out).size(), 1u);
         }
         ASSERT_TRUE(AppendRecord(path_, RecordLine(Sample())));
         const std::string one = std::get<1>(Results(options));
-        EXPECT_EQ(one.rfind(c.run_starts, 0), 0u) << one;
+        EXPECT_EQ(one.rfind(c.RunStarts, 0), 0u) << one;
         EXPECT_NE(one.find("1024"), std::string::npos) << one;
     }
     EXPECT_EQ(FindResultsWriter("xml"), nullptr);
@@ -542,12 +542,12 @@ TEST_F(RecordFileTest, LongLinesAndNulBytesAreReportedAsDamage) {
     const RecordFileReport report = ReadRecords(
         path_, [&](long line, RunRecord&) { read.push_back(line); },
         [&](const std::string& warning) { warnings.push_back(warning); });
-    EXPECT_EQ(report.state, RecordFile::Read);
+    EXPECT_EQ(report.State, RecordFile::Read);
     EXPECT_EQ(read, (std::vector<long>{1, 3}));
     EXPECT_EQ(warnings,
               (std::vector<std::string>{"line 2 skipped: longer than 65536 bytes (65537 bytes)",
                                         "line 3: 300005 NUL bytes skipped"}));
-    EXPECT_EQ(report.damaged, 2);
+    EXPECT_EQ(report.Damaged, 2);
 }
 
 // Memory stays bounded whatever the file: a line of 200 MB and 200 MB of NULs are read under an
@@ -591,11 +591,11 @@ TEST_F(RecordFileTest, AHugeFileIsReadInBoundedMemory) {
 TEST_F(RecordFileTest, ResultsShowTheNewestRunsThatFitAndEscapeForeignText) {
     for (int i = 1; i <= 30; ++i) {
         RunRecord record = Sample();
-        record.time = i == 30 ? "\x1b[1A\x1b[2K\xe2\x80\xae gone" : "run " + std::to_string(i);
+        record.Time = i == 30 ? "\x1b[1A\x1b[2K\xe2\x80\xae gone" : "run " + std::to_string(i);
         ASSERT_TRUE(AppendRecord(path_, RecordLine(record)));
     }
     ResultsOptions options;
-    options.lines = 10;
+    options.Lines = 10;
     const auto [status, out, err] = Results(options);
     EXPECT_EQ(status, 0);
     const std::vector<std::string> rows = Lines(out);
@@ -605,18 +605,18 @@ TEST_F(RecordFileTest, ResultsShowTheNewestRunsThatFitAndEscapeForeignText) {
     EXPECT_EQ(rows[12], "(20 older runs left out; --all shows every run)");
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
 
-    options.lines = 0;
+    options.Lines = 0;
     EXPECT_EQ(Lines(std::get<1>(Results(options))).size(), 32u);
 }
 
 TEST_F(RecordFileTest, ResultsAsJsonAndCsv) {
     RunRecord record = Sample();
-    record.processor = "Name, with \"quotes\"";
+    record.Processor = "Name, with \"quotes\"";
     ASSERT_TRUE(AppendRecord(path_, RecordLine(record)));
     ASSERT_TRUE(AppendRecord(path_, "damaged\n"));
     ASSERT_TRUE(AppendRecord(path_, RecordLine(Sample())));
     ResultsOptions options;
-    options.writer = FindResultsWriter("json");
+    options.Writer = FindResultsWriter("json");
     const auto [status, json, err] = Results(options);
     EXPECT_EQ(status, 0);
     std::string first = RecordLine(record, true);
@@ -626,7 +626,7 @@ TEST_F(RecordFileTest, ResultsAsJsonAndCsv) {
     EXPECT_EQ(json, "[\n" + first + ",\n" + second + "\n]\n");
     EXPECT_NE(err.find("line 2 skipped"), std::string::npos);
 
-    options.writer = FindResultsWriter("csv");
+    options.Writer = FindResultsWriter("csv");
     const std::vector<std::string> rows = Lines(std::get<1>(Results(options)));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].rfind("number,time,version,mode,width,height,resized,total,count1,", 0), 0u);
@@ -641,63 +641,63 @@ TEST_F(RecordFileTest, ResultsAsJsonAndCsv) {
 TEST_F(RecordFileTest, ResultsOfRunsWithFewerAndMoreTestsShowABlankForAMissingTest) {
     const auto with_counts = [](std::vector<std::int32_t> counts) {
         RunRecord r = Sample();
-        r.counts = std::move(counts);
-        r.total = 0;
-        for (const std::int32_t count : r.counts) r.total += count;
+        r.Counts = std::move(counts);
+        r.Total = 0;
+        for (const std::int32_t count : r.Counts) r.Total += count;
         return RecordLine(r);
     };
     ASSERT_TRUE(AppendRecord(path_, with_counts({1, 2, 3, 4, 5, 6, 7})));
     ASSERT_TRUE(AppendRecord(path_, with_counts({1, 2, 3, 4, 5, 6, 7, 8, 9})));
     struct Column {
-        const char* head;
-        char seven, nine;  // the last character of the two runs' cells (counts to the right)
+        const char* Head;
+        char Seven, Nine;  // the last character of the two runs' cells (counts to the right)
     };
     const struct {
-        std::size_t programTests;
-        std::vector<Column> columns;
-        const char* csvSeven;
+        std::size_t ProgramTests;
+        std::vector<Column> Columns;
+        const char* CsvSeven;
     } cases[] = {
         {8, {{"test 7", '7', '7'}, {"test 8", '-', '8'}, {"test 9", '-', '9'}}, ",5,6,7,,,"},
         {10, {{"test 9", '-', '9'}, {"test 10", '-', '-'}}, ",5,6,7,,,,"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.programTests);
+        SCOPED_TRACE(c.ProgramTests);
         ResultsOptions options;
-        options.tests = c.programTests;
+        options.Tests = c.ProgramTests;
         const auto [status, out, err] = Results(options);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(err, "");
         const std::vector<std::string> rows = Lines(out);
         ASSERT_EQ(rows.size(), 4u) << out;
-        for (const Column& column : c.columns) {
-            const std::size_t at = rows[1].find(std::string(column.head) + " ");
+        for (const Column& column : c.Columns) {
+            const std::size_t at = rows[1].find(std::string(column.Head) + " ");
             ASSERT_NE(at, std::string::npos) << rows[1];
-            const std::size_t end = at + std::string(column.head).size() - 1;
+            const std::size_t end = at + std::string(column.Head).size() - 1;
             ASSERT_LT(end, std::min(rows[2].size(), rows[3].size()));
-            EXPECT_EQ(rows[2][end], column.seven) << column.head << "\n" << out;
-            EXPECT_EQ(rows[3][end], column.nine) << column.head << "\n" << out;
+            EXPECT_EQ(rows[2][end], column.Seven) << column.Head << "\n" << out;
+            EXPECT_EQ(rows[3][end], column.Nine) << column.Head << "\n" << out;
         }
 
-        options.writer = FindResultsWriter("csv");
+        options.Writer = FindResultsWriter("csv");
         const std::vector<std::string> csv = Lines(std::get<1>(Results(options)));
         ASSERT_EQ(csv.size(), 3u);
-        const std::size_t columns = std::max<std::size_t>(9, c.programTests);
+        const std::size_t columns = std::max<std::size_t>(9, c.ProgramTests);
         EXPECT_NE(csv[0].find("count" + std::to_string(columns) + ",rate1,"), std::string::npos)
             << csv[0];
-        EXPECT_NE(csv[1].find(c.csvSeven), std::string::npos) << csv[1];
+        EXPECT_NE(csv[1].find(c.CsvSeven), std::string::npos) << csv[1];
     }
     // With no record yet the CSV's head has a column for each of the program's tests.
     ASSERT_EQ(unlink(path_.c_str()), 0);
     ResultsOptions options;
-    options.writer = FindResultsWriter("csv");
-    options.tests = 8;
+    options.Writer = FindResultsWriter("csv");
+    options.Tests = 8;
     EXPECT_NE(std::get<1>(Results(options)).find("count8,rate1,"), std::string::npos);
 }
 
 TEST(ProcessorModel, TakesTheModelNameOfTheFirstProcessor) {
     const struct {
-        const char* cpuinfo;
-        const char* model;
+        const char* Cpuinfo;
+        const char* Model;
     } cases[] = {
         {"processor\t: 0\nvendor_id\t: GenuineIntel\nmodel\t\t: 85\n"
          "model name\t: Intel(R) Xeon(R) CPU @ 2.00GHz \nprocessor\t: 1\n"
@@ -709,7 +709,7 @@ TEST(ProcessorModel, TakesTheModelNameOfTheFirstProcessor) {
         {"processor\t: 0\nmodel name\t: \n", ""},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(ProcessorModel(c.cpuinfo), c.model) << c.cpuinfo;
+    for (const auto& c : cases) EXPECT_EQ(ProcessorModel(c.Cpuinfo), c.Model) << c.Cpuinfo;
 }
 
 // A fixture of an ARM kernel's /proc/cpuinfo: one block a processor, its cores' numbers only.
@@ -733,10 +733,10 @@ std::string ArmCpuinfo(std::initializer_list<std::pair<const char*, const char*>
 TEST(ArmProcessorName, NamesTheCoresFromTheirNumbersAfterTheBoardAndIsNeverEmpty) {
     using namespace std::string_literals;
     const struct {
-        const char* name;
-        std::string cpuinfo;
-        std::string device_tree_model;  // as the file holds it, with its NUL
-        const char* processor;
+        const char* Name;
+        std::string Cpuinfo;
+        std::string DeviceTreeModel;  // as the file holds it, with its NUL
+        const char* Processor;
     } cases[] = {
         {"Raspberry Pi 5", ArmCpuinfo({{"0x41", "0xd0b"}, {"0x41", "0xd0b"}, {"0x41", "0xd0b"}}),
          "Raspberry Pi 5 Model B Rev 1.0\0"s, "Raspberry Pi 5 Model B Rev 1.0 (ARM Cortex-A76)"},
@@ -759,24 +759,24 @@ TEST(ArmProcessorName, NamesTheCoresFromTheirNumbersAfterTheBoardAndIsNeverEmpty
         {"nothing at all", "", "", "unknown ARM processor"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ArmProcessorName(c.cpuinfo, c.device_tree_model), c.processor) << c.name;
+        EXPECT_EQ(ArmProcessorName(c.Cpuinfo, c.DeviceTreeModel), c.Processor) << c.Name;
 }
 
 TEST(LocalTimeText, GivesTheLocalTimeWithItsOffset) {
     const char* saved = std::getenv("TZ");
     const std::string old = saved ? saved : "";
     const struct {
-        const char* zone;
-        const char* text;
+        const char* Zone;
+        const char* Text;
     } cases[] = {
         {"UTC0", "1970-01-02T10:17:36+00:00"},
         {"IST-5:30", "1970-01-02T15:47:36+05:30"},
         {"PST8", "1970-01-02T02:17:36-08:00"},
     };
     for (const auto& c : cases) {
-        setenv("TZ", c.zone, 1);
+        setenv("TZ", c.Zone, 1);
         tzset();
-        EXPECT_EQ(LocalTimeText(123456), c.text) << c.zone;
+        EXPECT_EQ(LocalTimeText(123456), c.Text) << c.Zone;
     }
     if (saved) {
         setenv("TZ", old.c_str(), 1);

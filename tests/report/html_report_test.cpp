@@ -21,31 +21,31 @@ namespace {
 // A run of eight tests at 1024 x 768 with rates and no slices.
 RunRecord RunOf(std::int32_t total, bool busy = false) {
     RunRecord record;
-    record.time = "2026-01-02T03:04:05+00:00";
-    record.version = "0.0.1";
-    record.width = 1024;
-    record.height = 768;
-    record.counts = std::vector<std::int32_t>(8, total / 8);
-    record.counts[0] += total % 8;
-    record.total = total;
-    for (int k = 0; k < 8; ++k) record.rates.push_back(total * (k + 1) / 2.0);
-    record.spread = std::vector<std::optional<double>>(8, 0.01);
+    record.Time = "2026-01-02T03:04:05+00:00";
+    record.Version = "0.0.1";
+    record.Width = 1024;
+    record.Height = 768;
+    record.Counts = std::vector<std::int32_t>(8, total / 8);
+    record.Counts[0] += total % 8;
+    record.Total = total;
+    for (int k = 0; k < 8; ++k) record.Rates.push_back(total * (k + 1) / 2.0);
+    record.Spread = std::vector<std::optional<double>>(8, 0.01);
     RunConditions conditions;
-    conditions.verdict = busy ? "busy" : "quiet";
-    if (busy) conditions.causes = {"busy: other programs used 93 % of a CPU during the run"};
-    record.conditions = conditions;
+    conditions.Verdict = busy ? "busy" : "quiet";
+    if (busy) conditions.Causes = {"busy: other programs used 93 % of a CPU during the run"};
+    record.Conditions = conditions;
     return record;
 }
 
 // The same with 20 slices a test of 0.1 s each, each counting a tenth of its rate.
 RunRecord RunWithSlices(std::int32_t total) {
     RunRecord record = RunOf(total);
-    record.slices.clear();
-    record.sliceSeconds.clear();
+    record.Slices.clear();
+    record.SliceSeconds.clear();
     for (int k = 0; k < 8; ++k) {
-        record.slices.push_back(
-            std::vector<std::int32_t>(20, static_cast<std::int32_t>(*record.rates[k] / 10)));
-        record.sliceSeconds.push_back(std::vector<double>(20, 0.1));
+        record.Slices.push_back(
+            std::vector<std::int32_t>(20, static_cast<std::int32_t>(*record.Rates[k] / 10)));
+        record.SliceSeconds.push_back(std::vector<double>(20, 0.1));
     }
     return record;
 }
@@ -53,14 +53,14 @@ RunRecord RunWithSlices(std::int32_t total) {
 // A run whose every test has the rate given.
 RunRecord RunAtRate(double rate, bool busy = false) {
     RunRecord record = RunOf(800, busy);
-    record.rates = std::vector<std::optional<double>>(8, rate);
+    record.Rates = std::vector<std::optional<double>>(8, rate);
     return record;
 }
 
 ReportRecord RecordOf(const std::string& path, const std::vector<RunRecord>& runs) {
     ReportRecord record;
-    record.path = path;
-    for (const RunRecord& run : runs) record.runs.Add(record.runs.Runs() + 1, run);
+    record.Path = path;
+    for (const RunRecord& run : runs) record.Runs.Add(record.Runs.Runs() + 1, run);
     return record;
 }
 
@@ -76,8 +76,8 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 
 TEST(HtmlText, EscapesMarkupControlsAndDirectionMarks) {
     const struct {
-        std::string text;
-        std::string shown;
+        std::string Text;
+        std::string Shown;
     } cases[] = {
         {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
         {"\" onload=\"x' &amp;", "&quot; onload=&quot;x&#39; &amp;amp;"},
@@ -86,22 +86,22 @@ TEST(HtmlText, EscapesMarkupControlsAndDirectionMarks) {
         {"\xff<", "\\xFF&lt;"},
         {"Ryzen™ 7 — 3.8 GHz", "Ryzen™ 7 — 3.8 GHz"},
     };
-    for (const auto& c : cases) EXPECT_EQ(HtmlText(c.text), c.shown) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(HtmlText(c.Text), c.Shown) << c.Text;
 }
 
 TEST(ReportPage, OutsideTextIsInertWhereverItIsShown) {
     RunRecord record = RunWithSlices(800);
-    record.time = "\"><script>alert(1)</script>";
-    record.mode = "<img src=x onerror=alert(1)>";
-    record.processor = "CPU \u202Eevil\x1b]0;title\x07";
-    record.conditions->verdict = "busy' onmouseover='x";
-    record.conditions->causes = {"</td></tr></table><script src=//x>",
+    record.Time = "\"><script>alert(1)</script>";
+    record.Mode = "<img src=x onerror=alert(1)>";
+    record.Processor = "CPU \u202Eevil\x1b]0;title\x07";
+    record.Conditions->Verdict = "busy' onmouseover='x";
+    record.Conditions->Causes = {"</td></tr></table><script src=//x>",
                                  "\x9b"
                                  "31m"};
     MachineDescription machine;
-    machine.distribution = "<style>body{display:none}</style>";
-    record.machine = machine;
-    record.drawingKernels = std::string(100000, '<');
+    machine.Distribution = "<style>body{display:none}</style>";
+    record.Machine = machine;
+    record.DrawingKernels = std::string(100000, '<');
     const std::string page = Page({record, RunOf(900)});
 
     for (const char* raw :
@@ -120,9 +120,9 @@ TEST(ReportPage, OutsideTextIsInertWhereverItIsShown) {
 
 TEST(ReportPage, BusyAndResizedRunsAreMarked) {
     RunRecord resized = RunOf(700);
-    resized.resized = true;
-    resized.startWidth = 800;
-    resized.startHeight = 600;
+    resized.Resized = true;
+    resized.StartWidth = 800;
+    resized.StartHeight = 600;
     const std::string quiet = Page({RunOf(1000), RunOf(900)});
     EXPECT_EQ(quiet.find("badge busy"), std::string::npos);
     EXPECT_EQ(quiet.find("<tr class=\"busyrow\">"), std::string::npos);
@@ -169,12 +169,12 @@ TEST(ReportPage, TheBarIsTheMedianOfWholeRunsAndTheWhiskerTheirRange) {
     EXPECT_EQ(Occurrences(Page({RunAtRate(100, true)}), ">no quiet run</text>"), 8u);
     // A run's rates come from its measured slices where it has them (test 1's first slice out).
     RunRecord sliced = RunWithSlices(800);
-    sliced.slices[0][0] = 0;
+    sliced.Slices[0][0] = 0;
     ReportCollector runs;
     runs.Add(1, sliced);
-    const ReportRun& kept = runs.Groups().at(0).newest.back();
-    EXPECT_DOUBLE_EQ(*kept.rates[0], 400);
-    EXPECT_TRUE(kept.record.slices.empty());  // the slices themselves are not kept
+    const ReportRun& kept = runs.Groups().at(0).Newest.back();
+    EXPECT_DOUBLE_EQ(*kept.Rates[0], 400);
+    EXPECT_TRUE(kept.Record.Slices.empty());  // the slices themselves are not kept
 }
 
 TEST(ReportPage, RecordsOfTwoMachinesSideBySide) {
@@ -183,7 +183,7 @@ TEST(ReportPage, RecordsOfTwoMachinesSideBySide) {
         a.push_back(RunAtRate(rate));
         b.push_back(RunAtRate(rate * 0.9));
     }
-    for (RunRecord& run : b) run.processor = "Another CPU";
+    for (RunRecord& run : b) run.Processor = "Another CPU";
     const std::string page =
         ReportPage({RecordOf("a.jsonl", a), RecordOf("b.jsonl", b)}, {"made", {"lines"}});
     EXPECT_NE(page.find("10 runs from 2 records"), std::string::npos);
@@ -202,7 +202,7 @@ TEST(ReportPage, RecordsOfTwoMachinesSideBySide) {
     EXPECT_NE(few.find("<code>mirdova --bench --repeat 5</code>"), std::string::npos);
     // A record without runs at a setting shows none there.
     RunRecord elsewhere = RunAtRate(500);
-    elsewhere.width = 640;
+    elsewhere.Width = 640;
     const std::string apart =
         ReportPage({RecordOf("a.jsonl", a), RecordOf("b.jsonl", {elsewhere})}, {"made", {}});
     EXPECT_EQ(Occurrences(apart, "no run at this setting in"), 2u);
@@ -228,52 +228,52 @@ TEST(ReportCollector, KeepsPerSettingTheNewestRunsTheQuietOnesTheBestAndTheTotal
     long number = 0;
     for (int i = 0; i < 120; ++i) runs.Add(++number, RunOf(i == 30 ? 99999 : 1000 + i, i % 2 == 1));
     RunRecord offscreen = RunOf(5);
-    offscreen.mode = "offscreen";
+    offscreen.Mode = "offscreen";
     runs.Add(++number, offscreen);
     RunRecord baseline = RunOf(5);
-    baseline.drawingKernels = "baseline";
+    baseline.DrawingKernels = "baseline";
     runs.Add(++number, baseline);
     for (std::int32_t w = 1; w <= 20; ++w) {
         RunRecord other = RunOf(5);
-        other.width = w;
+        other.Width = w;
         runs.Add(++number, other);
     }
     ASSERT_EQ(runs.Groups().size(), ReportGroups);
     EXPECT_EQ(runs.Runs(), 142);
     EXPECT_EQ(runs.RunsLeftOut(), 142 - 120 - 2 - static_cast<long>(ReportGroups - 3));
     const ReportGroup& window = runs.Groups()[0];
-    EXPECT_EQ(window.runs, 120);
-    ASSERT_EQ(window.newest.size(), ReportRunsPerGroup);
-    EXPECT_EQ(window.newest.front().number, 71);
-    EXPECT_EQ(window.newest.back().number, 120);
+    EXPECT_EQ(window.Runs, 120);
+    ASSERT_EQ(window.Newest.size(), ReportRunsPerGroup);
+    EXPECT_EQ(window.Newest.front().Number, 71);
+    EXPECT_EQ(window.Newest.back().Number, 120);
     // The even runs were quiet: the newest 50 of their 60.
-    EXPECT_EQ(window.quietRuns, 60);
-    ASSERT_EQ(window.quiet.size(), ReportRunsPerGroup);
-    EXPECT_EQ(window.quiet.front().number, 21);
-    ASSERT_TRUE(window.best.has_value());
-    EXPECT_EQ(window.best->number, 31);
-    EXPECT_EQ(window.totals.size(), 120u);
-    EXPECT_EQ(runs.Groups()[1].mode, "offscreen");
-    EXPECT_EQ(runs.Groups()[2].kernels, "baseline");
+    EXPECT_EQ(window.QuietRuns, 60);
+    ASSERT_EQ(window.Quiet.size(), ReportRunsPerGroup);
+    EXPECT_EQ(window.Quiet.front().Number, 21);
+    ASSERT_TRUE(window.Best.has_value());
+    EXPECT_EQ(window.Best->Number, 31);
+    EXPECT_EQ(window.Totals.size(), 120u);
+    EXPECT_EQ(runs.Groups()[1].Mode, "offscreen");
+    EXPECT_EQ(runs.Groups()[2].Kernels, "baseline");
 
     // A run of a record made to be huge keeps a few tests and short texts, in memory of their
     // size: a record's 50 runs of 64 KiB lines would otherwise hold megabytes.
     RunRecord huge = RunOf(5);
-    huge.counts.assign(30000, 1);
-    huge.rates.assign(30000, 1.0);
-    huge.processor = std::string(14000, '<');
+    huge.Counts.assign(30000, 1);
+    huge.Rates.assign(30000, 1.0);
+    huge.Processor = std::string(14000, '<');
     ReportCollector one;
     one.Add(1, huge);
-    const ReportRun& kept = one.Groups().at(0).newest.back();
-    EXPECT_EQ(kept.record.counts.size(), ReportTests);
-    EXPECT_EQ(kept.rates.size(), ReportTests);
-    EXPECT_EQ(kept.record.processor, std::string(ReportTextBytes, '<') + "…");
-    EXPECT_LT(kept.record.processor->capacity(), 1000u);
+    const ReportRun& kept = one.Groups().at(0).Newest.back();
+    EXPECT_EQ(kept.Record.Counts.size(), ReportTests);
+    EXPECT_EQ(kept.Rates.size(), ReportTests);
+    EXPECT_EQ(kept.Record.Processor, std::string(ReportTextBytes, '<') + "…");
+    EXPECT_LT(kept.Record.Processor->capacity(), 1000u);
 
     ReportRecord record;
-    record.path = "r";
-    record.damagedLines = 2;
-    record.runs = runs;
+    record.Path = "r";
+    record.DamagedLines = 2;
+    record.Runs = runs;
     const std::string page = ReportPage({record}, {"t", {}});
     EXPECT_NE(page.find("120 runs, 60 quiet (the newest 50 charted)"), std::string::npos);
     EXPECT_NE(page.find("2 damaged line(s)"), std::string::npos);
@@ -331,9 +331,9 @@ TEST_F(WriteReportTest, TheDefaultPageSitsBesideTheUsersRecord) {
 
 TEST_F(WriteReportTest, ARecordThatCannotBeReadOrAPageThatCannotBeWrittenFails) {
     const struct {
-        std::string record;
-        std::string page;
-        std::string error;
+        std::string Record;
+        std::string Page;
+        std::string Error;
     } cases[] = {
         {root_ + "/none.jsonl", root_ + "/p.html", "cannot read the record of runs"},
         {root_, root_ + "/p.html", "cannot read the record of runs"},
@@ -344,9 +344,9 @@ TEST_F(WriteReportTest, ARecordThatCannotBeReadOrAPageThatCannotBeWrittenFails) 
     const std::string record = root_ + "/runs.jsonl";
     std::ofstream(record) << RecordLine(RunOf(100));
     for (const auto& c : cases) {
-        EXPECT_EQ(Write({record, c.record.empty() ? record : c.record}, c.page), 1) << c.page;
+        EXPECT_EQ(Write({record, c.Record.empty() ? record : c.Record}, c.Page), 1) << c.Page;
         EXPECT_EQ(out_, "");
-        EXPECT_EQ(err_.rfind("mirdova: " + c.error, 0), 0u) << err_;
+        EXPECT_EQ(err_.rfind("mirdova: " + c.Error, 0), 0u) << err_;
     }
 }
 

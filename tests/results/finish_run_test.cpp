@@ -14,11 +14,11 @@ namespace {
 const std::string StoredKey = FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0");
 
 struct FinishCase {
-    const char* name;
-    const char* stored;  // nullptr: nothing stored
-    std::int32_t total;
-    const char* message;
-    unsigned style;
+    const char* Name;
+    const char* Stored;  // nullptr: nothing stored
+    std::int32_t Total;
+    const char* Message;
+    unsigned Style;
 };
 
 const FinishCase finishCases[] = {
@@ -34,19 +34,19 @@ TEST(FinishRun, ReportsStoresTheTotalAndReturnsToTheMenuOrEnds) {
     for (const BoxClosed closing : {BoxClosed::Dismissed, BoxClosed::CloseRequested}) {
         for (const FinishCase& c : finishCases) {
             const bool closed = closing == BoxClosed::CloseRequested;
-            SCOPED_TRACE(std::string(c.name) + (closed ? ", window closed at the box" : ""));
+            SCOPED_TRACE(std::string(c.Name) + (closed ? ", window closed at the box" : ""));
             FakeServices fake;
-            if (c.stored) fake.settings[StoredKey] = c.stored;
+            if (c.Stored) fake.Settings[StoredKey] = c.Stored;
             frmMain window(fake, 300, 240);
             window.StartUp();
             // The total as the panel of the pass before left it; the counts are not summed again.
             window.State = RunState::RunFinished;
-            window.MainLoop.Total = c.total;
-            fake.boxClosing = closing;
-            fake.onMessage = [&](const FakeServices::Message&) {
+            window.MainLoop.Total = c.Total;
+            fake.BoxClosing = closing;
+            fake.OnMessage = [&](const FakeServices::Message&) {
                 // Stored and recorded only after the box is closed.
-                EXPECT_TRUE(fake.settingWrites.empty());
-                EXPECT_TRUE(fake.runs.empty());
+                EXPECT_TRUE(fake.SettingWrites.empty());
+                EXPECT_TRUE(fake.Runs.empty());
             };
 
             if (closed) {
@@ -55,21 +55,21 @@ TEST(FinishRun, ReportsStoresTheTotalAndReturnsToTheMenuOrEnds) {
                 window.FinishRun();
             }
 
-            EXPECT_EQ(fake.endCalls, closed ? 1 : 0);
-            ASSERT_EQ(fake.messages.size(), 1u);
-            EXPECT_EQ(fake.messages[0].text, c.message);
-            EXPECT_EQ(fake.messages[0].style, c.style);
-            ASSERT_EQ(fake.settingWrites.size(), 1u);
-            const FakeServices::SettingWrite& write = fake.settingWrites[0];
-            EXPECT_EQ(write.app, "MIRDOVA");
-            EXPECT_EQ(write.section, "HIGHSCORE");
-            EXPECT_EQ(write.key, "0");
-            EXPECT_EQ(write.text, std::to_string(c.total));
-            ASSERT_EQ(fake.runs.size(), 1u);
-            EXPECT_EQ(fake.runs[0].Total, c.total);
-            EXPECT_EQ(window.HighScore, c.total);
+            EXPECT_EQ(fake.EndCalls, closed ? 1 : 0);
+            ASSERT_EQ(fake.Messages.size(), 1u);
+            EXPECT_EQ(fake.Messages[0].Text, c.Message);
+            EXPECT_EQ(fake.Messages[0].Style, c.Style);
+            ASSERT_EQ(fake.SettingWrites.size(), 1u);
+            const FakeServices::SettingWrite& write = fake.SettingWrites[0];
+            EXPECT_EQ(write.App, "MIRDOVA");
+            EXPECT_EQ(write.Section, "HIGHSCORE");
+            EXPECT_EQ(write.Key, "0");
+            EXPECT_EQ(write.Text, std::to_string(c.Total));
+            ASSERT_EQ(fake.Runs.size(), 1u);
+            EXPECT_EQ(fake.Runs[0].Total, c.Total);
+            EXPECT_EQ(window.HighScore, c.Total);
             EXPECT_EQ(window.State, RunState::Menu);
-            EXPECT_EQ(window.MainLoop.Total, c.total);
+            EXPECT_EQ(window.MainLoop.Total, c.Total);
         }
     }
 }
@@ -85,14 +85,14 @@ TEST(FinishRun, AnEndForcedWhileTheBoxIsOpenStoresAndRecordsTheRunFirst) {
         window.StartUp();
         window.State = RunState::RunFinished;
         window.MainLoop.Total = 4321;
-        fake.onMessage = [&](const FakeServices::Message&) {
+        fake.OnMessage = [&](const FakeServices::Message&) {
             fake.RunBeforeEnd();  // what the lost display's handler does before it reports
-            ASSERT_EQ(fake.settingWrites.size(), 1u);
-            EXPECT_EQ(fake.settingWrites[0].text, "4321");
-            ASSERT_EQ(fake.runs.size(), 1u);
-            EXPECT_EQ(fake.runs[0].Total, 4321);
+            ASSERT_EQ(fake.SettingWrites.size(), 1u);
+            EXPECT_EQ(fake.SettingWrites[0].Text, "4321");
+            ASSERT_EQ(fake.Runs.size(), 1u);
+            EXPECT_EQ(fake.Runs[0].Total, 4321);
             fake.RunBeforeEnd();  // a second forced end does it no more
-            EXPECT_EQ(fake.settingWrites.size(), 1u);
+            EXPECT_EQ(fake.SettingWrites.size(), 1u);
             if (!returns) throw ProgramEnded{};
         };
 
@@ -103,10 +103,10 @@ TEST(FinishRun, AnEndForcedWhileTheBoxIsOpenStoresAndRecordsTheRunFirst) {
         } else {
             EXPECT_THROW(window.FinishRun(), ProgramEnded);
         }
-        EXPECT_EQ(fake.settingWrites.size(), 1u);
-        EXPECT_EQ(fake.runs.size(), 1u);
+        EXPECT_EQ(fake.SettingWrites.size(), 1u);
+        EXPECT_EQ(fake.Runs.size(), 1u);
         fake.RunBeforeEnd();  // disarmed
-        EXPECT_EQ(fake.runs.size(), 1u);
+        EXPECT_EQ(fake.Runs.size(), 1u);
     }
 }
 
@@ -119,8 +119,8 @@ TEST(FinishRun, NothingIsArmedOnceTheBoxIsClosed) {
     fake.RunBeforeEnd();
     window.FinishRun();
     fake.RunBeforeEnd();
-    EXPECT_EQ(fake.settingWrites.size(), 1u);
-    EXPECT_EQ(fake.runs.size(), 1u);
+    EXPECT_EQ(fake.SettingWrites.size(), 1u);
+    EXPECT_EQ(fake.Runs.size(), 1u);
 }
 
 TEST(HighScoreStore, TheStoredTotalReadsBackAtTheNextStart) {
@@ -132,7 +132,7 @@ TEST(HighScoreStore, TheStoredTotalReadsBackAtTheNextStart) {
         first.MainLoop.Total = 123456;
         first.FinishRun();
     }
-    EXPECT_EQ(fake.settings[StoredKey], "123456");
+    EXPECT_EQ(fake.Settings[StoredKey], "123456");
     frmMain second(fake, 300, 240);
     second.StartUp();
     EXPECT_EQ(second.HighScore, 123456);
@@ -142,21 +142,21 @@ TEST(HighScoreStore, AStoredTextThatIsNoNumberEndsTheStartWithAClearReport) {
     for (const char* stored : {"", "abc", "99999999999"}) {
         SCOPED_TRACE(stored);
         FakeServices fake;
-        fake.settings[StoredKey] = stored;
+        fake.Settings[StoredKey] = stored;
         frmMain window(fake, 300, 240);
         try {
             window.StartUp();
             ADD_FAILURE() << "no error";
         } catch (const RunError& error) {
             const std::string message = error.what();
-            EXPECT_NE(message.find(fake.settingsLocation), std::string::npos) << message;
+            EXPECT_NE(message.find(fake.SettingsPath), std::string::npos) << message;
             EXPECT_NE(message.find("\"" + std::string(stored) + "\""), std::string::npos)
                 << message;
             EXPECT_NE(message.find("HIGHSCORE"), std::string::npos) << message;
             EXPECT_NE(message.find("Correct it"), std::string::npos) << message;
         }
-        EXPECT_EQ(fake.shows, 1);  // the window was shown, the menu never drawn
-        EXPECT_EQ(fake.presents, 0);
+        EXPECT_EQ(fake.Shows, 1);  // the window was shown, the menu never drawn
+        EXPECT_EQ(fake.Presents, 0);
     }
 }
 

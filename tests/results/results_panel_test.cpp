@@ -20,17 +20,17 @@ constexpr Pixel Caption = colours::Navy.ToPixel();     // COLOR_ACTIVECAPTION
 
 class ResultsPanel : public ::testing::Test {
 protected:
-    ResultsPanel() { window.Image().Fill(Background); }
-    Pixel At(int x, int y) const { return window.Image().At(x, y); }
-    FakeServices fake;
-    frmMain window{fake, 300, 240};
+    ResultsPanel() { window_.Image().Fill(Background); }
+    Pixel At(int x, int y) const { return window_.Image().At(x, y); }
+    FakeServices fake_;
+    frmMain window_{fake_, 300, 240};
 };
 
 TEST_F(ResultsPanel, DrawsARaisedFrameWithATitleBar) {
-    window.DrawResultsPanel();
+    window_.DrawResultsPanel();
     struct Point {
-        int x, y;
-        Pixel colour;
+        int X, Y;
+        Pixel Colour;
     };
     const Point points[] = {
         {0, 0, White},          {100, 0, White},
@@ -49,14 +49,14 @@ TEST_F(ResultsPanel, DrawsARaisedFrameWithATitleBar) {
         {250, 10, Background},
     };
     for (const Point& p : points) {
-        EXPECT_EQ(At(p.x, p.y), p.colour) << "(" << p.x << ", " << p.y << ")";
+        EXPECT_EQ(At(p.X, p.Y), p.Colour) << "(" << p.X << ", " << p.Y << ")";
     }
 }
 
 TEST_F(ResultsPanel, WithAllCountsZeroEveryBarIsOneColumnAtSixty) {
-    window.MainLoop.Total = 99;
-    window.DrawResultsPanel();
-    EXPECT_EQ(window.MainLoop.Total, 0);
+    window_.MainLoop.Total = 99;
+    window_.DrawResultsPanel();
+    EXPECT_EQ(window_.MainLoop.Total, 0);
     for (int i = 1; i <= 8; ++i) {
         SCOPED_TRACE(i);
         for (int y = 10 * i + 42; y <= 10 * i + 48; ++y) EXPECT_EQ(At(60, y), White) << y;
@@ -69,15 +69,15 @@ TEST_F(ResultsPanel, WithAllCountsZeroEveryBarIsOneColumnAtSixty) {
 }
 
 TEST_F(ResultsPanel, BarsEndAtTheirRealLengthAndTheTotalIsTheSum) {
-    window.OpCount[1] = 1500;    // ends at 61.5, which goes to the even 62
-    window.OpCount[4] = 150000;  // ends at 210, past the frame
-    window.OpCount[8] = 138000;  // ends at 198, the frame's inner edge
-    window.OpCount[0] = 777777;  // no test's: not summed
-    window.OpCount[9] = 777777;
+    window_.OpCount[1] = 1500;    // ends at 61.5, which goes to the even 62
+    window_.OpCount[4] = 150000;  // ends at 210, past the frame
+    window_.OpCount[8] = 138000;  // ends at 198, the frame's inner edge
+    window_.OpCount[0] = 777777;  // no test's: not summed
+    window_.OpCount[9] = 777777;
 
-    window.DrawResultsPanel();
+    window_.DrawResultsPanel();
 
-    EXPECT_EQ(window.MainLoop.Total, 289500);
+    EXPECT_EQ(window_.MainLoop.Total, 289500);
     EXPECT_EQ(At(62, 55), White);
     EXPECT_EQ(At(63, 55), Black);
     EXPECT_EQ(At(198, 125), White);
@@ -93,27 +93,27 @@ TEST_F(ResultsPanel, BarsEndAtTheirRealLengthAndTheTotalIsTheSum) {
 }
 
 TEST_F(ResultsPanel, ASumBeyondTheIntegerRangeIsAnError) {
-    window.OpCount[1] = std::numeric_limits<std::int32_t>::max();
-    window.OpCount[2] = 1;
-    EXPECT_THROW(window.DrawResultsPanel(), RunError);
+    window_.OpCount[1] = std::numeric_limits<std::int32_t>::max();
+    window_.OpCount[2] = 1;
+    EXPECT_THROW(window_.DrawResultsPanel(), RunError);
 }
 
 // The next steps print and outline in what the panel leaves behind without setting it.
 TEST_F(ResultsPanel, LeavesWhiteInkAndSizeTenAsTheNextStepsRelyOn) {
-    window.InkColor = colours::Red.Colorref();
-    window.TextSize = 30;
-    window.DrawResultsPanel();
-    EXPECT_EQ(window.InkColor, 0xFFFFFFu);
-    EXPECT_EQ(window.TextSize, 10);
-    EXPECT_EQ(window.InkColor, frmMain::PanelLeavesBehind.InkColor);
-    EXPECT_EQ(window.TextSize, frmMain::PanelLeavesBehind.TextSize);
-    EXPECT_EQ(window.PenWidth, 1);
+    window_.InkColor = colours::Red.Colorref();
+    window_.TextSize = 30;
+    window_.DrawResultsPanel();
+    EXPECT_EQ(window_.InkColor, 0xFFFFFFu);
+    EXPECT_EQ(window_.TextSize, 10);
+    EXPECT_EQ(window_.InkColor, frmMain::PanelLeavesBehind.InkColor);
+    EXPECT_EQ(window_.TextSize, frmMain::PanelLeavesBehind.TextSize);
+    EXPECT_EQ(window_.PenWidth, 1);
 }
 
 TEST_F(ResultsPanel, LabelsHaveNoBlanksAndTheTextsAreWhite) {
-    window.InkColor = colours::Blue.Colorref();
-    window.TextSize = 10;
-    window.DrawResultsPanel();
+    window_.InkColor = colours::Blue.Colorref();
+    window_.TextSize = 10;
+    window_.DrawResultsPanel();
 
     // The title is white over the caption: some pixel has full red and green.
     bool white_title = false;
@@ -124,20 +124,20 @@ TEST_F(ResultsPanel, LabelsHaveNoBlanksAndTheTextsAreWhite) {
 
     // The labels as one plain text each, printed on black in the same place.
     struct Label {
-        const char* text;
-        int top;
+        const char* Text;
+        int Top;
     };
     for (const Label label : {Label{"Test(1):", 50}, Label{"Total:", 180}}) {
-        SCOPED_TRACE(label.text);
+        SCOPED_TRACE(label.Text);
         Surface reference(300, 240);
         reference.ClearSurface();
         reference.InkColor = colours::White.Colorref();
         reference.TextSize = 10;
         reference.TextX = 10;
-        reference.TextY = label.top;
-        reference.PrintText(label.text);
+        reference.TextY = label.Top;
+        reference.PrintText(label.Text);
         int wrong = 0;
-        for (int y = label.top; y < label.top + 10; ++y) {
+        for (int y = label.Top; y < label.Top + 10; ++y) {
             for (int x = 2; x < 60; ++x) wrong += At(x, y) != reference.Image().At(x, y);
         }
         EXPECT_EQ(wrong, 0);

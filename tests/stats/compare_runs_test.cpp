@@ -19,51 +19,51 @@ namespace {
 // scattered by the run's number (about 2 % between runs, as quiet runs of one build are).
 RunRecord Crafted(double factor, int run, const std::string& time = "2026-12-13T10:00:00+00:00") {
     RunRecord record;
-    record.time = time;
-    record.version = "0.0.1";
-    record.revision = "abc123";
-    record.mode = "offscreen";
-    record.width = 640;
-    record.height = 480;
-    record.drawingKernels = "avx2";
-    record.clock = "tsc";
-    record.processor = "Example CPU";
-    record.logicalProcessors = 2;
-    record.machine = MachineDescription{};
-    record.machine->processor = "Example CPU";
-    record.machine->cores = 1;
-    record.machine->threads = 2;
-    record.machine->memoryBytes = 8LL << 30;
-    record.machine->virtualisation = "kvm";
-    record.machine->buildType = "Release";
+    record.Time = time;
+    record.Version = "0.0.1";
+    record.Revision = "abc123";
+    record.Mode = "offscreen";
+    record.Width = 640;
+    record.Height = 480;
+    record.DrawingKernels = "avx2";
+    record.Clock = "tsc";
+    record.Processor = "Example CPU";
+    record.LogicalProcessors = 2;
+    record.Machine = MachineDescription{};
+    record.Machine->Processor = "Example CPU";
+    record.Machine->Cores = 1;
+    record.Machine->Threads = 2;
+    record.Machine->MemoryBytes = 8LL << 30;
+    record.Machine->Virtualisation = "kvm";
+    record.Machine->BuildType = "Release";
     const double scatter = 1 + 0.01 * ((run * 7) % 5 - 2);
     for (int k = 0; k < 8; ++k) {
         std::vector<std::int32_t> counts;
         for (int n = 0; n < 20; ++n)
             counts.push_back(
                 static_cast<std::int32_t>((1000 + 10 * ((n * 3) % 4)) * factor * scatter));
-        record.slices.push_back(counts);
-        record.sliceSeconds.push_back(std::vector<double>(20, 0.1015625));
+        record.Slices.push_back(counts);
+        record.SliceSeconds.push_back(std::vector<double>(20, 0.1015625));
         std::int32_t count = 0;
         for (std::int32_t c : counts) count += c;
-        record.counts.push_back(count);
-        record.total += count;
+        record.Counts.push_back(count);
+        record.Total += count;
     }
     AddSliceStatistics(record, std::vector<bool>(8, true));
-    record.conditions = RunConditions{};
-    record.conditions->verdict = "quiet";
-    record.conditions->referenceStart = 0.0007;
-    record.conditions->referenceEnd = 0.0007;
-    record.conditions->memoryReferenceStart = 0.00012;
+    record.Conditions = RunConditions{};
+    record.Conditions->Verdict = "quiet";
+    record.Conditions->ReferenceStart = 0.0007;
+    record.Conditions->ReferenceEnd = 0.0007;
+    record.Conditions->MemoryReferenceStart = 0.00012;
     return record;
 }
 
 RunGroup Group(const std::string& path, double factor, int runs, int first_run = 1) {
     RunGroup group;
-    group.path = path;
-    group.chosen = "runs";
+    group.Path = path;
+    group.Chosen = "runs";
     for (int r = 0; r < runs; ++r)
-        group.runs.push_back(Grouped(first_run + r, Crafted(factor, first_run + r)));
+        group.Runs.push_back(Grouped(first_run + r, Crafted(factor, first_run + r)));
     return group;
 }
 
@@ -94,10 +94,10 @@ bool Has(const std::string& text, const std::string& part) {
 
 TEST(ComparisonText, TheWordComesFromWholeRuns) {
     const struct {
-        const char* name;
-        RunGroup a;
-        RunGroup b;
-        const char* word;
+        const char* Name;
+        RunGroup A;
+        RunGroup B;
+        const char* Word;
     } cases[] = {
         // Runs 1-5 against 6-10 of one build: the runs scatter, the interval holds 1.
         {"one build against itself", Group("a", 1, 5, 1), Group("b", 1, 5, 6), "within noise"},
@@ -105,13 +105,13 @@ TEST(ComparisonText, TheWordComesFromWholeRuns) {
         {"three runs a side, 25 % faster", Group("a", 1, 3, 1), Group("b", 1.25, 3, 4), "faster"},
     };
     for (const auto& c : cases) {
-        const std::string text = ComparisonText(c.a, c.b);
+        const std::string text = ComparisonText(c.A, c.B);
         const std::vector<std::string> rows = TestRows(text);
-        ASSERT_EQ(rows.size(), 8u) << c.name << "\n" << text;
-        for (const std::string& row : rows) EXPECT_TRUE(Has(row, c.word)) << c.name << ": " << row;
-        EXPECT_FALSE(Has(text, "not comparable")) << c.name << "\n" << text;
-        EXPECT_FALSE(Has(text, "warning")) << c.name << "\n" << text;
-        EXPECT_FALSE(Has(text, "no word")) << c.name << "\n" << text;
+        ASSERT_EQ(rows.size(), 8u) << c.Name << "\n" << text;
+        for (const std::string& row : rows) EXPECT_TRUE(Has(row, c.Word)) << c.Name << ": " << row;
+        EXPECT_FALSE(Has(text, "not comparable")) << c.Name << "\n" << text;
+        EXPECT_FALSE(Has(text, "warning")) << c.Name << "\n" << text;
+        EXPECT_FALSE(Has(text, "no word")) << c.Name << "\n" << text;
     }
 }
 
@@ -130,53 +130,53 @@ TEST(ComparisonText, FewerThanThreeRunsASideGiveRatiosAndNoWord) {
 
 TEST(ComparisonText, SidesThatAreNotComparableSaySoInsteadOfAWord) {
     const struct {
-        const char* name;
-        std::function<void(RunGroup&, RunGroup&)> change;
-        const char* reason;
+        const char* Name;
+        std::function<void(RunGroup&, RunGroup&)> Change;
+        const char* Reason;
     } cases[] = {
         {"a busy run in A",
          [](RunGroup& a, RunGroup&) {
-             a.runs[1].record.conditions->verdict = "busy";
-             a.runs[1].record.conditions->causes = {"this run had the processor 14 % of its time"};
+             a.Runs[1].Record.Conditions->Verdict = "busy";
+             a.Runs[1].Record.Conditions->Causes = {"this run had the processor 14 % of its time"};
          },
          "not comparable: in A, run 2 busy: this run had the processor 14 % of its time"},
         {"an unknown verdict in B",
          [](RunGroup&, RunGroup& b) {
-             b.runs[0].record.conditions->verdict = "unknown";
-             b.runs[0].record.conditions->causes = {"not measured: the machine's processor time"};
+             b.Runs[0].Record.Conditions->Verdict = "unknown";
+             b.Runs[0].Record.Conditions->Causes = {"not measured: the machine's processor time"};
          },
          "not comparable: in B, run 6 conditions unknown: not measured"},
         {"a run without its conditions",
-         [](RunGroup&, RunGroup& b) { b.runs[2].record.conditions.reset(); },
+         [](RunGroup&, RunGroup& b) { b.Runs[2].Record.Conditions.reset(); },
          "not comparable: in B, run 8 its conditions were not recorded"},
         {"screen sizes",
          [](RunGroup&, RunGroup& b) {
-             for (GroupedRun& run : b.runs) run.record.width = 1920, run.record.height = 1080;
+             for (GroupedRun& run : b.Runs) run.Record.Width = 1920, run.Record.Height = 1080;
          },
          "not comparable: the sides differ in screen size (640x480 and 1920x1080)"},
         {"kernel sets",
          [](RunGroup&, RunGroup& b) {
-             for (GroupedRun& run : b.runs) run.record.drawingKernels = "baseline";
+             for (GroupedRun& run : b.Runs) run.Record.DrawingKernels = "baseline";
          },
          "not comparable: the sides differ in drawing kernel set (avx2 and baseline)"},
         {"modes",
          [](RunGroup& a, RunGroup&) {
-             for (GroupedRun& run : a.runs) run.record.mode = "window";
+             for (GroupedRun& run : a.Runs) run.Record.Mode = "window";
          },
          "not comparable: the sides differ in mode (window and offscreen)"},
-        {"a group of two sizes", [](RunGroup& a, RunGroup&) { a.runs[0].record.width = 800; },
+        {"a group of two sizes", [](RunGroup& a, RunGroup&) { a.Runs[0].Record.Width = 800; },
          "not comparable: A mixes screen sizes (800x480, 640x480)"},
-        {"a resized window", [](RunGroup& a, RunGroup&) { a.runs[4].record.resized = true; },
+        {"a resized window", [](RunGroup& a, RunGroup&) { a.Runs[4].Record.Resized = true; },
          "not comparable: in A, run 5 its window changed its size"},
     };
     for (const auto& c : cases) {
         RunGroup a = Group("a", 1, 5, 1), b = Group("b", 0.8, 5, 6);
-        c.change(a, b);
+        c.Change(a, b);
         const std::string text = ComparisonText(a, b);
-        EXPECT_TRUE(Has(text, c.reason)) << c.name << "\n" << text;
+        EXPECT_TRUE(Has(text, c.Reason)) << c.Name << "\n" << text;
         for (const std::string& row : TestRows(text)) {
-            EXPECT_TRUE(Has(row, "not comparable")) << c.name << ": " << row;
-            EXPECT_FALSE(Has(row, "slower")) << c.name << ": " << row;
+            EXPECT_TRUE(Has(row, "not comparable")) << c.Name << ": " << row;
+            EXPECT_FALSE(Has(row, "slower")) << c.Name << ": " << row;
         }
     }
 }
@@ -193,14 +193,14 @@ TEST(ComparisonText, BothMachinesAreNamedAndWhatMovesTheNumbersIsSaid) {
     }
     EXPECT_FALSE(Has(text, "different machines")) << text;
 
-    for (GroupedRun& run : b.runs) {
-        run.record.machine->processor = "Another CPU";
-        run.record.revision = "def456";
-        run.record.conditions->referenceStart = 0.0009;
-        run.record.conditions->referenceEnd = 0.0009;
-        run.record.conditions->memoryReferenceStart = 0.0003;
+    for (GroupedRun& run : b.Runs) {
+        run.Record.Machine->Processor = "Another CPU";
+        run.Record.Revision = "def456";
+        run.Record.Conditions->ReferenceStart = 0.0009;
+        run.Record.Conditions->ReferenceEnd = 0.0009;
+        run.Record.Conditions->MemoryReferenceStart = 0.0003;
         // An evening's slices against the morning's.
-        run.sliceSeconds = 0.109375;
+        run.SliceSeconds = 0.109375;
     }
     text = ComparisonText(a, b);
     for (const char* part :
@@ -228,7 +228,7 @@ protected:
     }
 
     void Append(const std::string& path, RunRecord record, const char* series = nullptr) const {
-        if (series) record.series = series;
+        if (series) record.Series = series;
         ASSERT_TRUE(AppendRecord(path, RecordLine(record)));
     }
 
@@ -242,20 +242,20 @@ TEST_F(CompareFiles, SidesByNumbersRangesListsSeriesAndFiles) {
     // Own: runs 1-3 of series s1, run 4 at another size, runs 5-7 of series s2 (20 % faster).
     for (int r = 1; r <= 3; ++r) Append(own_, Crafted(1, r), "s1");
     RunRecord other_size = Crafted(1, 4);
-    other_size.width = 800;
+    other_size.Width = 800;
     Append(own_, other_size);
     for (int r = 5; r <= 7; ++r) Append(own_, Crafted(1.2, r), "s2");
     // Another machine's record: five quiet runs and a busy one.
     for (int r = 1; r <= 3; ++r) Append(other_, Crafted(2, r));
     RunRecord busy = Crafted(2, 4);
-    busy.conditions->verdict = "busy";
+    busy.Conditions->Verdict = "busy";
     Append(other_, busy);
     for (int r = 5; r <= 6; ++r) Append(other_, Crafted(2, r));
     const struct {
-        std::vector<std::string> arguments;
-        const char* a;
-        const char* b;
-        const char* word;
+        std::vector<std::string> Arguments;
+        const char* A;
+        const char* B;
+        const char* Word;
     } cases[] = {
         // Neither: the newest series against the earlier quiet runs of its setting.
         {{}, "A: 3 runs of", "B: 3 runs of", "faster"},
@@ -272,17 +272,17 @@ TEST_F(CompareFiles, SidesByNumbersRangesListsSeriesAndFiles) {
         {{other_ + ":4,5,6", "5-7"}, "(runs 4-6,", "(runs 5-7,", "not comparable"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const auto [status, out, err] = Compare(c.arguments);
+        SCOPED_TRACE(testing::PrintToString(c.Arguments));
+        const auto [status, out, err] = Compare(c.Arguments);
         EXPECT_EQ(status, 0) << err;
         const std::vector<std::string> lines = Lines(out);
         ASSERT_GE(lines.size(), 2u) << out;
-        EXPECT_TRUE(Has(out, c.a)) << out;
-        EXPECT_TRUE(Has(out, c.b)) << out;
+        EXPECT_TRUE(Has(out, c.A)) << out;
+        EXPECT_TRUE(Has(out, c.B)) << out;
         const std::vector<std::string> rows = TestRows(out);
         ASSERT_EQ(rows.size(), 8u) << out;
-        if (*c.word != '\0') {
-            EXPECT_TRUE(Has(rows[0], c.word)) << out;
+        if (*c.Word != '\0') {
+            EXPECT_TRUE(Has(rows[0], c.Word)) << out;
         } else {
             EXPECT_TRUE(Has(out, "no word")) << out;
         }
@@ -295,9 +295,9 @@ TEST_F(CompareFiles, SidesByNumbersRangesListsSeriesAndFiles) {
 TEST_F(CompareFiles, ABadArgumentOrAFileThatCannotBeRead) {
     Append(own_, Crafted(1, 1));
     const struct {
-        std::vector<std::string> arguments;
-        int status;
-        const char* error;
+        std::vector<std::string> Arguments;
+        int Status;
+        const char* Error;
     } cases[] = {
         {{"0"}, 2, "a run's number goes from 1 to 999999999: '0'"},
         {{"99999999999999999999"}, 2, "a run's number goes from 1 to 999999999"},
@@ -314,9 +314,9 @@ TEST_F(CompareFiles, ABadArgumentOrAFileThatCannotBeRead) {
         {{root_}, 1, "is a directory"},
     };
     for (const auto& c : cases) {
-        const auto [status, out, err] = Compare(c.arguments);
-        EXPECT_EQ(status, c.status) << c.error;
-        EXPECT_TRUE(Has(err, c.error)) << c.error << "\n" << err;
+        const auto [status, out, err] = Compare(c.Arguments);
+        EXPECT_EQ(status, c.Status) << c.Error;
+        EXPECT_TRUE(Has(err, c.Error)) << c.Error << "\n" << err;
     }
     // One run only: nothing earlier to compare it with.
     const auto [status, out, err] = Compare({});

@@ -20,10 +20,10 @@ TEST(RunGroups, TheWordComesFromTheRunsAtHand) {
     const double each = ConfidenceOfEach(8);
     EXPECT_DOUBLE_EQ(each, 1 - 0.05 / 8);
     const struct {
-        const char* name;
-        std::vector<double> a;
-        std::vector<double> b;
-        const char* word;
+        const char* Name;
+        std::vector<double> A;
+        std::vector<double> B;
+        const char* Word;
     } cases[] = {
         {"the same runs", Runs, Runs, "within noise"},
         {"the same runs in another order", Runs, {990, 1012, 1000, 985, 1021}, "within noise"},
@@ -39,23 +39,23 @@ TEST(RunGroups, TheWordComesFromTheRunsAtHand) {
         {"exactly alike", {1000, 1000, 1000}, {900, 900, 900}, "slower"},
     };
     for (const auto& c : cases) {
-        const auto ratio = CompareGroupRates(c.a, c.b, each);
-        ASSERT_TRUE(ratio.has_value()) << c.name;
-        EXPECT_STREQ(RatioWord(*ratio), c.word) << c.name;
-        EXPECT_EQ(ratio->low.has_value(), *c.word != '\0') << c.name;
-        if (ratio->low) {
-            EXPECT_LE(*ratio->low, ratio->ratio) << c.name;
-            EXPECT_GE(*ratio->high, ratio->ratio) << c.name;
+        const auto ratio = CompareGroupRates(c.A, c.B, each);
+        ASSERT_TRUE(ratio.has_value()) << c.Name;
+        EXPECT_STREQ(RatioWord(*ratio), c.Word) << c.Name;
+        EXPECT_EQ(ratio->Low.has_value(), *c.Word != '\0') << c.Name;
+        if (ratio->Low) {
+            EXPECT_LE(*ratio->Low, ratio->Ratio) << c.Name;
+            EXPECT_GE(*ratio->High, ratio->Ratio) << c.Name;
         }
     }
     // The slower group's interval holds the factor it was made with.
     const auto slower = CompareGroupRates(Runs, Scaled({1005, 1018, 990, 1000, 983}, 0.9), each);
-    EXPECT_LT(*slower->low, 0.9);
-    EXPECT_GT(*slower->high, 0.9);
-    EXPECT_NEAR(slower->ratio, 0.9, 0.01);
+    EXPECT_LT(*slower->Low, 0.9);
+    EXPECT_GT(*slower->High, 0.9);
+    EXPECT_NEAR(slower->Ratio, 0.9, 0.01);
     // Runs without a rate are left out; a side with none gives nothing to compare.
     EXPECT_EQ(CompareGroupRates(Runs, {0, -1, NAN}, each), std::nullopt);
-    EXPECT_EQ(CompareGroupRates({1000, 0, 1000, 1000}, Runs, each)->runsA, 3u);
+    EXPECT_EQ(CompareGroupRates({1000, 0, 1000, 1000}, Runs, each)->RunsA, 3u);
 }
 
 TEST(RunGroups, WelchsIntervalWorkedOutByHand) {
@@ -64,10 +64,10 @@ TEST(RunGroups, WelchsIntervalWorkedOutByHand) {
     const std::vector<double> a = {1, std::exp(0.1), std::exp(0.2)};
     const std::vector<double> b = {std::exp(0.3), std::exp(0.4), std::exp(0.5)};
     const auto ratio = CompareGroupRates(a, b, 0.95);
-    ASSERT_TRUE(ratio && ratio->low && ratio->high);
-    EXPECT_NEAR(ratio->ratio, std::exp(0.3), 1e-12);
-    EXPECT_NEAR(*ratio->low, std::exp(0.3 - 2.7764451 * 0.0816497), 1e-6);
-    EXPECT_NEAR(*ratio->high, std::exp(0.3 + 2.7764451 * 0.0816497), 1e-6);
+    ASSERT_TRUE(ratio && ratio->Low && ratio->High);
+    EXPECT_NEAR(ratio->Ratio, std::exp(0.3), 1e-12);
+    EXPECT_NEAR(*ratio->Low, std::exp(0.3 - 2.7764451 * 0.0816497), 1e-6);
+    EXPECT_NEAR(*ratio->High, std::exp(0.3 + 2.7764451 * 0.0816497), 1e-6);
     EXPECT_STREQ(RatioWord(*ratio), "faster");
 }
 

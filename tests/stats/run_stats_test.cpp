@@ -22,10 +22,10 @@ TEST(RunStats, QuantilesAndTheSpreadOfHandMadeSlices) {
 
     const std::vector<double> tenth(20, 0.1);
     const struct {
-        const char* name;
-        std::vector<std::int32_t> counts;
-        std::vector<double> seconds;
-        std::optional<double> spread;
+        const char* Name;
+        std::vector<std::int32_t> Counts;
+        std::vector<double> Seconds;
+        std::optional<double> Spread;
     } cases[] = {
         {"identical slices", std::vector<std::int32_t>(20, 1000), tenth, 0.0},
         // One slice cut short (the first, whose deadline the menu left) moves the quartiles
@@ -50,10 +50,10 @@ TEST(RunStats, QuantilesAndTheSpreadOfHandMadeSlices) {
         {"slices of no length", {5, 5, 5, 5}, {0, 0, 0, 0}, std::nullopt},
     };
     for (const auto& c : cases) {
-        const std::optional<double> spread = RelativeSpread(c.counts, c.seconds);
-        ASSERT_EQ(spread.has_value(), c.spread.has_value()) << c.name;
+        const std::optional<double> spread = RelativeSpread(c.Counts, c.Seconds);
+        ASSERT_EQ(spread.has_value(), c.Spread.has_value()) << c.Name;
         if (spread) {
-            EXPECT_NEAR(*spread, *c.spread, 1e-12) << c.name;
+            EXPECT_NEAR(*spread, *c.Spread, 1e-12) << c.Name;
         }
     }
     EXPECT_EQ(SpreadFlag(0.05), "");
@@ -64,24 +64,24 @@ TEST(RunStats, QuantilesAndTheSpreadOfHandMadeSlices) {
 
 TEST(RunStats, EachTestsSecondsRateAndSpreadGoIntoTheRecord) {
     RunRecord record;
-    record.slices = {std::vector<std::int32_t>(20, 100), std::vector<std::int32_t>(20, 50)};
-    record.sliceSeconds = {std::vector<double>(20, 0.125), std::vector<double>(20, 0.1)};
+    record.Slices = {std::vector<std::int32_t>(20, 100), std::vector<std::int32_t>(20, 50)};
+    record.SliceSeconds = {std::vector<double>(20, 0.125), std::vector<double>(20, 0.1)};
     // Test 1's first slice is the menu's last pass: it counted nothing over 40 ms.
-    record.slices[0][0] = 0;
-    record.sliceSeconds[0][0] = 0.04;
+    record.Slices[0][0] = 0;
+    record.SliceSeconds[0][0] = 0.04;
     AddSliceStatistics(record, {true, false});
-    ASSERT_EQ(record.rates.size(), 2u);
+    ASSERT_EQ(record.Rates.size(), 2u);
     // The rate, the seconds and the spread of its 19 measured slices; the record keeps all 20.
-    EXPECT_DOUBLE_EQ(*record.testSeconds[0], 19 * 0.125);
-    EXPECT_DOUBLE_EQ(*record.rates[0], 800);
-    EXPECT_EQ(record.slices[0].size(), 20u);
-    EXPECT_EQ(record.slices[0][0], 0);
+    EXPECT_DOUBLE_EQ(*record.TestSeconds[0], 19 * 0.125);
+    EXPECT_DOUBLE_EQ(*record.Rates[0], 800);
+    EXPECT_EQ(record.Slices[0].size(), 20u);
+    EXPECT_EQ(record.Slices[0][0], 0);
     EXPECT_DOUBLE_EQ(*MeasuredRate(record, 0), 800);
     // Test 2's first slice counts like the others.
-    EXPECT_DOUBLE_EQ(*record.testSeconds[1], 2.0);
-    EXPECT_DOUBLE_EQ(*record.rates[1], 500);
-    EXPECT_DOUBLE_EQ(*record.spread[0], 0);
-    EXPECT_FALSE(record.spread[1].has_value());  // its slices draw unlike each other
+    EXPECT_DOUBLE_EQ(*record.TestSeconds[1], 2.0);
+    EXPECT_DOUBLE_EQ(*record.Rates[1], 500);
+    EXPECT_DOUBLE_EQ(*record.Spread[0], 0);
+    EXPECT_FALSE(record.Spread[1].has_value());  // its slices draw unlike each other
     EXPECT_EQ(CompactRate(800), "800");
     EXPECT_EQ(CompactRate(51234), "51.2k");
     EXPECT_EQ(CompactRate(28912345), "28.9M");

@@ -15,12 +15,12 @@ void Spoil(Pixel& pixel) {
 
 void FillRows(Pixel* dst, std::ptrdiff_t stride, int w, int h, Pixel value,
               raster::RowStore store) {
-    own->fill_rows(dst, stride, w, h, value, store);
+    own->FillRows(dst, stride, w, h, value, store);
     if (w > 0 && h > 0) Spoil(dst[(h - 1) * stride + w - 1]);
 }
 
 void FillDown(Pixel* dst, std::ptrdiff_t stride, int n, Pixel value) {
-    own->fill_down(dst, stride, n, value);
+    own->FillDown(dst, stride, n, value);
     if (n > 0) Spoil(dst[(n - 1) * stride]);
 }
 
@@ -32,52 +32,52 @@ void Block(Pixel* dst, std::ptrdiff_t dst_stride, const Pixel* src, std::ptrdiff
 }
 
 void Gather(Pixel* dst, const Pixel* src, int src_width, const int* columns, int n) {
-    own->gather(dst, src, src_width, columns, n);
+    own->Gather(dst, src, src_width, columns, n);
     if (n > 0) Spoil(dst[n - 1]);
 }
 
 void FillSpan(Pixel* dst, int n, Pixel value) {
-    own->fill_span(dst, n, value);
+    own->FillSpan(dst, n, value);
     if (n > 0) Spoil(dst[n - 1]);
 }
 
 // The last span that holds a pixel: its last pixel is the call's last.
 void FillSpans(const raster::Span* spans, int n, Pixel value) {
-    own->fill_spans(spans, n, value);
+    own->FillSpans(spans, n, value);
     for (int i = n - 1; i >= 0; --i) {
-        if (spans[i].count == 0) continue;
-        Spoil(spans[i].at[spans[i].count - 1]);
+        if (spans[i].Count == 0) continue;
+        Spoil(spans[i].At[spans[i].Count - 1]);
         break;
     }
 }
 
 void FillRuns(Pixel* dst, const Pixel* src, const raster::Run* runs, int n) {
-    own->fill_runs(dst, src, runs, n);
+    own->FillRuns(dst, src, runs, n);
     std::ptrdiff_t count = 0;
-    for (int i = 0; i < n; ++i) count += runs[i].count;
+    for (int i = 0; i < n; ++i) count += runs[i].Count;
     if (count > 0) Spoil(dst[count - 1]);
 }
 
 // The last row's right end.
 void FillDisc(Pixel* centre, std::ptrdiff_t stride, const int* halves, int rows, int e,
               Pixel value) {
-    own->fill_disc(centre, stride, halves, rows, e, value);
+    own->FillDisc(centre, stride, halves, rows, e, value);
     if (rows > 0) Spoil(centre[(rows - 1) * stride + halves[rows - 1]]);
 }
 
 void FillSpansAt(Pixel* anchor, const raster::SpanAt* spans, int n, Pixel value) {
-    own->fill_spans_at(anchor, spans, n, value);
+    own->FillSpansAt(anchor, spans, n, value);
     for (int i = n - 1; i >= 0; --i) {
-        if (spans[i].count == 0) continue;
-        Spoil(anchor[spans[i].offset + spans[i].count - 1]);
+        if (spans[i].Count == 0) continue;
+        Spoil(anchor[spans[i].Offset + spans[i].Count - 1]);
         break;
     }
 }
 
 void GatherPlanned(Pixel* dst, const Pixel* src, const int* columns,
                    const raster::GatherPlan& plan) {
-    own->gather_planned(dst, src, columns, plan);
-    if (plan.n > 0) Spoil(dst[plan.n - 1]);
+    own->GatherPlanned(dst, src, columns, plan);
+    if (plan.N > 0) Spoil(dst[plan.N - 1]);
 }
 
 }  // namespace
@@ -118,40 +118,40 @@ BrokenKernel::BrokenKernel(raster::Isa isa, KernelEntry entry)
     own = &raster::OwnKernels(isa);
     switch (entry) {
         case KernelEntry::FillRows:
-            kernels_.fill_rows = FillRows;
+            kernels_.FillRows = FillRows;
             break;
         case KernelEntry::FillDown:
-            kernels_.fill_down = FillDown;
+            kernels_.FillDown = FillDown;
             break;
         case KernelEntry::CopyRows:
-            kernels_.copy_rows = Block<&raster::Kernels::copy_rows>;
+            kernels_.CopyRows = Block<&raster::Kernels::CopyRows>;
             break;
         case KernelEntry::OrRows:
-            kernels_.or_rows = Block<&raster::Kernels::or_rows>;
+            kernels_.OrRows = Block<&raster::Kernels::OrRows>;
             break;
         case KernelEntry::AndRows:
-            kernels_.and_rows = Block<&raster::Kernels::and_rows>;
+            kernels_.AndRows = Block<&raster::Kernels::AndRows>;
             break;
         case KernelEntry::Gather:
-            kernels_.gather = Gather;
+            kernels_.Gather = Gather;
             break;
         case KernelEntry::FillSpan:
-            kernels_.fill_span = FillSpan;
+            kernels_.FillSpan = FillSpan;
             break;
         case KernelEntry::FillSpans:
-            kernels_.fill_spans = FillSpans;
+            kernels_.FillSpans = FillSpans;
             break;
         case KernelEntry::FillRuns:
-            kernels_.fill_runs = FillRuns;
+            kernels_.FillRuns = FillRuns;
             break;
         case KernelEntry::FillDisc:
-            kernels_.fill_disc = FillDisc;
+            kernels_.FillDisc = FillDisc;
             break;
         case KernelEntry::FillSpansAt:
-            kernels_.fill_spans_at = FillSpansAt;
+            kernels_.FillSpansAt = FillSpansAt;
             break;
         case KernelEntry::GatherPlanned:
-            kernels_.gather_planned = GatherPlanned;
+            kernels_.GatherPlanned = GatherPlanned;
             break;
     }
     raster::ReplaceKernels(isa_, &kernels_);

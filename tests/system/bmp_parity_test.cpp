@@ -29,34 +29,34 @@ void Append(Bytes& b, std::uint32_t v, int bytes) {
 
 // One generated file.
 struct FileShape {
-    int header = 40;  // the info header's size
-    int bits = 8;
-    std::uint32_t compression = 0;
-    std::uint32_t masks[3] = {};  // written after the 40 bytes where a header holds them
-    bool masks_after = false;     // a 40-byte header followed by the masks (bit fields)
-    int width = 5, height = 3;    // a negative height is top-down
-    std::uint32_t colours_used = 0;
-    int palette = 0;              // entries written
-    std::uint32_t indexes = 256;  // pixel indexes stay below this
-    bool offset_zero = false;     // bfOffBits 0: the pixels read from the file's start
-    std::int64_t cut = 0;         // bytes cut off the end
-    const char* note = "";
+    int Header = 40;  // the info header's size
+    int Bits = 8;
+    std::uint32_t Compression = 0;
+    std::uint32_t Masks[3] = {};  // written after the 40 bytes where a header holds them
+    bool MasksAfter = false;      // a 40-byte header followed by the masks (bit fields)
+    int Width = 5, Height = 3;    // a negative height is top-down
+    std::uint32_t ColoursUsed = 0;
+    int Palette = 0;              // entries written
+    std::uint32_t Indexes = 256;  // pixel indexes stay below this
+    bool OffsetZero = false;      // bfOffBits 0: the pixels read from the file's start
+    std::int64_t Cut = 0;         // bytes cut off the end
+    const char* Note = "";
 };
 
 // The rows as stored: (width * bits) rounded up to 4 bytes, 12 and 15 bits stored in 16.
 Bytes RandomRows(const FileShape& shape, std::mt19937& random) {
-    const int stored = shape.bits == 12 || shape.bits == 15 ? 16 : shape.bits;
-    const std::size_t row_bytes = (std::size_t(shape.width) * stored + 31) / 32 * 4;
-    const int height = std::abs(shape.height);
+    const int stored = shape.Bits == 12 || shape.Bits == 15 ? 16 : shape.Bits;
+    const std::size_t row_bytes = (std::size_t(shape.Width) * stored + 31) / 32 * 4;
+    const int height = std::abs(shape.Height);
     Bytes rows(row_bytes * height);
     for (auto& b : rows) b = random() & 0xFF;
-    if (shape.bits == 1 || shape.bits == 2 || shape.bits == 4 || shape.bits == 8) {
+    if (shape.Bits == 1 || shape.Bits == 2 || shape.Bits == 4 || shape.Bits == 8) {
         for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < shape.width; ++x) {
-                const std::size_t at = y * row_bytes + x * shape.bits / 8;
-                const int shift = 8 - shape.bits * (x % (8 / shape.bits) + 1);
-                const unsigned most = 1u << shape.bits;
-                const unsigned index = random() % std::min(shape.indexes, most);
+            for (int x = 0; x < shape.Width; ++x) {
+                const std::size_t at = y * row_bytes + x * shape.Bits / 8;
+                const int shift = 8 - shape.Bits * (x % (8 / shape.Bits) + 1);
+                const unsigned most = 1u << shape.Bits;
+                const unsigned index = random() % std::min(shape.Indexes, most);
                 rows[at] =
                     static_cast<std::uint8_t>((rows[at] & ~((most - 1) << shift)) | index << shift);
             }
@@ -68,10 +68,10 @@ Bytes RandomRows(const FileShape& shape, std::mt19937& random) {
 // A run-length coded stream of runs, literal stretches, line ends and deltas, some of them
 // past the picture's edges, ended by the end-of-bitmap escape.
 Bytes RandomRle(const FileShape& shape, std::mt19937& random) {
-    const bool rle4 = shape.compression == 2;
+    const bool rle4 = shape.Compression == 2;
     const auto index = [&] {
-        const unsigned value = random() % std::min(shape.indexes, rle4 ? 16u : 256u);
-        return rle4 ? value << 4 | (random() % std::min(shape.indexes, 16u)) : value;
+        const unsigned value = random() % std::min(shape.Indexes, rle4 ? 16u : 256u);
+        return rle4 ? value << 4 | (random() % std::min(shape.Indexes, 16u)) : value;
     };
     Bytes b;
     for (int op = 0; op < 40; ++op) {
@@ -109,45 +109,45 @@ Bytes RandomRle(const FileShape& shape, std::mt19937& random) {
 
 Bytes MakeFile(const FileShape& shape, std::mt19937& random) {
     Bytes info;
-    if (shape.header == 12) {
+    if (shape.Header == 12) {
         Append(info, 12, 4);
-        Append(info, shape.width, 2);
-        Append(info, shape.height, 2);
+        Append(info, shape.Width, 2);
+        Append(info, shape.Height, 2);
         Append(info, 1, 2);
-        Append(info, shape.bits, 2);
+        Append(info, shape.Bits, 2);
     } else {
-        Append(info, shape.header, 4);
-        Append(info, shape.width, 4);
-        Append(info, static_cast<std::uint32_t>(shape.height), 4);
+        Append(info, shape.Header, 4);
+        Append(info, shape.Width, 4);
+        Append(info, static_cast<std::uint32_t>(shape.Height), 4);
         Append(info, 1, 2);
-        Append(info, shape.bits, 2);
-        Append(info, shape.compression, 4);
+        Append(info, shape.Bits, 2);
+        Append(info, shape.Compression, 4);
         Append(info, 0, 4);
         Append(info, 2835, 4);
         Append(info, 2835, 4);
-        Append(info, shape.colours_used, 4);
+        Append(info, shape.ColoursUsed, 4);
         Append(info, 0, 4);
-        for (std::uint32_t mask : shape.masks)
-            if (shape.header >= 52 && shape.header != 64) Append(info, mask, 4);
-        if (shape.header >= 56 && shape.header != 64) Append(info, 0, 4);  // no alpha
-        while (info.size() < std::size_t(shape.header)) info.push_back(random() & 0xFF);
-        if (shape.masks_after)
-            for (std::uint32_t mask : shape.masks) Append(info, mask, 4);
+        for (std::uint32_t mask : shape.Masks)
+            if (shape.Header >= 52 && shape.Header != 64) Append(info, mask, 4);
+        if (shape.Header >= 56 && shape.Header != 64) Append(info, 0, 4);  // no alpha
+        while (info.size() < std::size_t(shape.Header)) info.push_back(random() & 0xFF);
+        if (shape.MasksAfter)
+            for (std::uint32_t mask : shape.Masks) Append(info, mask, 4);
     }
-    for (int i = 0; i < shape.palette; ++i) {
+    for (int i = 0; i < shape.Palette; ++i) {
         for (int c = 0; c < 3; ++c) info.push_back(random() & 0xFF);
-        if (shape.header != 12) info.push_back(0);
+        if (shape.Header != 12) info.push_back(0);
     }
-    const bool rle = shape.compression == 1 || shape.compression == 2;
+    const bool rle = shape.Compression == 1 || shape.Compression == 2;
     const Bytes pixels = rle ? RandomRle(shape, random) : RandomRows(shape, random);
     Bytes file = {'B', 'M'};
     const std::uint32_t offset = 14 + static_cast<std::uint32_t>(info.size());
     Append(file, offset + static_cast<std::uint32_t>(pixels.size()), 4);
     Append(file, 0, 4);
-    Append(file, shape.offset_zero ? 0 : offset, 4);
+    Append(file, shape.OffsetZero ? 0 : offset, 4);
     file.insert(file.end(), info.begin(), info.end());
     file.insert(file.end(), pixels.begin(), pixels.end());
-    file.resize(file.size() - shape.cut);
+    file.resize(file.size() - shape.Cut);
     return file;
 }
 
@@ -158,51 +158,51 @@ std::vector<FileShape> Corpus() {
     for (int header : {12, 40, 52, 56, 64, 108, 124}) {
         for (int bits : {1, 2, 4, 8}) {
             const int full = 1 << bits;
-            add({.header = header, .bits = bits, .palette = full, .note = "full palette"});
+            add({.Header = header, .Bits = bits, .Palette = full, .Note = "full palette"});
             if (header != 12) {
-                add({.header = header,
-                     .bits = bits,
-                     .colours_used = std::uint32_t(full / 2 + 1),
-                     .palette = full / 2 + 1,
-                     .indexes = std::uint32_t(full / 2 + 1),
-                     .note = "colours used"});
+                add({.Header = header,
+                     .Bits = bits,
+                     .ColoursUsed = std::uint32_t(full / 2 + 1),
+                     .Palette = full / 2 + 1,
+                     .Indexes = std::uint32_t(full / 2 + 1),
+                     .Note = "colours used"});
                 // A short palette with the pixels right after it: the rest of the 256 entries
                 // come from the pixels.
-                add({.header = header, .bits = bits, .palette = 2, .note = "short palette"});
-                add({.header = header,
-                     .bits = bits,
-                     .colours_used = 1000,
-                     .palette = full,
-                     .note = "colours used above 256"});
+                add({.Header = header, .Bits = bits, .Palette = 2, .Note = "short palette"});
+                add({.Header = header,
+                     .Bits = bits,
+                     .ColoursUsed = 1000,
+                     .Palette = full,
+                     .Note = "colours used above 256"});
             }
         }
-        for (int bits : {16, 24, 32}) add({.header = header, .bits = bits, .note = "plain"});
-        add({.header = header, .bits = 24, .offset_zero = true, .note = "offset 0"});
-        add({.header = header, .bits = 8, .palette = 256, .offset_zero = true, .note = "offset 0"});
+        for (int bits : {16, 24, 32}) add({.Header = header, .Bits = bits, .Note = "plain"});
+        add({.Header = header, .Bits = 24, .OffsetZero = true, .Note = "offset 0"});
+        add({.Header = header, .Bits = 8, .Palette = 256, .OffsetZero = true, .Note = "offset 0"});
         if (header == 12) continue;
-        add({.header = header, .bits = 15, .note = "15 bits"});
+        add({.Header = header, .Bits = 15, .Note = "15 bits"});
         for (std::uint32_t compression : {1u, 2u}) {
             for (int bits : {4, 8}) {
-                add({.header = header,
-                     .bits = bits,
-                     .compression = compression,
-                     .width = 9,
-                     .height = 7,
-                     .palette = 1 << bits,
-                     .note = "RLE"});
-                add({.header = header,
-                     .bits = bits,
-                     .compression = compression,
-                     .width = 6,
-                     .height = -5,
-                     .palette = 1 << bits,
-                     .note = "RLE top-down"});
+                add({.Header = header,
+                     .Bits = bits,
+                     .Compression = compression,
+                     .Width = 9,
+                     .Height = 7,
+                     .Palette = 1 << bits,
+                     .Note = "RLE"});
+                add({.Header = header,
+                     .Bits = bits,
+                     .Compression = compression,
+                     .Width = 6,
+                     .Height = -5,
+                     .Palette = 1 << bits,
+                     .Note = "RLE top-down"});
             }
         }
         const bool in_header = header >= 52 && header != 64;
         const struct {
-            int bits;
-            std::uint32_t r, g, b;
+            int Bits;
+            std::uint32_t R, G, B;
         } fields[] = {{16, 0xF800, 0x7E0, 0x1F},
                       {16, 0x7C00, 0x3E0, 0x1F},
                       {16, 0, 0, 0},
@@ -216,27 +216,27 @@ std::vector<FileShape> Corpus() {
                       {24, 0xFF0000, 0xFF00, 0xFF}};
         for (const auto& f : fields) {
             FileShape shape{
-                .header = header, .bits = f.bits, .compression = 3, .note = "bit fields"};
-            shape.masks[0] = f.r, shape.masks[1] = f.g, shape.masks[2] = f.b;
-            shape.masks_after = !in_header;
+                .Header = header, .Bits = f.Bits, .Compression = 3, .Note = "bit fields"};
+            shape.Masks[0] = f.R, shape.Masks[1] = f.G, shape.Masks[2] = f.B;
+            shape.MasksAfter = !in_header;
             add(shape);
         }
-        add({.header = header, .bits = 32, .compression = 6, .note = "alpha bit fields"});
-        add({.header = header, .bits = 16, .compression = 6, .note = "alpha bit fields"});
+        add({.Header = header, .Bits = 32, .Compression = 6, .Note = "alpha bit fields"});
+        add({.Header = header, .Bits = 16, .Compression = 6, .Note = "alpha bit fields"});
     }
-    add({.bits = 1, .width = 13, .palette = 2, .cut = 2, .note = "last row's padding cut"});
-    add({.bits = 12, .note = "12 bits"});
+    add({.Bits = 1, .Width = 13, .Palette = 2, .Cut = 2, .Note = "last row's padding cut"});
+    add({.Bits = 12, .Note = "12 bits"});
     std::vector<FileShape> corpus;
     for (const FileShape& kind : kinds) {
         for (const auto& [width, height] : {std::pair{1, 1}, {5, 3}, {37, 9}}) {
             FileShape shape = kind;
-            if (kind.compression != 1 && kind.compression != 2 && kind.cut == 0) {
-                shape.width = width;
-                shape.height = height;
+            if (kind.Compression != 1 && kind.Compression != 2 && kind.Cut == 0) {
+                shape.Width = width;
+                shape.Height = height;
             }
             corpus.push_back(shape);
-            shape.height = -shape.height;
-            if (shape.header != 12) corpus.push_back(shape);  // its sizes have no sign
+            shape.Height = -shape.Height;
+            if (shape.Header != 12) corpus.push_back(shape);  // its sizes have no sign
         }
     }
     return corpus;
@@ -270,10 +270,10 @@ TEST_F(BmpParityTest, EveryKindSdlReadsDecodesToItsPixels) {
     int read = 0;
     for (const FileShape& shape : Corpus()) {
         const Bytes bytes = MakeFile(shape, random);
-        SCOPED_TRACE(std::string(shape.note) + ": header " + std::to_string(shape.header) + ", " +
-                     std::to_string(shape.bits) + " bits, compression " +
-                     std::to_string(shape.compression) + ", " + std::to_string(shape.width) +
-                     " x " + std::to_string(shape.height));
+        SCOPED_TRACE(std::string(shape.Note) + ": header " + std::to_string(shape.Header) + ", " +
+                     std::to_string(shape.Bits) + " bits, compression " +
+                     std::to_string(shape.Compression) + ", " + std::to_string(shape.Width) +
+                     " x " + std::to_string(shape.Height));
         std::string sdl_reason, our_reason;
         const Picture expected = DecodedBySdl(bytes, sdl_reason);
         const Picture loaded = Loaded(bytes, our_reason);
@@ -283,7 +283,7 @@ TEST_F(BmpParityTest, EveryKindSdlReadsDecodesToItsPixels) {
         EXPECT_EQ(loaded.Width(), expected.Width());
         EXPECT_EQ(loaded.Height(), expected.Height());
         if (loaded.Width() != expected.Width() || loaded.Height() != expected.Height()) continue;
-        const bool rounded = shape.bits >= 12 && shape.bits <= 16;
+        const bool rounded = shape.Bits >= 12 && shape.Bits <= 16;
         int differing = 0;
         for (int y = 0; y < loaded.Height(); ++y) {
             for (int x = 0; x < loaded.Width(); ++x) {
@@ -304,27 +304,27 @@ TEST_F(BmpParityTest, EveryKindSdlReadsDecodesToItsPixels) {
 TEST_F(BmpParityTest, WhatSdlRefusesIsRefused) {
     std::mt19937 random(23);
     const FileShape refused[] = {
-        {.header = 20, .bits = 24, .note = "a header of 20 bytes"},
-        {.header = 40, .bits = 3, .note = "3 bits per pixel"},
-        {.header = 40, .bits = 0, .note = "0 bits per pixel"},
-        {.header = 40,
-         .bits = 8,
-         .compression = 1,
-         .palette = 256,
-         .cut = 2,
-         .note = "RLE8 without its end"},
-        {.header = 40,
-         .bits = 4,
-         .compression = 2,
-         .palette = 16,
-         .cut = 1,
-         .note = "RLE4 cut in its end"},
-        {.header = 40, .bits = 24, .cut = 1, .note = "the last row cut"},
-        {.header = 40, .bits = 8, .palette = 256, .cut = 5, .note = "8 bits, the last row cut"},
-        {.header = 40, .bits = 4, .width = 0, .palette = 16, .note = "no width"},
+        {.Header = 20, .Bits = 24, .Note = "a header of 20 bytes"},
+        {.Header = 40, .Bits = 3, .Note = "3 bits per pixel"},
+        {.Header = 40, .Bits = 0, .Note = "0 bits per pixel"},
+        {.Header = 40,
+         .Bits = 8,
+         .Compression = 1,
+         .Palette = 256,
+         .Cut = 2,
+         .Note = "RLE8 without its end"},
+        {.Header = 40,
+         .Bits = 4,
+         .Compression = 2,
+         .Palette = 16,
+         .Cut = 1,
+         .Note = "RLE4 cut in its end"},
+        {.Header = 40, .Bits = 24, .Cut = 1, .Note = "the last row cut"},
+        {.Header = 40, .Bits = 8, .Palette = 256, .Cut = 5, .Note = "8 bits, the last row cut"},
+        {.Header = 40, .Bits = 4, .Width = 0, .Palette = 16, .Note = "no width"},
     };
     for (const FileShape& shape : refused) {
-        SCOPED_TRACE(shape.note);
+        SCOPED_TRACE(shape.Note);
         const Bytes bytes = MakeFile(shape, random);
         std::string sdl_reason, our_reason;
         EXPECT_TRUE(DecodedBySdl(bytes, sdl_reason).Empty());

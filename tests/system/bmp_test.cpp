@@ -129,9 +129,9 @@ TEST_F(BmpTest, DecodesAsSdlsOwnDecoderDoes) {
     std::mt19937 random(13);
     const auto byte = [&] { return static_cast<std::uint8_t>(random() & 0xFF); };
     struct Kind {
-        int bits;
-        int colours;  // palette entries written (0: none); colours_used is set to it
-        bool masks_565;
+        int Bits;
+        int Colours;  // palette entries written (0: none); colours_used is set to it
+        bool Masks565;
     };
     const Kind kinds[] = {{1, 2, false},   {4, 16, false}, {4, 9, false},
                           {8, 256, false}, {8, 17, false}, {16, 0, false},
@@ -139,31 +139,31 @@ TEST_F(BmpTest, DecodesAsSdlsOwnDecoderDoes) {
     int pictures = 0;
     for (const Kind& kind : kinds) {
         for (const auto& [width, height] : {std::pair{1, 1}, {7, 3}, {37, 5}, {1500, 800}}) {
-            if (kind.bits < 24 && width > 100 && kind.colours != 256 && kind.bits != 16) continue;
+            if (kind.Bits < 24 && width > 100 && kind.Colours != 256 && kind.Bits != 16) continue;
             for (const bool top_down : {false, true}) {
-                SCOPED_TRACE(std::to_string(kind.bits) + " bits, " + std::to_string(width) + " x " +
+                SCOPED_TRACE(std::to_string(kind.Bits) + " bits, " + std::to_string(width) + " x " +
                              std::to_string(height) + (top_down ? " top-down" : ""));
                 Bytes palette;
-                for (int i = 0; i < 4 * kind.colours; ++i)
+                for (int i = 0; i < 4 * kind.Colours; ++i)
                     palette.push_back(i % 4 == 3 ? 0 : byte());
-                const std::size_t row_bytes = (std::size_t(width) * kind.bits + 31) / 32 * 4;
+                const std::size_t row_bytes = (std::size_t(width) * kind.Bits + 31) / 32 * 4;
                 Bytes rows(row_bytes * height);
                 for (auto& b : rows) b = byte();
-                if (kind.colours > 0 && kind.colours < (1 << kind.bits)) {
+                if (kind.Colours > 0 && kind.Colours < (1 << kind.Bits)) {
                     // Indexes inside the palette only: the loader refuses the others.
                     for (int y = 0; y < height; ++y) {
                         for (int x = 0; x < width; ++x) {
-                            const std::size_t at = y * row_bytes + x * kind.bits / 8;
-                            const int shift = 8 - kind.bits * (x % (8 / kind.bits) + 1);
-                            const int mask = ((1 << kind.bits) - 1) << shift;
-                            const int index = static_cast<int>(random() % kind.colours);
+                            const std::size_t at = y * row_bytes + x * kind.Bits / 8;
+                            const int shift = 8 - kind.Bits * (x % (8 / kind.Bits) + 1);
+                            const int mask = ((1 << kind.Bits) - 1) << shift;
+                            const int index = static_cast<int>(random() % kind.Colours);
                             rows[at] =
                                 static_cast<std::uint8_t>((rows[at] & ~mask) | index << shift);
                         }
                     }
                 }
-                Bytes bytes = MakeBmp(width, top_down ? -height : height, kind.bits, palette, rows);
-                if (kind.masks_565) {
+                Bytes bytes = MakeBmp(width, top_down ? -height : height, kind.Bits, palette, rows);
+                if (kind.Masks565) {
                     Put32(bytes, 30, 3);  // bit fields: the masks after the header
                     bytes.insert(bytes.begin() + 54, 12, 0);
                     Put32(bytes, 54, 0xF800);
@@ -184,7 +184,7 @@ TEST_F(BmpTest, DecodesAsSdlsOwnDecoderDoes) {
                         const Pixel a = loaded.At(x, y), b = expected.At(x, y);
                         for (int shift : {0, 8, 16}) {
                             const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
-                            differing += kind.bits == 16 ? std::abs(d) > 1 : d != 0;
+                            differing += kind.Bits == 16 ? std::abs(d) > 1 : d != 0;
                         }
                     }
                 }
@@ -200,11 +200,11 @@ TEST_F(BmpTest, DecodesAsSdlsOwnDecoderDoes) {
 // (cut, not rounded).
 TEST_F(BmpTest, ScalesBitFieldChannelsToTheNearest) {
     const struct {
-        const char* name;
-        int bits;
-        std::uint32_t red, green, blue;  // masks, or 0 0 0 for the defaults
-        std::uint32_t stored;
-        Pixel pixel;
+        const char* Name;
+        int Bits;
+        std::uint32_t Red, Green, Blue;  // masks, or 0 0 0 for the defaults
+        std::uint32_t Stored;
+        Pixel Expected;
     } cases[] = {
         {"5-5-5, the largest of each", 16, 0, 0, 0, 0x7FFF, 0xFFFFFF},
         {"5-5-5, 16 of 31 is 131.6", 16, 0, 0, 0, 0x0010, 0x000084},
@@ -217,19 +217,19 @@ TEST_F(BmpTest, ScalesBitFieldChannelsToTheNearest) {
     };
     for (const auto& c : cases) {
         Bytes pixel(4, 0);
-        Put32(pixel, 0, c.stored);
-        Bytes bytes = MakeBmp(1, 1, c.bits, {}, pixel);
-        if (c.red || c.green || c.blue) {
+        Put32(pixel, 0, c.Stored);
+        Bytes bytes = MakeBmp(1, 1, c.Bits, {}, pixel);
+        if (c.Red || c.Green || c.Blue) {
             Put32(bytes, 30, 3);
             bytes.insert(bytes.begin() + 54, 12, 0);
-            Put32(bytes, 54, c.red);
-            Put32(bytes, 58, c.green);
-            Put32(bytes, 62, c.blue);
+            Put32(bytes, 54, c.Red);
+            Put32(bytes, 58, c.Green);
+            Put32(bytes, 62, c.Blue);
             Put32(bytes, 10, 66);
         }
         Picture picture;
         LoadBmpFile(Write("fields.bmp", bytes), picture);
-        EXPECT_EQ(picture.At(0, 0), c.pixel) << c.name;
+        EXPECT_EQ(picture.At(0, 0), c.Expected) << c.Name;
     }
 }
 
@@ -269,9 +269,9 @@ TEST_F(BmpTest, ARelativePathIsNamedInFullInErrors) {
 
 TEST_F(BmpTest, RefusesFilesThatAreNotWholePictures) {
     const struct {
-        const char* name;
-        std::function<void(Bytes&)> forge;
-        const char* reason;
+        const char* Name;
+        std::function<void(Bytes&)> Forge;
+        const char* Reason;
     } cases[] = {
         {"empty", [](Bytes& b) { b.clear(); }, "empty file"},
         {"no signature", [](Bytes& b) { b[0] = 'P'; }, "not a BMP file (no \"BM\" signature)"},
@@ -313,8 +313,8 @@ TEST_F(BmpTest, RefusesFilesThatAreNotWholePictures) {
     };
     for (const auto& c : cases) {
         Bytes bytes = Bmp24();
-        c.forge(bytes);
-        EXPECT_EQ(LoadError(Write("forged.bmp", bytes)), c.reason) << c.name;
+        c.Forge(bytes);
+        EXPECT_EQ(LoadError(Write("forged.bmp", bytes)), c.Reason) << c.Name;
     }
 }
 

@@ -86,7 +86,7 @@ DayClock::Sources WithoutCounter() {
     return {FakeNow, FakeMonotonic, nullptr, FakeCalendar};
 }
 DayClock::Sources WithCounter(const char* name = "tsc") {
-    scripted_counter.name = name;
+    scripted_counter.Name = name;
     return {FakeNow, FakeMonotonic, &scripted_counter, FakeCalendar};
 }
 
@@ -203,36 +203,36 @@ TEST_F(DayClockTest, TheCalibrationTakesAnIntervalOfAtLeastCalibrationSeconds) {
 TEST_F(DayClockTest, EveryCounterOfTheTableServesUnderItsName) {
     ASSERT_FALSE(DayClock::Counters().empty());
     for (const DayClock::Counter row : DayClock::Counters()) {
-        SCOPED_TRACE(row->name);
+        SCOPED_TRACE(row->Name);
         SetUp();
-        DayClock clock(WithCounter(row->name));
-        EXPECT_STREQ(clock.SourceName(), row->name);
+        DayClock clock(WithCounter(row->Name));
+        EXPECT_STREQ(clock.SourceName(), row->Name);
         SetNow(Day + 10);
         clock.ReadFromSystem();
         Pass(0.1);
         EXPECT_EQ(clock.ReadFromSystem(), 10.1f);
         Count(0.05);
         EXPECT_NEAR(clock.Read(), 10.15, 2e-6);
-        EXPECT_STREQ(clock.SourceName(), row->name);
+        EXPECT_STREQ(clock.SourceName(), row->Name);
     }
 }
 
 // The machine's counter is the row of its own processor family; the other family's row is
 // never trusted here.
 TEST(ClockCounters, TheMachinesCounterIsTheRowOfItsProcessorFamily) {
-    EXPECT_STREQ(TscCounter.name, "tsc");
-    EXPECT_STREQ(CntvctCounter.name, "cntvct");
+    EXPECT_STREQ(TscCounter.Name, "tsc");
+    EXPECT_STREQ(CntvctCounter.Name, "cntvct");
 #if defined(__aarch64__)
     EXPECT_EQ(DayClock::MachineCounter(), &CntvctCounter);
-    EXPECT_GT(CntvctCounter.stated_rate(), 0);
-    EXPECT_FALSE(TscCounter.trusted());
+    EXPECT_GT(CntvctCounter.StatedRate(), 0);
+    EXPECT_FALSE(TscCounter.Trusted());
 #elif defined(__x86_64__)
     EXPECT_TRUE(DayClock::MachineCounter() == nullptr || DayClock::MachineCounter() == &TscCounter);
-    EXPECT_FALSE(CntvctCounter.trusted());
+    EXPECT_FALSE(CntvctCounter.Trusted());
 #endif
     if (const DayClock::Counter counter = DayClock::MachineCounter()) {
-        const std::uint64_t first = counter->read();
-        EXPECT_GE(counter->read(), first);
+        const std::uint64_t first = counter->Read();
+        EXPECT_GE(counter->Read(), first);
     }
 }
 
@@ -240,22 +240,22 @@ TEST(ClockCounters, TheMachinesCounterIsTheRowOfItsProcessorFamily) {
 // calibration confirms that rate.
 TEST_F(DayClockTest, ACounterWhoseStatedRateTheCalibrationDeniesIsGivenUp) {
     const struct {
-        double stated;  // counts a second, as a share of the counter's real rate
-        bool serves;
+        double Stated;  // counts a second, as a share of the counter's real rate
+        bool Serves;
     } cases[] = {{1.0, true}, {1.009, true}, {0.992, true}, {1.02, false}, {0.5, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.stated);
+        SCOPED_TRACE(c.Stated);
         SetUp();
-        stated_rate = c.stated * CountsPerSecond;
+        stated_rate = c.Stated * CountsPerSecond;
         DayClock clock(WithCounter("cntvct"));
         SetNow(Day + 10);
         clock.ReadFromSystem();
         Pass(0.1);
         EXPECT_EQ(clock.ReadFromSystem(), 10.1f);
-        EXPECT_STREQ(clock.SourceName(), c.serves ? "cntvct" : "clock_gettime");
-        EXPECT_EQ(clock.Report().fellBack, !c.serves);
+        EXPECT_STREQ(clock.SourceName(), c.Serves ? "cntvct" : "clock_gettime");
+        EXPECT_EQ(clock.Report().FellBack, !c.Serves);
         Count(0.05);
-        EXPECT_NEAR(clock.Read(), c.serves ? 10.15 : 10.1, 2e-6);
+        EXPECT_NEAR(clock.Read(), c.Serves ? 10.15 : 10.1, 2e-6);
     }
 }
 
@@ -264,10 +264,10 @@ TEST_F(DayClockTest, ACounterWhoseStatedRateTheCalibrationDeniesIsGivenUp) {
 // makes the clock fall back to the system clock for good.
 TEST_F(DayClockTest, TheDriftBetweenAnchorsIsBoundedAndBeyondTheBoundTheClockFallsBack) {
     const struct {
-        const char* name;
-        double seconds;        // from one anchor to the next, by the kernel's clocks
-        double counter_error;  // what the counter counted beyond them
-        bool falls_back;
+        const char* Name;
+        double Seconds;       // from one anchor to the next, by the kernel's clocks
+        double CounterError;  // what the counter counted beyond them
+        bool FallsBack;
     } cases[] = {
         {"a slice, the counter 0.5 ms ahead", 0.1, 0.0005, false},
         {"a slice, 0.9 ms behind", 0.1, -0.0009, false},
@@ -278,19 +278,19 @@ TEST_F(DayClockTest, TheDriftBetweenAnchorsIsBoundedAndBeyondTheBoundTheClockFal
         {"an hour, 4 s ahead", 3600, 4, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         SetUp();
         DayClock clock(WithCounter());
         Calibrate(clock, 10);
-        Pass(c.seconds, c.counter_error);
+        Pass(c.Seconds, c.CounterError);
         // Before the anchor the reading runs on at the counter's rate.
-        EXPECT_NEAR(clock.Read(), 10.1 + c.seconds + c.counter_error, 1e-3);
+        EXPECT_NEAR(clock.Read(), 10.1 + c.Seconds + c.CounterError, 1e-3);
         // The anchor is the system clock's reading, fall back or not.
-        const float system = static_cast<float>(10.1 + c.seconds);
+        const float system = static_cast<float>(10.1 + c.Seconds);
         EXPECT_EQ(clock.ReadFromSystem(), system);
-        EXPECT_STREQ(clock.SourceName(), c.falls_back ? "clock_gettime" : "tsc");
+        EXPECT_STREQ(clock.SourceName(), c.FallsBack ? "clock_gettime" : "tsc");
         Count(0.05);
-        EXPECT_NEAR(clock.Read(), c.falls_back ? system : system + 0.05, 1e-3);
+        EXPECT_NEAR(clock.Read(), c.FallsBack ? system : system + 0.05, 1e-3);
     }
 }
 
@@ -345,10 +345,10 @@ TEST_F(DayClockTest, AReadingPastMidnightStartsAgainFromZero) {
 
 TEST_F(DayClockTest, ACounterGoingBackOrStandingStillMakesTheClockFallBackForGood) {
     const struct {
-        const char* name;
-        bool calibrated;  // the fault comes after the calibration
-        void (*fault)();
-        bool seen_by_read;  // Read sees it (else the next anchor)
+        const char* Name;
+        bool Calibrated;  // the fault comes after the calibration
+        void (*Fault)();
+        bool SeenByRead;  // Read sees it (else the next anchor)
     } cases[] = {
         {"back between anchors", true, [] { count -= 1000; }, true},
         {"back at an anchor", true,
@@ -365,18 +365,18 @@ TEST_F(DayClockTest, ACounterGoingBackOrStandingStillMakesTheClockFallBackForGoo
          false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         SetUp();
         DayClock clock(WithCounter());
         SetNow(Day + 10);
         clock.ReadFromSystem();
-        if (c.calibrated) {
+        if (c.Calibrated) {
             Pass(0.1);
             clock.ReadFromSystem();
         }
-        c.fault();
+        c.Fault();
         const float system = static_cast<float>((real_ns - Day * 1000000000) * 1e-9);
-        EXPECT_EQ(c.seen_by_read ? clock.Read() : clock.ReadFromSystem(), system);
+        EXPECT_EQ(c.SeenByRead ? clock.Read() : clock.ReadFromSystem(), system);
         EXPECT_STREQ(clock.SourceName(), "clock_gettime");
         // For good: a counter that runs on again is no longer looked at.
         Count(1);
@@ -408,8 +408,8 @@ private:
 
 TEST(LocalCalendar, FindsTheLocalMidnightsAroundAnInstant) {
     const struct {
-        const char* zone;
-        std::time_t now, midnight, next;
+        const char* Zone;
+        std::time_t Now, Midnight, Next;
     } cases[] = {
         // 2023-11-14 22:13:20 UTC
         {"UTC0", 1700000000, 1699920000, 1700006400},
@@ -421,11 +421,11 @@ TEST(LocalCalendar, FindsTheLocalMidnightsAroundAnInstant) {
         {"CET-1CEST,M3.5.0,M10.5.0/3", 1698580000, 1698530400, 1698620400},
     };
     for (const auto& c : cases) {
-        const ScopedTimeZone zone(c.zone);
+        const ScopedTimeZone zone(c.Zone);
         std::time_t midnight = 0, next = 0;
-        DayClock::LocalCalendar(c.now, midnight, next);
-        EXPECT_EQ(midnight, c.midnight) << c.zone << " " << c.now;
-        EXPECT_EQ(next, c.next) << c.zone << " " << c.now;
+        DayClock::LocalCalendar(c.Now, midnight, next);
+        EXPECT_EQ(midnight, c.Midnight) << c.Zone << " " << c.Now;
+        EXPECT_EQ(next, c.Next) << c.Zone << " " << c.Now;
     }
 }
 
@@ -456,8 +456,8 @@ TEST_F(DayClockTest, AReadingsRealTimeRunsOnTheMonotonicClock) {
         Pass(0.05);
         EXPECT_LT(clock.ReadFromSystem(), 5000.0f);
         EXPECT_NEAR(clock.ReadingSeconds() - anchored, 0.1123456, 1e-9);
-        EXPECT_EQ(clock.Report().anchors, counter ? 3 : 0);
-        EXPECT_FALSE(clock.Report().fellBack);
+        EXPECT_EQ(clock.Report().Anchors, counter ? 3 : 0);
+        EXPECT_FALSE(clock.Report().FellBack);
     }
 }
 
@@ -474,7 +474,7 @@ TEST_F(DayClockTest, TheRateIsTakenOverTheWholeRun) {
     // The last interval alone would give a rate 0.5 % off: 5 ms over the next second.
     Count(1.0);
     EXPECT_NEAR(clock.Read(), 1000.0 + 0.1 + 100 + 0.1 + 1.0, 2e-4);
-    EXPECT_GT(clock.Report().largestDisagreement, 0.0004);
+    EXPECT_GT(clock.Report().LargestDisagreement, 0.0004);
 }
 
 // An anchor's counter value is the middle of the counter readings around the kernel's: a
@@ -508,7 +508,7 @@ TEST_F(DayClockTest, ACounterGoingBackDuringTheCalibrationMakesTheClockFallBack)
     count -= static_cast<std::uint64_t>(0.5 * CountsPerSecond);  // back half a second
     EXPECT_EQ(clock.ReadFromSystem(), 1000.1f);
     EXPECT_STREQ(clock.SourceName(), "clock_gettime");
-    EXPECT_TRUE(clock.Report().fellBack);
+    EXPECT_TRUE(clock.Report().FellBack);
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ namespace {
 
 TEST(RoundToLong, HalvesGoToTheEvenNeighbour) {
     const struct {
-        double value;
-        std::int32_t expected;
+        double Value;
+        std::int32_t Expected;
     } cases[] = {
         {0.5, 0},
         {1.5, 2},
@@ -37,7 +37,7 @@ TEST(RoundToLong, HalvesGoToTheEvenNeighbour) {
         {-2147483648.5, INT32_MIN},  // halves to the even -2147483648, which fits
         {-2147483647.5, INT32_MIN},
     };
-    for (const auto& c : cases) EXPECT_EQ(RoundToLong(c.value), c.expected) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(RoundToLong(c.Value), c.Expected) << c.Value;
 }
 
 TEST(RoundToLong, OutsideTheRangeIsAnOverflow) {
@@ -60,8 +60,8 @@ TEST(RoundToLong, OutsideTheRangeIsAnOverflow) {
 
 TEST(TextToLong, AcceptsADecimalNumberWithBlanksAndASign) {
     const struct {
-        const char* text;
-        std::int32_t expected;
+        const char* Text;
+        std::int32_t Expected;
     } cases[] = {
         {"0", 0},
         {"42", 42},
@@ -75,7 +75,7 @@ TEST(TextToLong, AcceptsADecimalNumberWithBlanksAndASign) {
         {"-2147483648", INT32_MIN},
         {"000000000000002147483647", INT32_MAX},
     };
-    for (const auto& c : cases) EXPECT_EQ(TextToLong(c.text), c.expected) << '"' << c.text << '"';
+    for (const auto& c : cases) EXPECT_EQ(TextToLong(c.Text), c.Expected) << '"' << c.Text << '"';
 }
 
 TEST(TextToLong, RejectsAnythingElseNamingTheText) {

@@ -22,9 +22,9 @@ namespace {
 
 TEST(Program, TheStateFolderFollowsXdgStateHomeThenHome) {
     const struct {
-        const char* xdg;
-        const char* home;
-        std::optional<std::string> folder;
+        const char* Xdg;
+        const char* Home;
+        std::optional<std::string> Folder;
     } cases[] = {
         {"/state", "/home/u", "/state/mirdova"},
         {"/state//", "/home/u", "/state/mirdova"},
@@ -35,8 +35,8 @@ TEST(Program, TheStateFolderFollowsXdgStateHomeThenHome) {
         {nullptr, nullptr, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(StateFolder(c.xdg, c.home), c.folder)
-            << (c.xdg ? c.xdg : "(none)") << " " << (c.home ? c.home : "(none)");
+        EXPECT_EQ(StateFolder(c.Xdg, c.Home), c.Folder)
+            << (c.Xdg ? c.Xdg : "(none)") << " " << (c.Home ? c.Home : "(none)");
     }
 }
 
@@ -80,9 +80,9 @@ TEST(DrawingKernels, MirdovaKernelsChoosesASetThisCpuHasAndRefusesAnyOther) {
     for (const raster::Isa isa : raster::IsasAvailable())
         here += std::string(here.empty() ? "" : ", ") + raster::IsaName(isa);
     struct Case {
-        std::string value;  // "(not set)": not set
-        raster::Isa isa;    // the set asked for
-        bool known;
+        std::string Value;  // "(not set)": not set
+        raster::Isa Isa;    // the set asked for
+        bool Known;
     };
     std::vector<Case> cases = {
         {"(not set)", best, true},  // not set: the best
@@ -97,25 +97,25 @@ TEST(DrawingKernels, MirdovaKernelsChoosesASetThisCpuHasAndRefusesAnyOther) {
         cases.push_back({name, isa, true});
     }
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
-        const bool set = c.value != "(not set)";
-        const ScopedKernelsVariable variable(set ? c.value.c_str() : nullptr);
+        SCOPED_TRACE(c.Value);
+        const bool set = c.Value != "(not set)";
+        const ScopedKernelsVariable variable(set ? c.Value.c_str() : nullptr);
         raster::UseIsa(raster::Isa::Baseline);  // what the choice must replace
-        if (!c.known || !raster::IsaAvailable(c.isa)) {
+        if (!c.Known || !raster::IsaAvailable(c.Isa)) {
             const std::string why =
-                c.known ? "\" asks for a drawing kernel set that this CPU lacks; it has "
+                c.Known ? "\" asks for a drawing kernel set that this CPU lacks; it has "
                         : "\" names no drawing kernel set (" + raster::IsaNameList() +
                               "); this CPU has ";
             try {
                 UseKernelsFromEnvironment();
                 ADD_FAILURE() << "no error";
             } catch (const RunError& error) {
-                EXPECT_EQ(std::string(error.what()), "MIRDOVA_KERNELS=\"" + c.value + why + here);
+                EXPECT_EQ(std::string(error.what()), "MIRDOVA_KERNELS=\"" + c.Value + why + here);
             }
             continue;
         }
         UseKernelsFromEnvironment();
-        EXPECT_EQ(raster::ActiveIsa(), set && !c.value.empty() ? c.isa : raster::Isa::Baseline);
+        EXPECT_EQ(raster::ActiveIsa(), set && !c.Value.empty() ? c.Isa : raster::Isa::Baseline);
         EXPECT_STREQ(DrawingKernelsInUse(), raster::IsaName(raster::ActiveIsa()));
     }
 }
@@ -150,16 +150,16 @@ TEST(ClockChoice, MirdovaClockChoosesTheCounterOrTheSystemAndRefusesAnyOther) {
     std::string names = "counter";
     for (const DayClock::Counter counter : DayClock::Counters()) {
         names += ", ";
-        names += counter->name;
+        names += counter->Name;
     }
     const std::string tsc_lacking =
         " asks for the time-stamp counter, which this CPU lacks or does not keep at a fixed rate "
         "(no invariant TSC); use ";
     const struct {
-        const char* value;
-        DayClock::Counter machine;  // the machine's counter, or none
-        bool counter;               // the clocks made afterwards read a counter
-        std::string error;          // what follows the quoted value, or nothing
+        const char* Value;
+        DayClock::Counter Machine;  // the machine's counter, or none
+        bool Counter;               // the clocks made afterwards read a counter
+        std::string Error;          // what follows the quoted value, or nothing
     } cases[] = {
         {nullptr, &TscCounter, true, ""},  // not set: the counter where there is one
         {"", &CntvctCounter, true, ""},
@@ -181,26 +181,26 @@ TEST(ClockChoice, MirdovaClockChoosesTheCounterOrTheSystemAndRefusesAnyOther) {
         {"system ", &TscCounter, true, " names no clock (" + names + " or system)"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.value ? c.value : "(not set)") + " where the machine has " +
-                     (c.machine ? c.machine->name : "no counter"));
-        const ScopedClockVariable variable(c.value);
+        SCOPED_TRACE(std::string(c.Value ? c.Value : "(not set)") + " where the machine has " +
+                     (c.Machine ? c.Machine->Name : "no counter"));
+        const ScopedClockVariable variable(c.Value);
         DayClock::UseCounter(true);  // what the choice must replace
-        if (!c.error.empty()) {
+        if (!c.Error.empty()) {
             try {
-                UseClockFromEnvironment(c.machine);
+                UseClockFromEnvironment(c.Machine);
                 ADD_FAILURE() << "no error";
             } catch (const RunError& error) {
                 EXPECT_EQ(std::string(error.what()),
-                          "MIRDOVA_CLOCK=\"" + std::string(c.value) + "\"" + c.error);
+                          "MIRDOVA_CLOCK=\"" + std::string(c.Value) + "\"" + c.Error);
             }
             continue;
         }
-        UseClockFromEnvironment(c.machine);
-        const DayClock::Counter counter = DayClock::SystemSources().counter;
+        UseClockFromEnvironment(c.Machine);
+        const DayClock::Counter counter = DayClock::SystemSources().Machine;
         // This machine's own counter, where it has one and the choice keeps it.
-        EXPECT_EQ(counter, c.counter ? DayClock::MachineCounter() : nullptr);
+        EXPECT_EQ(counter, c.Counter ? DayClock::MachineCounter() : nullptr);
         EXPECT_STREQ(DayClock(DayClock::SystemSources()).SourceName(),
-                     counter ? counter->name : "clock_gettime");
+                     counter ? counter->Name : "clock_gettime");
     }
 }
 

@@ -43,23 +43,23 @@ public:
                             std::string_view fallback) override {
         const std::optional<std::string> path = SettingsFilePath(app);
         if (!path) return std::string(fallback);
-        location = *path;
+        Location = *path;
         return IniFile(*path).Read(section, key, fallback);
     }
     void WriteSetting(std::string_view app, std::string_view section, std::string_view key,
                       std::string_view text) override {
         const std::optional<std::string> path = SettingsFilePath(app);
         ASSERT_TRUE(path.has_value());
-        location = *path;
+        Location = *path;
         try {
             IniFile(*path).Write(section, key, text);
         } catch (const RunError& error) {
             PrintReport(error.what());
         }
     }
-    std::string SettingsLocation() override { return "the settings file \"" + location + "\""; }
+    std::string SettingsLocation() override { return "the settings file \"" + Location + "\""; }
 
-    std::string location;
+    std::string Location;
 };
 
 void MakeFolders(const std::string& folder) {
@@ -173,9 +173,9 @@ TEST_F(SettingsFileTest, TheStartUpReadGivesTheDefaultTheValueOrAClearReport) {
         "). Correct it to a whole number from -2147483648 to 2147483647, such as 0, or remove "
         "the entry.";
     const struct {
-        const char* name;
-        std::function<void()> arrange;
-        std::string expected;
+        const char* Name;
+        std::function<void()> Arrange;
+        std::string Expected;
     } cases[] = {
         {"no folder", [&] { std::filesystem::remove_all(home_); }, "0"},
         {"no file", [] {}, "0"},
@@ -230,10 +230,10 @@ TEST_F(SettingsFileTest, TheStartUpReadGivesTheDefaultTheValueOrAClearReport) {
         std::system(("rm -rf '" + home_ + "' '" + root_ + "/mirdova' '" + root_ + "/xdg'").c_str());
         MakeFolders(folder_);
         unsetenv("XDG_CONFIG_HOME");
-        c.arrange();
+        c.Arrange();
         const std::set<std::string> before = Tree(root_);
-        EXPECT_EQ(StartUpRead(), c.expected) << c.name;
-        EXPECT_EQ(Tree(root_), before) << c.name << ": the read created something";
+        EXPECT_EQ(StartUpRead(), c.Expected) << c.Name;
+        EXPECT_EQ(Tree(root_), before) << c.Name << ": the read created something";
         ASSERT_EQ(chdir(start_folder), 0);
     }
 }

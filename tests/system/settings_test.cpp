@@ -26,8 +26,8 @@ namespace {
 
 TEST(SettingsFilePath, FollowsXdgConfigHomeThenHome) {
     const struct {
-        const char *xdg, *home;
-        std::optional<std::string> expected;
+        const char *Xdg, *Home;
+        std::optional<std::string> Expected;
     } cases[] = {
         {"/cfg", "/home/ann", "/cfg/mirdova/settings.ini"},
         {"/cfg/", "/home/ann", "/cfg/mirdova/settings.ini"},
@@ -40,8 +40,8 @@ TEST(SettingsFilePath, FollowsXdgConfigHomeThenHome) {
         {"cfg", "home", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SettingsFilePath("MIRDOVA", c.xdg, c.home), c.expected)
-            << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+        EXPECT_EQ(SettingsFilePath("MIRDOVA", c.Xdg, c.Home), c.Expected)
+            << (c.Xdg ? c.Xdg : "(unset)") << " " << (c.Home ? c.Home : "(unset)");
     }
 }
 
@@ -121,10 +121,10 @@ TEST_F(IniFileTest, WritingKeepsEveryOtherLine) {
     std::system(("mkdir -p '" + folder_ + "'").c_str());
     const IniFile file(path_);
     const struct {
-        const char* name;
-        const char* before;
-        const char* section;
-        const char* after;
+        const char* Name;
+        const char* Before;
+        const char* Section;
+        const char* After;
     } cases[] = {
         {"replaces the entry in place",
          "; note\n[a]\nx=1\n\n[HighScore]\n1=one\n 0 = 5\n2=two\n[b]\ny=2\n", "HIGHSCORE",
@@ -157,10 +157,10 @@ TEST_F(IniFileTest, WritingKeepsEveryOtherLine) {
          "[s]\nx=1\n[t]\n[s]\n0=2\n", "s", "[s]\nx=1\n0=99\n[t]\n[s]\n0=2\n"},
     };
     for (const auto& c : cases) {
-        WriteAll(path_, c.before);
-        ASSERT_NO_THROW(file.Write(c.section, "0", "99")) << c.name;
-        EXPECT_EQ(ReadAll(path_), c.after) << c.name;
-        EXPECT_EQ(file.Read(c.section, "0", "d"), "99") << c.name;
+        WriteAll(path_, c.Before);
+        ASSERT_NO_THROW(file.Write(c.Section, "0", "99")) << c.Name;
+        EXPECT_EQ(ReadAll(path_), c.After) << c.Name;
+        EXPECT_EQ(file.Read(c.Section, "0", "d"), "99") << c.Name;
     }
     EXPECT_EQ(FolderEntries(folder_), std::set<std::string>{"settings.ini"});
 }

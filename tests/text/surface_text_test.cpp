@@ -23,14 +23,14 @@ TEST(PrintTextTest, BlendsGlyphCoverageAndChangesNothingElse) {
     EXPECT_EQ(surface.TextY, 4.5);
 
     const TextMask& mask = RenderText("Test(1):", 10);
-    ASSERT_GT(mask.width, 0);
+    ASSERT_GT(mask.Width, 0);
     int full = 0, partial = 0;
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 120; ++x) {
             const Pixel pixel = surface.Image().At(x, y);
             const int mx = x - 10, my = y - 4;
-            const bool in_box = mx >= 0 && mx < mask.width && my >= 0 && my < mask.height;
-            const unsigned a = in_box ? mask.coverage[my * mask.width + mx] : 0;
+            const bool in_box = mx >= 0 && mx < mask.Width && my >= 0 && my < mask.Height;
+            const unsigned a = in_box ? mask.Coverage[my * mask.Width + mx] : 0;
             if (a == 0) {
                 ASSERT_EQ(pixel, 0x202020u) << x << ", " << y;
             } else if (a == 255) {
@@ -56,17 +56,17 @@ TEST(PrintTextTest, WhiteOnBlackShowsTheCoverage) {
     surface.TextY = 2;
     surface.PrintText("Wo");
     const TextMask& mask = RenderText("Wo", surface.TextSize);
-    for (int y = 0; y < mask.height; ++y)
-        for (int x = 0; x < mask.width; ++x) {
-            const unsigned a = mask.coverage[y * mask.width + x];
+    for (int y = 0; y < mask.Height; ++y)
+        for (int x = 0; x < mask.Width; ++x) {
+            const unsigned a = mask.Coverage[y * mask.Width + x];
             ASSERT_EQ(surface.Image().At(x + 2, y + 2), a * 0x010101u) << x << ", " << y;
         }
 }
 
 TEST(PrintTextTest, NumbersGetABlankOrMinusAndATrailingBlank) {
     struct Case {
-        std::int32_t number;
-        const char* text;
+        std::int32_t Number;
+        const char* Text;
     };
     const Case cases[] = {{0, " 0 "},
                           {7, " 7 "},
@@ -75,13 +75,13 @@ TEST(PrintTextTest, NumbersGetABlankOrMinusAndATrailingBlank) {
                           {INT_MIN, "-2147483648 "},
                           {INT_MAX, " 2147483647 "}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.Text);
         Surface as_number = MakeSurface(150, 30, 0);
         Surface as_text = MakeSurface(150, 30, 0);
         as_number.TextX = as_text.TextX = 3;
         as_number.TextY = as_text.TextY = 2;
-        as_number.PrintText(c.number);
-        as_text.PrintText(c.text);
+        as_number.PrintText(c.Number);
+        as_text.PrintText(c.Text);
         bool differs = false, drawn = false;
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 150; ++x) {
@@ -94,29 +94,29 @@ TEST(PrintTextTest, NumbersGetABlankOrMinusAndATrailingBlank) {
     // The blanks are there: " 0 " is wider than "0", and its first column is empty.
     const TextMask& padded = RenderText(" 0 ", 10);
     const TextMask& bare = RenderText("0", 10);
-    EXPECT_GT(padded.width, bare.width);
-    for (int y = 0; y < padded.height; ++y) EXPECT_EQ(padded.coverage[y * padded.width], 0);
+    EXPECT_GT(padded.Width, bare.Width);
+    for (int y = 0; y < padded.Height; ++y) EXPECT_EQ(padded.Coverage[y * padded.Width], 0);
 }
 
 TEST(PrintTextTest, ClippedAtEveryEdge) {
     const TextMask& mask = RenderText("Clip", 20);
     struct Case {
-        double x, y;
+        double X, Y;
     };
     const Case cases[] = {{-5, -3}, {30, 20}, {-1e12, 0}, {0, 1e12}, {INT_MIN, INT_MAX}};
     for (const Case& c : cases) {
         Surface surface = MakeSurface(40, 30, 0);
         surface.TextSize = 20;
-        surface.TextX = c.x;
-        surface.TextY = c.y;
+        surface.TextX = c.X;
+        surface.TextY = c.Y;
         surface.PrintText("Clip");
-        const int left = static_cast<int>(std::clamp(c.x, -2e9, 2e9));
-        const int top = static_cast<int>(std::clamp(c.y, -2e9, 2e9));
+        const int left = static_cast<int>(std::clamp(c.X, -2e9, 2e9));
+        const int top = static_cast<int>(std::clamp(c.Y, -2e9, 2e9));
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x) {
                 const std::int64_t mx = std::int64_t{x} - left, my = std::int64_t{y} - top;
-                const bool in_box = mx >= 0 && mx < mask.width && my >= 0 && my < mask.height;
-                const unsigned a = in_box ? mask.coverage[my * mask.width + mx] : 0;
+                const bool in_box = mx >= 0 && mx < mask.Width && my >= 0 && my < mask.Height;
+                const unsigned a = in_box ? mask.Coverage[my * mask.Width + mx] : 0;
                 ASSERT_EQ(surface.Image().At(x, y), a * 0x010101u) << x << ", " << y;
             }
     }

@@ -20,12 +20,12 @@ using Lines = std::vector<std::string>;
 
 TEST(WrapText, BreaksAtBlanksAndLineBreaksAndCutsLongWords) {
     const struct {
-        const char* name;
-        std::string text;
-        int width;
-        std::size_t max_lines;
-        Lines lines;
-        bool cut;
+        const char* Name;
+        std::string Text;
+        int Width;
+        std::size_t MaxLines;
+        Lines Expected;
+        bool Cut;
     } cases[] = {
         {"empty", "", 50, 5, {""}, false},
         {"a line exactly full", "ab cd ef", 50, 5, {"ab cd", "ef"}, false},
@@ -55,9 +55,9 @@ TEST(WrapText, BreaksAtBlanksAndLineBreaksAndCutsLongWords) {
         {"one line", "ab", 50, 1, {"ab"}, false},
     };
     for (const auto& c : cases) {
-        const WrappedText wrapped = WrapText(c.text, c.width, c.max_lines, TestAdvance);
-        EXPECT_EQ(wrapped.lines, c.lines) << c.name;
-        EXPECT_EQ(wrapped.cut, c.cut) << c.name;
+        const WrappedText wrapped = WrapText(c.Text, c.Width, c.MaxLines, TestAdvance);
+        EXPECT_EQ(wrapped.Lines, c.Expected) << c.Name;
+        EXPECT_EQ(wrapped.Cut, c.Cut) << c.Name;
     }
 }
 
@@ -66,9 +66,9 @@ TEST(WrapText, BreaksAtBlanksAndLineBreaksAndCutsLongWords) {
 // linear in its length.
 TEST(WrapText, MeasuresNoMoreThanFitsOrOnceEachCharacter) {
     const struct {
-        const char* name;
-        std::string text;
-        long most_measured;
+        const char* Name;
+        std::string Text;
+        long MostMeasured;
     } cases[] = {
         {"one word of 1 MiB", std::string(1 << 20, 'a'), 10 * 61 * 3},
         {"40,000 words",
@@ -83,12 +83,12 @@ TEST(WrapText, MeasuresNoMoreThanFitsOrOnceEachCharacter) {
     };
     for (const auto& c : cases) {
         long measured = 0;
-        const WrappedText wrapped = WrapText(c.text, 600, 10, [&](char32_t point) {
+        const WrappedText wrapped = WrapText(c.Text, 600, 10, [&](char32_t point) {
             ++measured;
             return TestAdvance(point);
         });
-        EXPECT_LE(wrapped.lines.size(), 10u) << c.name;
-        EXPECT_LE(measured, c.most_measured) << c.name;
+        EXPECT_LE(wrapped.Lines.size(), 10u) << c.Name;
+        EXPECT_LE(measured, c.MostMeasured) << c.Name;
     }
 }
 
@@ -103,10 +103,10 @@ TEST(WrapText, LinesInTheRealFaceFitTheirWidth) {
     for (const int width : {40, 120, 300}) {
         const WrappedText wrapped = WrapText(
             text, width, 100, [face](char32_t point) { return GlyphAdvance(face, point, 10); });
-        EXPECT_FALSE(wrapped.cut);
-        EXPECT_GT(wrapped.lines.size(), 1u);
-        for (const std::string& line : wrapped.lines)
-            EXPECT_LE(RenderTextInFace(face, line, 10).width, width + 1) << width << ": " << line;
+        EXPECT_FALSE(wrapped.Cut);
+        EXPECT_GT(wrapped.Lines.size(), 1u);
+        for (const std::string& line : wrapped.Lines)
+            EXPECT_LE(RenderTextInFace(face, line, 10).Width, width + 1) << width << ": " << line;
     }
 }
 

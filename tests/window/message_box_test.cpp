@@ -15,10 +15,10 @@ namespace {
 // 10 pixels a character, lines 12 pixels high, the title 50 pixels wide.
 BoxTextMetrics FixedPitch() {
     BoxTextMetrics metrics;
-    metrics.line_height = 12;
-    metrics.title_width = 50;
-    metrics.advance = [](char32_t) { return 10; };
-    metrics.line_width = [](std::string_view line) {
+    metrics.LineHeight = 12;
+    metrics.TitleWidth = 50;
+    metrics.Advance = [](char32_t) { return 10; };
+    metrics.LineWidth = [](std::string_view line) {
         int characters = 0;
         for (const char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         return 10 * characters;
@@ -28,7 +28,7 @@ BoxTextMetrics FixedPitch() {
 
 std::string Text(const Rect& r) {
     char text[64];
-    std::snprintf(text, sizeof text, "{%d, %d, %d, %d}", r.left, r.top, r.right, r.bottom);
+    std::snprintf(text, sizeof text, "{%d, %d, %d, %d}", r.Left, r.Top, r.Right, r.Bottom);
     return text;
 }
 
@@ -38,12 +38,12 @@ std::string Text(const Rect& r) {
 // icon's 44, and no wider than 600; no more lines than (height - 32 - 85) / 12.
 TEST(LayOutBox, PlacesTheBoxAndItsPartsAsWorkedOutByHand) {
     const struct {
-        const char* name;
-        std::string text;
-        bool icon;
-        int width, height;  // the window's
-        std::vector<std::string> lines;
-        Rect box, caption, icon_place, text_place, button;
+        const char* Name;
+        std::string Text;
+        bool Icon;
+        int Width, Height;  // the window's
+        std::vector<std::string> Lines;
+        Rect Box, Caption, IconPlace, TextPlace, Button;
     } cases[] = {
         {"one line beside the icon, the box at its narrowest",
          "Hello world",
@@ -102,14 +102,14 @@ TEST(LayOutBox, PlacesTheBoxAndItsPartsAsWorkedOutByHand) {
          Rect::Sized(12, 42, 75, 23)},
     };
     for (const auto& c : cases) {
-        const BoxLayout layout = LayOutBox(c.text, c.icon, c.width, c.height, FixedPitch());
-        EXPECT_EQ(layout.lines, c.lines) << c.name;
-        EXPECT_EQ(Text(layout.box), Text(c.box)) << c.name;
-        EXPECT_EQ(Text(layout.caption), Text(c.caption)) << c.name;
-        EXPECT_EQ(Text(layout.icon), Text(c.icon_place)) << c.name;
-        EXPECT_EQ(Text(layout.text), Text(c.text_place)) << c.name;
-        EXPECT_EQ(Text(layout.button), Text(c.button)) << c.name;
-        EXPECT_EQ(layout.line_height, 12) << c.name;
+        const BoxLayout layout = LayOutBox(c.Text, c.Icon, c.Width, c.Height, FixedPitch());
+        EXPECT_EQ(layout.Lines, c.Lines) << c.Name;
+        EXPECT_EQ(Text(layout.Box), Text(c.Box)) << c.Name;
+        EXPECT_EQ(Text(layout.Caption), Text(c.Caption)) << c.Name;
+        EXPECT_EQ(Text(layout.Icon), Text(c.IconPlace)) << c.Name;
+        EXPECT_EQ(Text(layout.Text), Text(c.TextPlace)) << c.Name;
+        EXPECT_EQ(Text(layout.Button), Text(c.Button)) << c.Name;
+        EXPECT_EQ(layout.LineHeight, 12) << c.Name;
     }
 }
 
@@ -138,17 +138,17 @@ TEST(LayOutBox, PartsStayInsideTheWindowInTheRealFaces) {
                 const BoxLayout layout = LayOutBox(text, icon, width, height, BoxTextIn(text));
                 const std::string where = std::to_string(width) + " x " + std::to_string(height) +
                                           (icon ? " with icon: " : ": ") + text.substr(0, 20);
-                EXPECT_TRUE(Inside(layout.box, Rect{15, 15, width - 15, height - 15})) << where;
-                for (const Rect& part : {layout.caption, layout.text, layout.button})
-                    EXPECT_TRUE(Inside(part, layout.box)) << where << " " << Text(part);
-                EXPECT_LE(layout.text.bottom, layout.button.top) << where;
-                EXPECT_EQ(layout.text.Height(),
-                          static_cast<int>(layout.lines.size()) * layout.line_height)
+                EXPECT_TRUE(Inside(layout.Box, Rect{15, 15, width - 15, height - 15})) << where;
+                for (const Rect& part : {layout.Caption, layout.Text, layout.Button})
+                    EXPECT_TRUE(Inside(part, layout.Box)) << where << " " << Text(part);
+                EXPECT_LE(layout.Text.Bottom, layout.Button.Top) << where;
+                EXPECT_EQ(layout.Text.Height(),
+                          static_cast<int>(layout.Lines.size()) * layout.LineHeight)
                     << where;
                 if (icon) {
-                    EXPECT_TRUE(Inside(layout.icon, layout.box)) << where;
-                    EXPECT_LE(layout.icon.right, layout.text.left) << where;
-                    EXPECT_LE(layout.icon.bottom, layout.button.top) << where;
+                    EXPECT_TRUE(Inside(layout.Icon, layout.Box)) << where;
+                    EXPECT_LE(layout.Icon.Right, layout.Text.Left) << where;
+                    EXPECT_LE(layout.Icon.Bottom, layout.Button.Top) << where;
                 }
             }
         }
