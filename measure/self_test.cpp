@@ -312,6 +312,10 @@ std::vector<raster::Isa> KernelSetsHere() {
     return raster::IsasAvailable();
 }
 
+int SelfTestOperationCount() {
+    return static_cast<int>(std::size(Operations));
+}
+
 std::vector<SelfTestFinding> RunSelfTest(const std::vector<raster::Isa>& isas) {
     std::vector<SelfTestFinding> findings;
     for (const raster::Isa isa : isas)

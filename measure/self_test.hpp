@@ -39,6 +39,8 @@ std::vector<raster::Isa> KernelSetsHere();
 // compares the pictures with the reference's: a finding per set. The set in use is the same
 // afterwards.
 std::vector<SelfTestFinding> RunSelfTest(const std::vector<raster::Isa>& isas);
+// The operations that each set draws: those of every measuring test (the sprite's two).
+int SelfTestOperationCount();
 
 // The set's line, "avx512: 9 operations, 0 differences", after a line for each difference:
 // "avx512: sprite AND at 331x217 differs: pixel (12, 40) is 0x00a0b0c1, expected 0x00a0b0c0".

@@ -12,6 +12,7 @@
 
 #include "raster/raster.hpp"
 #include "record/run_record.hpp"
+#include "stats/record_tables.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
@@ -21,11 +22,23 @@ CommandLine Read(std::vector<const char*> arguments) {
     return ReadCommandLine(static_cast<int>(arguments.size()), arguments.data());
 }
 
+// The formats of --results as a message names them, from the table of writers: "table, json or
+// csv", or "table|json|csv" for the usage line.
+std::string FormatNames(const std::string& between, const std::string& last) {
+    std::string names;
+    const auto writers = ResultsWriters();
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+        if (i > 0) names += i + 1 == writers.size() ? last : between;
+        names += writers[i].Name;
+    }
+    return names;
+}
+
 TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
     const struct {
         std::vector<const char*> Arguments;
         Command Kind;
-        const char* Error;
+        std::string Error;
     } cases[] = {
         {{}, Command::Run, ""},
         {{"--help"}, Command::Help, ""},
@@ -71,8 +84,10 @@ TEST(CommandLine, ChoosesTheCommandOrNamesWhatIsWrong) {
         {{"--results", "a", "b"}, Command::UsageError, "unexpected argument 'b'"},
         {{"--results", "--format", "xml"},
          Command::UsageError,
-         "--format takes table, json or csv, not 'xml'"},
-        {{"--results", "--format"}, Command::UsageError, "--format needs table, json or csv"},
+         "--format takes " + FormatNames(", ", " or ") + ", not 'xml'"},
+        {{"--results", "--format"},
+         Command::UsageError,
+         "--format needs " + FormatNames(", ", " or ")},
         {{"--format", "csv"}, Command::UsageError, "unknown option '--format'"},
         {{"--results", "--format=csv", "--all", "runs.jsonl"}, Command::Results, ""},
         {{"--compare"}, Command::Compare, ""},
@@ -150,12 +165,13 @@ TEST(CommandLine, HelpVersionAndAUsageError) {
         EXPECT_EQ(out, "");
         EXPECT_EQ(err,
                   "mirdova: unknown option '--frobnicate'\n"
-                  "Usage: mirdova [--results [PATH] [--format table|json|csv] [--all] | --compare "
-                  "[A [B]] |\n"
-                  "                --bench [--size WxH]... [--repeat N|auto] [--kernels SET] | "
-                  "--self-test |\n"
-                  "                --report [FILE] [--from PATH]... | --help | --version]\n"
-                  "Try 'mirdova --help'.\n");
+                  "Usage: mirdova [--results [PATH] [--format " +
+                      FormatNames("|", "|") +
+                      "] [--all] | --compare [A [B]] |\n"
+                      "                --bench [--size WxH]... [--repeat N|auto] [--kernels SET] | "
+                      "--self-test |\n"
+                      "                --report [FILE] [--from PATH]... | --help | --version]\n"
+                      "Try 'mirdova --help'.\n");
     }
 }
 

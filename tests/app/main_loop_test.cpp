@@ -9,6 +9,7 @@
 
 #include "app/frm_main.hpp"
 #include "assets/art/picture_layout.hpp"
+#include "measure/measuring_tests.hpp"
 #include "support/fake_services.hpp"
 #include "support/picture_checks.hpp"
 
@@ -213,7 +214,11 @@ TEST(MainLoop, APressAtTheOriginBeforeTheFirstMenuFrameIsExit) {
     EXPECT_EQ(window.HoverItem, 2);
 }
 
-TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
+TEST(MainLoop, ARunGoesThroughEveryTestTwentySlicesEachAndBackToTheMenu) {
+    // Every test of the program's table counts 60 operations: three readings in each of its 20
+    // slices, each slice five readings 1/32 s long.
+    const auto tests = static_cast<std::int32_t>(frmMain::TestCount);
+    const std::int32_t total = 60 * tests;
     FakeServices fake;
     fake.Settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")] = "1000";
     for (int n = 1; n <= 20; ++n) {
@@ -246,42 +251,43 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
     fake.OnMessage = [&](const FakeServices::Message&) {
         EXPECT_TRUE(fake.SettingWrites.empty());
         EXPECT_TRUE(fake.Runs.empty());
-        EXPECT_EQ(window.MainLoop.Total, 480);
+        EXPECT_EQ(window.MainLoop.Total, total);
     };
-    while (window.State != RunState::Menu && states.size() < 200) {
+    while (window.State != RunState::Menu && states.size() < 25 * frmMain::TestCount) {
         states.push_back(window.State);
         window.RunPass();
     }
 
     std::vector<RunState> expected;
-    for (std::int32_t k = 1; k <= 8; ++k) expected.insert(expected.end(), 20, TestState(k));
+    for (std::int32_t k = 1; k <= tests; ++k) expected.insert(expected.end(), 20, TestState(k));
     expected.push_back(RunState::RunFinished);
     EXPECT_EQ(states, expected);
-    for (std::int32_t k = 1; k <= 8; ++k) {
+    for (std::int32_t k = 1; k <= tests; ++k) {
         EXPECT_EQ(window.SliceCount[k], 20) << k;
         EXPECT_EQ(window.OpCount[k], 60) << k;
     }
     EXPECT_EQ(window.OpCount[0], 7);
-    for (std::size_t k = 9; k < frmMain::CounterSlots; ++k) {
+    for (std::size_t k = frmMain::TestCount + 1; k < frmMain::CounterSlots; ++k) {
         EXPECT_EQ(window.OpCount[k], 0) << k;
         EXPECT_EQ(window.SliceCount[k], 0) << k;
     }
-    EXPECT_EQ(total_at_finished_present, 480);
+    EXPECT_EQ(total_at_finished_present, total);
     ASSERT_EQ(fake.Messages.size(), 1u);
-    EXPECT_EQ(fake.Messages[0].Text, "Total Score:480");
-    EXPECT_EQ(fake.Settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")], "480");
-    EXPECT_EQ(window.HighScore, 480);
+    EXPECT_EQ(fake.Messages[0].Text, "Total Score:" + std::to_string(total));
+    EXPECT_EQ(fake.Settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")],
+              std::to_string(total));
+    EXPECT_EQ(window.HighScore, total);
     EXPECT_EQ(fake.Loads.size(), 20u);
     // One record: the counts, the window's size, and the time from START (the reading of 64)
-    // to the end of the last slice: 160 slices of five readings 1/32 s apart.
+    // to the end of the last slice: 20 slices a test of five readings 1/32 s apart.
     ASSERT_EQ(fake.Runs.size(), 1u);
     const RunResult& run = fake.Runs[0];
-    EXPECT_EQ(run.Counts, (std::vector<std::int32_t>{60, 60, 60, 60, 60, 60, 60, 60}));
+    EXPECT_EQ(run.Counts, std::vector<std::int32_t>(frmMain::TestCount, 60));
     // Every slice counted three readings and lasted four: from the reading that set its deadline
     // to the one that found it passed. Each test's slices add up to its count.
-    ASSERT_EQ(run.SliceCounts.size(), 8u);
-    ASSERT_EQ(run.SliceSeconds.size(), 8u);
-    for (std::size_t k = 0; k < 8; ++k) {
+    ASSERT_EQ(run.SliceCounts.size(), frmMain::TestCount);
+    ASSERT_EQ(run.SliceSeconds.size(), frmMain::TestCount);
+    for (std::size_t k = 0; k < frmMain::TestCount; ++k) {
         EXPECT_EQ(run.SliceCounts[k], std::vector<std::int32_t>(20, 3)) << k;
         for (std::size_t n = 0; n < 20; ++n) {
             if (k == 0 && n == 0) continue;  // the deadline that the menu wait left
@@ -291,10 +297,10 @@ TEST(MainLoop, ARunGoesThroughTheEightTestsTwentySlicesEachAndBackToTheMenu) {
     EXPECT_FALSE(run.Resized);
     EXPECT_EQ(fake.RunStarts, 1);
     EXPECT_EQ(fake.RunEnds, 1);
-    EXPECT_EQ(run.Total, 480);
+    EXPECT_EQ(run.Total, total);
     EXPECT_EQ(run.Width, 200);
     EXPECT_EQ(run.Height, 220);
-    EXPECT_EQ(run.Seconds, 25.0);
+    EXPECT_EQ(run.Seconds, tests * 20 * 5 * 0.03125);
 }
 
 // The run's length comes from the clock that does not step: a day clock that goes back at
@@ -328,12 +334,15 @@ TEST(MainLoop, TheRecordedLengthsFollowTheClockThatDoesNotStep) {
         fake.OnPump = [&](int pump) {
             if (pump == 50) fake.ClockNow += c.Jump;
         };
-        for (int pass = 0; pass < 200 && fake.Runs.empty(); ++pass) window.RunPass();
+        for (std::size_t pass = 0; pass < 25 * frmMain::TestCount && fake.Runs.empty(); ++pass)
+            window.RunPass();
         ASSERT_EQ(fake.Runs.size(), 1u) << c.Name;
         const RunResult& run = fake.Runs[0];
-        // 160 slices of at most five readings 1/32 s apart, one of them cut short by the jump.
-        EXPECT_GT(run.Seconds, 24.0) << c.Name;
-        EXPECT_LE(run.Seconds, 25.0) << c.Name;
+        // 20 slices a test of at most five readings 1/32 s apart, one of them cut short by the
+        // jump.
+        const double longest = static_cast<double>(frmMain::TestCount) * 20 * 5 * 0.03125;
+        EXPECT_GT(run.Seconds, longest - 1) << c.Name;
+        EXPECT_LE(run.Seconds, longest) << c.Name;
         double sum = 0;
         for (const auto& test : run.SliceSeconds) {
             for (double seconds : test) {

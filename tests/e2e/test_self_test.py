@@ -41,7 +41,7 @@ class SelfTestTest(unittest.TestCase):
         self.assertEqual(sets[0], "baseline")
         self.assertEqual(sets, [name for name in known if name in sets])
         for line in lines:
-            self.assertRegex(line, r"^[a-z0-9]+: 9 operations, 0 differences$")
+            self.assertRegex(line, r"^[a-z0-9]+: [0-9]+ operations, 0 differences$")
 
         with open(os.path.join(self.state_home, "mirdova", "self_test.ini")) as f:
             kept = f.read().splitlines()

@@ -27,7 +27,12 @@ std::array<frmMain::MeasuringTest, frmMain::TestCount + 1> NineTests() {
     std::array<frmMain::MeasuringTest, frmMain::TestCount + 1> tests{};
     std::copy(std::begin(frmMain::MeasuringTests), std::end(frmMain::MeasuringTests),
               tests.begin());
-    tests.back() = {TestState(9), "boxes again", &frmMain::TestBoxes, nullptr, nullptr, true};
+    tests.back() = {TestState(static_cast<std::int32_t>(frmMain::TestCount) + 1),
+                    "boxes again",
+                    &frmMain::TestBoxes,
+                    nullptr,
+                    nullptr,
+                    true};
     return tests;
 }
 
@@ -67,7 +72,8 @@ TEST(MeasuringTests, ATableOutOfTheOrderOfItsStatesOrPastTheCountersStopsTheProg
 #endif
     FakeServices fake;
     std::array<frmMain::MeasuringTest, frmMain::TestCount + 1> tests = NineTests();
-    tests.back().State = TestState(10);  // a gap: state 9 would have no test
+    // A gap: the state after the table's own would have no test.
+    tests.back().State = TestState(static_cast<std::int32_t>(frmMain::TestCount) + 2);
     EXPECT_DEATH(frmMain(fake, 16, 8, tests), "in the order of their states");
     std::vector<frmMain::MeasuringTest> many;
     for (std::size_t k = 1; k <= frmMain::MaxTests + 1; ++k) {
@@ -82,10 +88,12 @@ TEST(MeasuringTests, ATableOutOfTheOrderOfItsStatesOrPastTheCountersStopsTheProg
                  "1 to MaxTests tests");
 }
 
-// A whole run of nine tests on a scripted clock: START, 180 slices, the end of the run, and the
-// record of it.
+// A whole run of one test more than the program has, on a scripted clock: START, 20 slices a test,
+// the end of the run, and the record of it.
 TEST(MeasuringTests, ANinthTestInACopyOfTheTableRunsThroughTheWholeRun) {
     const auto tests = NineTests();
+    const auto more = static_cast<std::int32_t>(tests.size());  // the program's tests and one
+    const std::int32_t total = 60 * more;
     FakeServices fake;
     fake.Settings[FakeServices::SettingKey("MIRDOVA", "HIGHSCORE", "0")] = "1000";
     AddFrames(fake);
@@ -102,39 +110,40 @@ TEST(MeasuringTests, ANinthTestInACopyOfTheTableRunsThroughTheWholeRun) {
     window.MainLoop.Deadline = 64.09375f;
 
     std::vector<RunState> states;
-    while (window.State != RunState::Menu && states.size() < 400) {
+    while (window.State != RunState::Menu && states.size() < 25 * tests.size()) {
         states.push_back(window.State);
         window.RunPass();
     }
 
     std::vector<RunState> expected;
-    for (std::int32_t k = 1; k <= 9; ++k) expected.insert(expected.end(), 20, TestState(k));
+    for (std::int32_t k = 1; k <= more; ++k) expected.insert(expected.end(), 20, TestState(k));
     expected.push_back(RunState::RunFinished);
     EXPECT_EQ(states, expected);
-    for (std::size_t k = 1; k <= 9; ++k) {
+    for (std::size_t k = 1; k <= tests.size(); ++k) {
         EXPECT_EQ(window.OpCount[k], 60) << k;
         EXPECT_EQ(window.SliceCount[k], 20) << k;
     }
-    for (std::size_t k = 10; k < frmMain::CounterSlots; ++k) {
+    for (std::size_t k = tests.size() + 1; k < frmMain::CounterSlots; ++k) {
         EXPECT_EQ(window.OpCount[k], 0) << k;
         EXPECT_EQ(window.SliceCount[k], 0) << k;
     }
     EXPECT_EQ(window.OpCount[0], 5);  // no test's
     ASSERT_EQ(fake.Messages.size(), 1u);
-    EXPECT_EQ(fake.Messages[0].Text, "Total Score:540");
-    EXPECT_EQ(window.HighScore, 540);
+    EXPECT_EQ(fake.Messages[0].Text, "Total Score:" + std::to_string(total));
+    EXPECT_EQ(window.HighScore, total);
 
-    // What goes to the record: nine tests' counts and slices, which the record's line keeps.
+    // What goes to the record: every test's counts and slices, which the record's line keeps.
     ASSERT_EQ(fake.Runs.size(), 1u);
     const RunResult& run = fake.Runs[0];
-    EXPECT_EQ(run.Counts, std::vector<std::int32_t>(9, 60));
-    EXPECT_EQ(run.Total, 540);
-    ASSERT_EQ(run.SliceCounts.size(), 9u);
-    EXPECT_EQ(run.SliceCounts[8], std::vector<std::int32_t>(20, 3));
-    EXPECT_EQ(run.SliceSeconds[8], std::vector<double>(20, 0.125));
-    ASSERT_EQ(run.SlicesAlike.size(), 9u);
-    EXPECT_FALSE(run.SlicesAlike[2]);
-    EXPECT_TRUE(run.SlicesAlike[8]);
+    const std::size_t last = tests.size() - 1;
+    EXPECT_EQ(run.Counts, std::vector<std::int32_t>(tests.size(), 60));
+    EXPECT_EQ(run.Total, total);
+    ASSERT_EQ(run.SliceCounts.size(), tests.size());
+    EXPECT_EQ(run.SliceCounts[last], std::vector<std::int32_t>(20, 3));
+    EXPECT_EQ(run.SliceSeconds[last], std::vector<double>(20, 0.125));
+    ASSERT_EQ(run.SlicesAlike.size(), tests.size());
+    EXPECT_FALSE(run.SlicesAlike[StateCode(RunState::Points) - 1]);
+    EXPECT_TRUE(run.SlicesAlike[last]);
     RunRecord record;
     record.Counts = run.Counts;
     record.Total = run.Total;
@@ -144,14 +153,16 @@ TEST(MeasuringTests, ANinthTestInACopyOfTheTableRunsThroughTheWholeRun) {
     record.SliceSeconds = run.SliceSeconds;
     AddSliceStatistics(record, run.SlicesAlike);
     const std::string line = RecordLine(record);
-    EXPECT_NE(line.find(R"("counts":[60,60,60,60,60,60,60,60,60],"total":540)"), std::string::npos)
+    std::string counts = "\"counts\":[60";
+    for (std::size_t k = 1; k < tests.size(); ++k) counts += ",60";
+    EXPECT_NE(line.find(counts + "],\"total\":" + std::to_string(total)), std::string::npos)
         << line;
     std::string why;
     const std::optional<RunRecord> back = ParseRecordLine(line.substr(0, line.size() - 1), why);
     ASSERT_TRUE(back.has_value()) << why;
     EXPECT_EQ(back->Slices, record.Slices);
-    ASSERT_EQ(back->Rates.size(), 9u);
-    EXPECT_DOUBLE_EQ(*back->Rates[8], 60 / 2.5);
+    ASSERT_EQ(back->Rates.size(), tests.size());
+    EXPECT_DOUBLE_EQ(*back->Rates[last], 60 / 2.5);
 }
 
 // The panel has a row for each test of the run's table: test 9's bar, under test 8's, is drawn

@@ -10,6 +10,7 @@
 #include "app/frm_main.hpp"
 #include "assets/art/picture_layout.hpp"
 #include "base/error.hpp"
+#include "measure/measuring_tests.hpp"
 #include "support/fake_services.hpp"
 #include "support/picture_checks.hpp"
 
@@ -148,8 +149,12 @@ TEST_F(Animation, EachSliceLoadsItsFrameOnceFromTheProgramsDirectory) {
     EXPECT_EQ(fake_.Loads[9].Name, "anim010.bmp");
     EXPECT_EQ(fake_.Loads[19].Name, "anim020.bmp");
     EXPECT_EQ(fake_.CurrentDirectory, "/opt/mirdova");  // stays current after the test
-    EXPECT_EQ(window_.SliceCount[8], 20);
-    EXPECT_EQ(window_.State, RunState::RunFinished);
+    const std::int32_t animation = StateCode(RunState::Animation);
+    EXPECT_EQ(window_.SliceCount[animation], 20);
+    // The run goes on to the next test, or ends after the last.
+    EXPECT_EQ(window_.State, static_cast<std::size_t>(animation) < frmMain::TestCount
+                                 ? TestState(animation + 1)
+                                 : RunState::RunFinished);
 }
 
 TEST_F(Animation, ShowsOnlyTheTopLeft160By120OfALargerFrame) {

@@ -50,20 +50,21 @@ TEST(SelfTest, EveryKernelSetHereDrawsAsTheReference) {
     ASSERT_EQ(sets.front(), raster::Isa::Baseline);
     ASSERT_EQ(sets.back(), raster::BestIsa());
     const std::vector<SelfTestFinding> findings = RunSelfTest(sets);
+    const std::string operations = std::to_string(SelfTestOperationCount());
     ASSERT_EQ(findings.size(), sets.size());
     for (std::size_t k = 0; k < sets.size(); ++k) {
         EXPECT_EQ(findings[k].Isa, sets[k]);
-        EXPECT_EQ(findings[k].Operations, 9);
+        EXPECT_EQ(findings[k].Operations, SelfTestOperationCount());
         std::ostringstream report;
         PrintFinding(findings[k], report);
-        EXPECT_EQ(report.str(),
-                  std::string(raster::IsaName(sets[k])) + ": 9 operations, 0 differences\n");
+        EXPECT_EQ(report.str(), std::string(raster::IsaName(sets[k])) + ": " + operations +
+                                    " operations, 0 differences\n");
     }
     EXPECT_EQ(raster::ActiveIsa(), in_use);
 
     std::ostringstream report;
     EXPECT_TRUE(SelfTestPasses(raster::Isa::Baseline, &report));
-    EXPECT_EQ(report.str(), "baseline: 9 operations, 0 differences\n");
+    EXPECT_EQ(report.str(), "baseline: " + operations + " operations, 0 differences\n");
     EXPECT_TRUE(SelfTestPasses(raster::BestIsa(), nullptr));
 }
 
@@ -146,7 +147,8 @@ TEST(SelfTest, TheCommandPrintsASetALineAndKeepsItsFinding) {
         EXPECT_EQ(RunSelfTestCommand(out, err), 0);
         std::string lines;
         for (const raster::Isa isa : KernelSetsHere())
-            lines += std::string(raster::IsaName(isa)) + ": 9 operations, 0 differences\n";
+            lines += std::string(raster::IsaName(isa)) + ": " +
+                     std::to_string(SelfTestOperationCount()) + " operations, 0 differences\n";
         EXPECT_EQ(out.str(), lines);
         EXPECT_EQ(err.str(), "");
         EXPECT_EQ(SelfTestState(), "passed");
@@ -159,7 +161,10 @@ TEST(SelfTest, TheCommandPrintsASetALineAndKeepsItsFinding) {
         // The difference's line, then the set's line with the count.
         const std::size_t at = out.str().find(best + ": sprite AND at 331x217 differs: pixel (");
         EXPECT_NE(at, std::string::npos) << out.str();
-        EXPECT_NE(out.str().find(best + ": 9 operations, "), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find(best + ": " + std::to_string(SelfTestOperationCount()) +
+                                 " operations, "),
+                  std::string::npos)
+            << out.str();
         EXPECT_NE(err.str().find("differs from the reference"), std::string::npos) << err.str();
         EXPECT_EQ(SelfTestState(), "failed");
         EXPECT_EQ(SelfTestState(folder, SelfTestKey()), "failed");
