@@ -10,6 +10,7 @@
 #include "app/frm_main.hpp"
 #include "assets/art/picture_layout.hpp"
 #include "base/error.hpp"
+#include "measure/measuring_tests.hpp"
 #include "support/fake_services.hpp"
 
 namespace {
@@ -146,25 +147,31 @@ TEST_F(SliceProtocol, ClockJumpingAnHourForwardEndsTheSliceAndTheNextLastsOneSli
     EXPECT_EQ(window_.State, RunState::HorizontalLines);
 }
 
-// Each test's own counters, its next state, and its random values per operation.
+// Each test's own counters and its random values per operation.
 struct TestWiring {
     const char* Name;
     void (frmMain::*Slice)(float&);
-    RunState K, Next;
+    RunState K;
     int RandomsPerOperation;
 };
 
 const TestWiring wirings[] = {
-    {"horizontal lines", &frmMain::TestHorizontalLines, RunState::HorizontalLines,
-     RunState::VerticalLines, 2},
-    {"vertical lines", &frmMain::TestVerticalLines, RunState::VerticalLines, RunState::Points, 2},
-    {"points", &frmMain::TestPoints, RunState::Points, RunState::Boxes, 3},
-    {"boxes", &frmMain::TestBoxes, RunState::Boxes, RunState::Circles, 5},
-    {"circles", &frmMain::TestCircles, RunState::Circles, RunState::LogoBlit, 4},
-    {"logo", &frmMain::TestLogoBlit, RunState::LogoBlit, RunState::SpriteBlit, 2},
-    {"sprite", &frmMain::TestSpriteBlit, RunState::SpriteBlit, RunState::Animation, 2},
-    {"animation", &frmMain::TestAnimation, RunState::Animation, RunState::RunFinished, 0},
+    {"horizontal lines", &frmMain::TestHorizontalLines, RunState::HorizontalLines, 2},
+    {"vertical lines", &frmMain::TestVerticalLines, RunState::VerticalLines, 2},
+    {"points", &frmMain::TestPoints, RunState::Points, 3},
+    {"boxes", &frmMain::TestBoxes, RunState::Boxes, 5},
+    {"circles", &frmMain::TestCircles, RunState::Circles, 4},
+    {"logo", &frmMain::TestLogoBlit, RunState::LogoBlit, 2},
+    {"sprite", &frmMain::TestSpriteBlit, RunState::SpriteBlit, 2},
+    {"animation", &frmMain::TestAnimation, RunState::Animation, 0},
 };
+
+// The state after a test's last slice: the next test's, or the end of the run after the last.
+RunState NextState(RunState test) {
+    const std::int32_t k = StateCode(test);
+    return static_cast<std::size_t>(k) < frmMain::TestCount ? TestState(k + 1)
+                                                            : RunState::RunFinished;
+}
 
 TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiethSlice) {
     for (const TestWiring& t : wirings) {
@@ -194,7 +201,7 @@ TEST_F(SliceProtocol, EachTestCountsIntoItsOwnCountersAndMovesOnAfterItsTwentiet
             slices[StateCode(t.K)] = slices_before + 1;
             EXPECT_EQ(w.OpCount, ops);
             EXPECT_EQ(w.SliceCount, slices);
-            EXPECT_EQ(w.State, slices_before + 1 >= 20 ? t.Next : t.K);
+            EXPECT_EQ(w.State, slices_before + 1 >= 20 ? NextState(t.K) : t.K);
             // Every operation draws its random values (each reseeded at once) before the
             // clock is read: four operations, then the closing reading.
             std::string per_operation;
