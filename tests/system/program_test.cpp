@@ -47,30 +47,33 @@ TEST(AppVersion, IsZeroZeroOne) {
     EXPECT_EQ(version.Revision, 1);
 }
 
-// ---- The drawing kernels --------------------------------------------------------------------
+// ---- The environment's choices: the drawing kernels and the clock ---------------------------
 
-// Sets MIRDOVA_KERNELS for the life of the object; the kernels and the variable as they were
-// afterwards.
-class ScopedKernelsVariable {
+// Sets an environment variable for the life of the object (nullptr: unsets it); afterwards the
+// variable as it was, and undo() puts back what the program had chosen from it.
+class ScopedVariable {
 public:
-    explicit ScopedKernelsVariable(const char* value) {
-        if (const char* old = std::getenv("MIRDOVA_KERNELS")) old_ = old;
-        if (value) {
-            setenv("MIRDOVA_KERNELS", value, 1);
-        } else {
-            unsetenv("MIRDOVA_KERNELS");
-        }
+    ScopedVariable(const char* name, const char* value, void (*undo)()) : name_(name), undo_(undo) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        Set(value);
     }
-    ~ScopedKernelsVariable() {
-        if (old_) {
-            setenv("MIRDOVA_KERNELS", old_->c_str(), 1);
-        } else {
-            unsetenv("MIRDOVA_KERNELS");
-        }
-        raster::UseIsa(raster::BestIsa());
+    ~ScopedVariable() {
+        Set(old_ ? old_->c_str() : nullptr);
+        undo_();
     }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+    void Set(const char* value) const {
+        if (value) {
+            setenv(name_, value, 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    const char* name_;
+    void (*undo_)();
     std::optional<std::string> old_;
 };
 
@@ -99,7 +102,8 @@ TEST(DrawingKernels, MirdovaKernelsChoosesASetThisCpuHasAndRefusesAnyOther) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Value);
         const bool set = c.Value != "(not set)";
-        const ScopedKernelsVariable variable(set ? c.Value.c_str() : nullptr);
+        const ScopedVariable variable("MIRDOVA_KERNELS", set ? c.Value.c_str() : nullptr,
+                                      [] { raster::UseIsa(raster::BestIsa()); });
         raster::UseIsa(raster::Isa::Baseline);  // what the choice must replace
         if (!c.Known || !raster::IsaAvailable(c.Isa)) {
             const std::string why =
@@ -119,31 +123,6 @@ TEST(DrawingKernels, MirdovaKernelsChoosesASetThisCpuHasAndRefusesAnyOther) {
         EXPECT_STREQ(DrawingKernelsInUse(), raster::IsaName(raster::ActiveIsa()));
     }
 }
-
-// Sets MIRDOVA_CLOCK for the life of the object; afterwards the variable as it was and the
-// counter in use again.
-class ScopedClockVariable {
-public:
-    explicit ScopedClockVariable(const char* value) {
-        if (const char* old = std::getenv("MIRDOVA_CLOCK")) old_ = old;
-        if (value) {
-            setenv("MIRDOVA_CLOCK", value, 1);
-        } else {
-            unsetenv("MIRDOVA_CLOCK");
-        }
-    }
-    ~ScopedClockVariable() {
-        if (old_) {
-            setenv("MIRDOVA_CLOCK", old_->c_str(), 1);
-        } else {
-            unsetenv("MIRDOVA_CLOCK");
-        }
-        DayClock::UseCounter(true);
-    }
-
-private:
-    std::optional<std::string> old_;
-};
 
 TEST(ClockChoice, MirdovaClockChoosesTheCounterOrTheSystemAndRefusesAnyOther) {
     // The names MIRDOVA_CLOCK knows, from the table of counters.
@@ -183,7 +162,7 @@ TEST(ClockChoice, MirdovaClockChoosesTheCounterOrTheSystemAndRefusesAnyOther) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Value ? c.Value : "(not set)") + " where the machine has " +
                      (c.Machine ? c.Machine->Name : "no counter"));
-        const ScopedClockVariable variable(c.Value);
+        const ScopedVariable variable("MIRDOVA_CLOCK", c.Value, [] { DayClock::UseCounter(true); });
         DayClock::UseCounter(true);  // what the choice must replace
         if (!c.Error.empty()) {
             try {
