@@ -60,7 +60,7 @@ void FillSpan(Pixel* dst, int n, Pixel value) {
 }
 
 void FillSpans(const Span* spans, int n, Pixel value) {
-    for (int i = 0; i < n; ++i) FillSpan(spans[i].at, spans[i].count, value);
+    for (int i = 0; i < n; ++i) FillSpan(spans[i].At, spans[i].Count, value);
 }
 
 void FillDisc(Pixel* centre, std::ptrdiff_t stride, const int* halves, int rows, int e,
@@ -75,8 +75,8 @@ void FillSpansAt(Pixel* anchor, const SpanAt* spans, int n, Pixel value) {
 
 void FillRuns(Pixel* dst, const Pixel* src, const Run* runs, int n) {
     for (int i = 0; i < n; ++i) {
-        FillSpan(dst, runs[i].count, src[runs[i].column]);
-        dst += runs[i].count;
+        FillSpan(dst, runs[i].Count, src[runs[i].Column]);
+        dst += runs[i].Count;
     }
 }
 
