@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "raster/kernel_loops.hpp"
 #include "raster/raster.hpp"
 
 namespace raster {
@@ -21,7 +22,7 @@ inline void FillSpansAtByLoops(Pixel* anchor, const SpanAt* spans, int n, Pixel 
 // A plan's blocks gathered pixel by pixel, for the sets that have no permutation.
 inline void GatherPlannedByLoops(Pixel* dst, const Pixel* src, const int* columns,
                                  const GatherPlan& plan) {
-    for (int i = 0; i < plan.N; ++i) dst[i] = src[columns[i]];
+    GatherLoop(dst, src, columns, plan.N);
 }
 
 // One set's kernels. Each takes the arguments, and requires what, raster.hpp states for the
